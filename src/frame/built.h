@@ -1,0 +1,57 @@
+// Which families are built. A family that is not built is not exported: its group is absent
+// from both tables, its names from the entry points and from include/vekvm.h. Mark a family 1
+// only when every kernel of all its groups exists, then run tools/gen/gen_header.py.
+#pragma once
+#define VEKVM_BUILT_Abs 0
+#define VEKVM_BUILT_Acos 0
+#define VEKVM_BUILT_Acosh 0
+#define VEKVM_BUILT_Add 0
+#define VEKVM_BUILT_Arg 0
+#define VEKVM_BUILT_Asin 0
+#define VEKVM_BUILT_Asinh 0
+#define VEKVM_BUILT_Atan2 0
+#define VEKVM_BUILT_Atan 0
+#define VEKVM_BUILT_Atanh 0
+#define VEKVM_BUILT_CIS 0
+#define VEKVM_BUILT_Cbrt 0
+#define VEKVM_BUILT_CdfNormInv 0
+#define VEKVM_BUILT_CdfNorm 0
+#define VEKVM_BUILT_Ceil 1
+#define VEKVM_BUILT_Conj 1
+#define VEKVM_BUILT_Cos 0
+#define VEKVM_BUILT_Cosh 0
+#define VEKVM_BUILT_Div 0
+#define VEKVM_BUILT_ErfInv 0
+#define VEKVM_BUILT_Erf 0
+#define VEKVM_BUILT_ErfcInv 0
+#define VEKVM_BUILT_Erfc 0
+#define VEKVM_BUILT_Exp 0
+#define VEKVM_BUILT_Expm1 0
+#define VEKVM_BUILT_Floor 1
+#define VEKVM_BUILT_Frac 0
+#define VEKVM_BUILT_Hypot 0
+#define VEKVM_BUILT_InvCbrt 0
+#define VEKVM_BUILT_InvSqrt 0
+#define VEKVM_BUILT_Inv 0
+#define VEKVM_BUILT_Ln 0
+#define VEKVM_BUILT_Log10 0
+#define VEKVM_BUILT_Log1p 0
+#define VEKVM_BUILT_Modf 0
+#define VEKVM_BUILT_MulByConj 0
+#define VEKVM_BUILT_Mul 0
+#define VEKVM_BUILT_NearbyInt 1
+#define VEKVM_BUILT_Pow2o3 0
+#define VEKVM_BUILT_Pow3o2 0
+#define VEKVM_BUILT_Pow 0
+#define VEKVM_BUILT_Powx 0
+#define VEKVM_BUILT_Rint 1
+#define VEKVM_BUILT_Round 1
+#define VEKVM_BUILT_SinCos 0
+#define VEKVM_BUILT_Sin 0
+#define VEKVM_BUILT_Sinh 0
+#define VEKVM_BUILT_Sqr 1
+#define VEKVM_BUILT_Sqrt 0
+#define VEKVM_BUILT_Sub 0
+#define VEKVM_BUILT_Tan 0
+#define VEKVM_BUILT_Tanh 0
+#define VEKVM_BUILT_Trunc 1

@@ -1,0 +1,196 @@
+// The road of every call: exported entry point -> its entryTable slot -> dispatch stub -> its
+// slot of variantTable -> implementation. Both tables are constant data complete at link time;
+// nothing is chosen at run time. All of it is derived from export_list.inc.
+#include "frame/dispatch.h"
+
+#include "frame/built.h"
+#include "frame/shapes.h"
+
+#define VEKVM_IF_0(...)
+#define VEKVM_IF_1(...) __VA_ARGS__
+#define VEKVM_IF_(b, ...) VEKVM_IF_##b(__VA_ARGS__)
+#define VEKVM_IF(b, ...) VEKVM_IF_(b, __VA_ARGS__)
+#define VEKVM_IF_BUILT(Fam, ...) VEKVM_IF(VEKVM_BUILT_##Fam, __VA_ARGS__)
+
+// Classes of slots 0, 1, 2 by element type.
+#define VEKVM_CLS_32f_0 A21
+#define VEKVM_CLS_32f_1 A24
+#define VEKVM_CLS_32f_2 A11
+#define VEKVM_CLS_32fc_0 A21
+#define VEKVM_CLS_32fc_1 A24
+#define VEKVM_CLS_32fc_2 A11
+#define VEKVM_CLS_64f_0 A50
+#define VEKVM_CLS_64f_1 A53
+#define VEKVM_CLS_64f_2 A26
+#define VEKVM_CLS_64fc_0 A50
+#define VEKVM_CLS_64fc_1 A53
+#define VEKVM_CLS_64fc_2 A26
+#define VEKVM_CAT3_(a, b, c) a##b##c
+#define VEKVM_CAT3(a, b, c) VEKVM_CAT3_(a, b, c)
+#define VEKVM_NAME_(Fam, T, C) veks##Fam##_##T##_##C
+#define VEKVM_NAME(Fam, T, C) VEKVM_NAME_(Fam, T, C)
+#define VEKVM_CNAME(Fam, T, s) VEKVM_NAME(Fam, T, VEKVM_CAT3(VEKVM_CLS_, T, _##s))
+#define VEKVM_STR_(x) #x
+#define VEKVM_STR(x) VEKVM_STR_(x)
+
+// Exports of a group, in byte order of their names: X(name, slot, via) with via STUB or FWD.
+#define VEKVM_EXPORTS_ALL(X, Fam, T, shape) \
+  X(VEKVM_CNAME(Fam, T, 2), Fam, T, shape, 2, STUB) \
+  X(VEKVM_CNAME(Fam, T, 0), Fam, T, shape, 0, STUB) \
+  X(VEKVM_CNAME(Fam, T, 1), Fam, T, shape, 1, STUB)
+#define VEKVM_EXPORTS_FWD(X, Fam, T, shape) \
+  X(VEKVM_CNAME(Fam, T, 2), Fam, T, shape, 2, FWD) \
+  X(VEKVM_CNAME(Fam, T, 0), Fam, T, shape, 0, FWD) \
+  X(VEKVM_CNAME(Fam, T, 1), Fam, T, shape, 1, FWD)
+#define VEKVM_EXPORTS_MID(X, Fam, T, shape) X(VEKVM_CNAME(Fam, T, 1), Fam, T, shape, 1, STUB)
+#define VEKVM_EXPORTS_BARE(X, Fam, T, shape) X(veks##Fam##_##T, Fam, T, shape, 1, STUB)
+
+namespace vekvm {
+
+// ---- implementations named by the list -------------------------------------------------------
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, int k0(VEKVM_PARAMS(shape, T)); int k1(VEKVM_PARAMS(shape, T));  \
+                      int k2(VEKVM_PARAMS(shape, T));)
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+
+// ---- variant table ---------------------------------------------------------------------------
+enum GroupIndex : int {
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) VEKVM_IF_BUILT(Fam, kGroup_##Fam##_##T, )
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+  kGroupCount
+};
+
+const VariantGroup variantTable[] = {
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2)                                      \
+  VEKVM_IF_BUILT(Fam, {{reinterpret_cast<AnyFn>(&k0), reinterpret_cast<AnyFn>(&k1), \
+                        reinterpret_cast<AnyFn>(&k2)}}, )
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+};
+const int kVariantGroupCount = kGroupCount;
+
+// ---- dispatch stubs and the complex Powx forwarders -----------------------------------------
+namespace {
+
+// A stub jumps through its variant slot: a tail call with every argument passed on untouched.
+#define VEKVM_STUB_STUB(name, Fam, T, shape, s)                                       \
+  int stub_##name(VEKVM_PARAMS(shape, T)) {                                           \
+    using Fn = VEKVM_SIG(shape, T);                                                   \
+    return reinterpret_cast<Fn*>(variantTable[kGroup_##Fam##_##T].variantSlots[s])( \
+        VEKVM_ARGS(shape));                                                           \
+  }
+// A forwarder calls its slot with the same arguments, the by-value scalar passed on as a copy.
+#define VEKVM_STUB_FWD(name, Fam, T, shape, s)                                        \
+  int stub_##name(VEKVM_PARAMS(shape, T)) {                                           \
+    using Fn = VEKVM_SIG(shape, T);                                                   \
+    Fn* impl = reinterpret_cast<Fn*>(variantTable[kGroup_##Fam##_##T].variantSlots[s]); \
+    const int status = impl(VEKVM_ARGS(shape));                                       \
+    return status;                                                                    \
+  }
+#define VEKVM_STUB(name, Fam, T, shape, s, via) VEKVM_STUB_##via(name, Fam, T, shape, s)
+#define VEKVM_STUB_X(name, Fam, T, shape, s, via) VEKVM_STUB(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_STUB_X, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+
+}  // namespace
+
+// ---- entry table -----------------------------------------------------------------------------
+enum EntryIndex : int {
+#define VEKVM_ENUM_X(name, Fam, T, shape, s, via) kEntry_##name,
+#define VEKVM_ENUM(name, Fam, T, shape, s, via) VEKVM_ENUM_X(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_ENUM, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+  kEntry_vekvmGetLibVersion,
+  kEntryTotal
+};
+
+const AnyFn entryTable[] = {
+#define VEKVM_SLOT_X(name, Fam, T, shape, s, via) reinterpret_cast<AnyFn>(&stub_##name),
+#define VEKVM_SLOT(name, Fam, T, shape, s, via) VEKVM_SLOT_X(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_SLOT, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+    reinterpret_cast<AnyFn>(&libVersionQuery),
+};
+const int kEntryCount = kEntryTotal;
+
+const char* const kExportNames[] = {
+#define VEKVM_NAMESTR_X(name, Fam, T, shape, s, via) #name,
+#define VEKVM_NAMESTR(name, Fam, T, shape, s, via) VEKVM_NAMESTR_X(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_NAMESTR, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+    "vekvmGetLibVersion",
+};
+
+// ---- static checks of the list ---------------------------------------------------------------
+namespace {
+
+constexpr int byteCompare(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+constexpr const char* kNames[] = {
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_NAMESTR, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+    "vekvmGetLibVersion",
+};
+
+constexpr bool inByteOrder() {
+  for (unsigned i = 1; i < sizeof(kNames) / sizeof(kNames[0]); ++i)
+    if (byteCompare(kNames[i - 1], kNames[i]) >= 0) return false;
+  return true;
+}
+
+// The complete list, whatever is built: 152 groups, 392 math exports, 64 unreached slots.
+constexpr int kAllGroups = 0
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) +1
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+    ;
+constexpr int exportsOf(const char* kind) {
+  return byteCompare(kind, "MID") == 0 || byteCompare(kind, "BARE") == 0 ? 1 : 3;
+}
+constexpr int kAllExports = 0
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) +exportsOf(#exports)
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+    ;
+
+}  // namespace
+
+static_assert(inByteOrder(), "exports must be listed in the byte order of their names");
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == kEntryTotal);
+static_assert(kAllGroups == 152, "the list names 152 variant groups");
+static_assert(kAllExports + 1 == 393, "the list names 392 math exports and the version query");
+static_assert(3 * kAllGroups - kAllExports == 64, "64 slots are reached by no export");
+
+}  // namespace vekvm
+
+// ---- exported entry points: each jumps through its own slot of the entry table --------------
+#define VEKVM_ENTRY_X(name, Fam, T, shape, s, via)                                  \
+  extern "C" VEKVM_API int name(VEKVM_PARAMS(shape, T)) {                           \
+    using Fn = VEKVM_SIG(shape, T);                                                 \
+    return reinterpret_cast<Fn*>(::vekvm::entryTable[::vekvm::kEntry_##name])(VEKVM_ARGS(shape)); \
+  }
+#define VEKVM_ENTRY(name, Fam, T, shape, s, via) VEKVM_ENTRY_X(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_ENTRY, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+
+extern "C" VEKVM_API const LibVersionRecord* vekvmGetLibVersion(void) {
+  using Fn = const LibVersionRecord*();
+  return reinterpret_cast<Fn*>(::vekvm::entryTable[::vekvm::kEntry_vekvmGetLibVersion])();
+}

@@ -1,0 +1,21 @@
+// The two constant tables that lead every exported name to its implementation.
+#pragma once
+#include "vekvm.h"
+
+namespace vekvm {
+
+using AnyFn = void (*)();
+
+struct VariantGroup {
+  AnyFn variantSlots[3];  // slot 0: A21/A50, slot 1: A24/A53 or no class, slot 2: A11/A26
+};
+
+extern const VariantGroup variantTable[];
+extern const AnyFn entryTable[];
+extern const int kVariantGroupCount;
+extern const int kEntryCount;
+extern const char* const kExportNames[];  // in entry-table order
+
+const LibVersionRecord* libVersionQuery();
+
+}  // namespace vekvm

@@ -1,0 +1,245 @@
+// The kernel frame: what every vector implementation shares. A family supplies a small policy
+// (block and step sizes, the vector computation with its special mask, the special finish);
+// the frame owns the argument checks, the floating-point guard, the blocks, the tail, the
+// special-lane protocol and the status rule.
+//
+// A policy K provides
+//   kBlock              elements per block (a complex element counts once)
+//   kStep               elements per vector step; kBlock is a multiple of it
+//   struct Out          the results of one step, in registers
+//   compute(in..., n, Out&) -> special mask
+//                       computes elements [0, n) of one step from the step's source pointers
+//                       (n == kStep in blocks, fewer in the tail); it must load only those n
+//                       elements (loadN) and return one bit per element needing the special finish
+//   store(out..., n, const Out&)   stores elements [0, n) of a step (storeN)
+//   special(in..., out...) -> code finishes one element from scratch copies; one function, not
+//                       overloaded (a policy without it has no special elements)
+// and optionally
+//   kTail = TailForm::kMaskedGroups   the remainder in whole steps and one last masked step
+//   computeTail(in..., Out&)          a narrower one-element form for the one-at-a-time tail
+//   kGuard = FpEnvironmentGuard::kExitOnly
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+#include "frame/guard.h"
+#include "platform/simd.h"
+#include "vekvm.h"
+
+namespace vekvm {
+
+enum class TailForm { kOneLane, kMaskedGroups };
+
+// ---- masked element loads and stores: elements [0, n) of memory, never beyond -----------------
+inline f32x16 loadN(const float* p, int n, f32x16 fill) {
+  return mask_load(fill, first_lanes16(n < 0 ? 0 : n), p);
+}
+inline f64x8 loadN(const double* p, int n, f64x8 fill) {
+  return mask_load(fill, first_lanes8(n < 0 ? 0 : n), p);
+}
+// Complex elements as interleaved (re, im) lanes: 8 per f32x16, 4 per f64x8.
+inline f32x16 loadN(const vek32fc* p, int n, f32x16 fill) {
+  return loadN(reinterpret_cast<const float*>(p), 2 * n, fill);
+}
+inline f64x8 loadN(const vek64fc* p, int n, f64x8 fill) {
+  return loadN(reinterpret_cast<const double*>(p), 2 * n, fill);
+}
+inline void storeN(float* p, int n, f32x16 v) { mask_store(p, first_lanes16(n < 0 ? 0 : n), v); }
+inline void storeN(double* p, int n, f64x8 v) { mask_store(p, first_lanes8(n < 0 ? 0 : n), v); }
+inline void storeN(vek32fc* p, int n, f32x16 v) { storeN(reinterpret_cast<float*>(p), 2 * n, v); }
+inline void storeN(vek64fc* p, int n, f64x8 v) { storeN(reinterpret_cast<double*>(p), 2 * n, v); }
+
+// A lane mask over interleaved pairs -> one bit per complex element (either lane set).
+inline uint32_t pairsToElements(uint32_t laneMask) {
+  return _pext_u32(laneMask | (laneMask >> 1), 0x55555555u);
+}
+
+namespace frame_detail {
+
+template <class T, int N>
+struct alignas(64) Scratch {
+  T v[N];
+};
+
+template <class K>
+constexpr TailForm tailForm() {
+  if constexpr (requires { K::kTail; }) return K::kTail;
+  return TailForm::kOneLane;
+}
+
+template <class K>
+constexpr FpEnvironmentGuard::Form guardForm() {
+  if constexpr (requires { K::kGuard; }) return K::kGuard;
+  return FpEnvironmentGuard::kFull;
+}
+
+inline uint64_t firstBits(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
+
+template <class Tuple, std::size_t... I>
+Tuple advance(const Tuple& t, int64_t off, std::index_sequence<I...>) {
+  return Tuple{(std::get<I>(t) + off)...};
+}
+template <class... P>
+std::tuple<P...> advance(const std::tuple<P...>& t, int64_t off) {
+  return advance(t, off, std::index_sequence_for<P...>{});
+}
+
+template <class... P>
+bool anyNull(const P*... p) {
+  return ((p == nullptr) || ...);
+}
+
+// One block of `count` elements (count == kBlock, or fewer in the tail).
+template <class K, bool kFull, class... I, class... O>
+inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>& out, int count,
+                     int& status) {
+  constexpr int kSteps = K::kBlock / K::kStep;
+  constexpr int kMaxSteps = kFull ? kSteps : 1;
+  static_assert(K::kBlock % K::kStep == 0);
+  typename K::Out res[kMaxSteps];
+  uint64_t special = 0;
+  const int steps = kFull ? kSteps : 1;
+  for (int j = 0; j < steps; ++j) {
+    const int n = kFull ? K::kStep : count;
+    auto inj = advance(in, int64_t(j) * K::kStep);
+    uint64_t m;
+    if constexpr (!kFull && requires { K::computeTail; }) {
+      m = std::apply([&](auto... p) { return uint64_t(K::computeTail(p..., res[j])); }, inj);
+    } else {
+      m = std::apply([&](auto... p) { return uint64_t(K::compute(p..., n, res[j])); }, inj);
+    }
+    special |= (m & firstBits(n)) << (j * K::kStep);
+  }
+  constexpr bool kHasSpecial = requires { K::special; };
+  if (!kHasSpecial || __builtin_expect(special == 0, 1)) {
+    for (int j = 0; j < steps; ++j) {
+      const int n = kFull ? K::kStep : count;
+      std::apply([&](auto... p) { K::store(p..., n, res[j]); }, advance(out, int64_t(j) * K::kStep));
+    }
+    return;
+  }
+  if constexpr (kHasSpecial) {
+    // Special-lane protocol: the routines read and write scratch copies only, so in-place
+    // calls see the original inputs; lanes are finished in ascending order.
+    constexpr int B = kFull ? K::kBlock : K::kStep;
+    std::tuple<Scratch<I, B>...> sin;
+    std::tuple<Scratch<O, B>...> sout;
+    [&]<std::size_t... X>(std::index_sequence<X...>) {
+      (std::memcpy(std::get<X>(sin).v, std::get<X>(in), sizeof(I) * count), ...);
+    }(std::index_sequence_for<I...>{});
+    auto scratchOut = [&]<std::size_t... X>(std::index_sequence<X...>) {
+      return std::tuple<O*...>{std::get<X>(sout).v...};
+    }(std::index_sequence_for<O...>{});
+    auto scratchIn = [&]<std::size_t... X>(std::index_sequence<X...>) {
+      return std::tuple<const I*...>{std::get<X>(sin).v...};
+    }(std::index_sequence_for<I...>{});
+    for (int j = 0; j < steps; ++j) {
+      const int n = kFull ? K::kStep : count;
+      std::apply([&](auto... p) { K::store(p..., n, res[j]); }, advance(scratchOut, int64_t(j) * K::kStep));
+    }
+    for (uint64_t m = special; m; m &= m - 1) {
+      const int l = __builtin_ctzll(m);
+      const int c = std::apply(
+          [&](auto... p) { return K::special(p...); },
+          std::tuple_cat(advance(scratchIn, l), advance(scratchOut, l)));
+      if (c != 0) {
+        [&]<std::size_t... X>(std::index_sequence<X...>) {
+          (std::memcpy(std::get<X>(out) + l, std::get<X>(sout).v + l, sizeof(O)), ...);
+        }(std::index_sequence_for<O...>{});
+        status = c;
+      }
+    }
+    [&]<std::size_t... X>(std::index_sequence<X...>) {
+      (std::memcpy(std::get<X>(out), std::get<X>(sout).v, sizeof(O) * count), ...);
+    }(std::index_sequence_for<O...>{});
+  }
+}
+
+template <class K, class... I, class... O>
+inline int runArrays(const std::tuple<const I*...>& in, const std::tuple<O*...>& out, int len) {
+  FpEnvironmentGuard guard(guardForm<K>());
+  int status = StatusOk;
+  const int64_t n = len;
+  int64_t i = 0;
+  for (; i + K::kBlock <= n; i += K::kBlock)
+    runBlock<K, true>(advance(in, i), advance(out, i), K::kBlock, status);
+  if constexpr (tailForm<K>() == TailForm::kMaskedGroups) {
+    for (; i < n; i += K::kStep) {
+      const int count = int(n - i < K::kStep ? n - i : K::kStep);
+      runBlock<K, false>(advance(in, i), advance(out, i), count, status);
+    }
+  } else {
+    for (; i < n; ++i) runBlock<K, false>(advance(in, i), advance(out, i), 1, status);
+  }
+  return status;
+}
+
+}  // namespace frame_detail
+
+// ---- the shapes ---------------------------------------------------------------------------------
+// Checks first, in argument order: the count, then each array (sources, then destinations).
+template <class K>
+int runUnary(const typename K::Src* src, typename K::Dst* dst, int len) {
+  if (len < 1) return StatusLengthError;
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  return frame_detail::runArrays<K>(std::tuple<const typename K::Src*>{src},
+                                    std::tuple<typename K::Dst*>{dst}, len);
+}
+
+template <class K>
+int runBinary(const typename K::Src* src1, const typename K::Src* src2, typename K::Dst* dst,
+              int len) {
+  if (len < 1) return StatusLengthError;
+  if (src1 == nullptr || src2 == nullptr || dst == nullptr) return StatusNullPointer;
+  return frame_detail::runArrays<K>(
+      std::tuple<const typename K::Src*, const typename K::Src*>{src1, src2},
+      std::tuple<typename K::Dst*>{dst}, len);
+}
+
+template <class K>
+int runTwoOut(const typename K::Src* src, typename K::Dst* dst1, typename K::Dst2* dst2, int len) {
+  if (len < 1) return StatusLengthError;
+  if (src == nullptr || dst1 == nullptr || dst2 == nullptr) return StatusNullPointer;
+  return frame_detail::runArrays<K>(std::tuple<const typename K::Src*>{src},
+                                    std::tuple<typename K::Dst*, typename K::Dst2*>{dst1, dst2},
+                                    len);
+}
+
+// ---- lane-wise kernels: one vector of real lanes in, one (or two) out -----------------------------
+// P provides `using T`, optional `kFill` (the value dead lanes compute on; 1 by default), and
+//   static V apply(V x, M& special)            (unary)   or
+//   static V apply(V a, V b, M& special)       (two sources).
+template <class P>
+constexpr typename P::T fillOf() {
+  if constexpr (requires { P::kFill; }) return typename P::T(P::kFill);
+  return typename P::T(1);
+}
+
+template <class P>
+struct Lanewise : P {
+  using T = typename P::T;
+  using V = typename VecOf<T>::type;
+  using M = typename VecOf<T>::mask;
+  using Src = T;
+  using Dst = T;
+  static constexpr int kStep = VecOf<T>::lanes;
+  struct Out {
+    V y;
+  };
+  static M compute(const T* s, int n, Out& o) {
+    M sp = 0;
+    o.y = P::apply(loadN(s, n, splat(fillOf<P>())), sp);
+    return sp;
+  }
+  static M compute(const T* a, const T* b, int n, Out& o) {
+    M sp = 0;
+    const V fill = splat(fillOf<P>());
+    o.y = P::apply(loadN(a, n, fill), loadN(b, n, fill), sp);
+    return sp;
+  }
+  static void store(T* d, int n, const Out& o) { storeN(d, n, o.y); }
+};
+
+}  // namespace vekvm

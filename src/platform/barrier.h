@@ -1,0 +1,35 @@
+// Optimisation barriers. With -frounding-math and -fsignaling-nans GCC keeps most operations,
+// but an operation whose only purpose is a side effect (quieting a signalling NaN, applying
+// denormals-are-zero, raising a flag) or whose operand must not be constant-folded needs these.
+#pragma once
+#include <type_traits>
+
+namespace vekvm {
+
+// Hides a value's origin from the optimiser: the result is the same bits, but the compiler can
+// no longer fold or reorder computations that depend on it.
+template <class T>
+inline T opaque(T x) {
+  if constexpr (std::is_integral_v<T> || std::is_pointer_v<T>) {
+    asm volatile("" : "+r"(x));
+  } else if constexpr (std::is_same_v<T, long double> || sizeof(T) > 64) {
+    asm volatile("" : "+m"(x));
+  } else {
+    asm volatile("" : "+x"(x));
+  }
+  return x;
+}
+
+// Forces a value to be computed (its flags raised) even when the result is unused.
+template <class T>
+inline void force_eval(T x) {
+  if constexpr (std::is_integral_v<T> || std::is_pointer_v<T>) {
+    asm volatile("" : : "r"(x));
+  } else if constexpr (std::is_same_v<T, long double> || sizeof(T) > 64) {
+    asm volatile("" : : "m"(x));
+  } else {
+    asm volatile("" : : "x"(x));
+  }
+}
+
+}  // namespace vekvm

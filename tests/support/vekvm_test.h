@@ -1,0 +1,134 @@
+// Shared test support: the library loaded the way a user loads it, guard-page buffers,
+// floating-point state helpers, bit helpers and an ULP meter against MPFR and MPC.
+#pragma once
+#include <gmp.h>
+#include <mpfr.h>
+#include <mpc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vekvm.h"
+
+namespace vt {
+
+// ---- the library, by file name and by symbol name ---------------------------------------------
+void* library();  // dlopen(VEKVM_LIBRARY_PATH), once; aborts the test binary if it fails
+void* symbolOrNull(const char* name);
+template <class F>
+F* fn(const char* name) {
+  return reinterpret_cast<F*>(symbolOrNull(name));
+}
+// The names `nm -D --defined-only` reports for the library file.
+std::vector<std::string> dynamicSymbols();
+
+using Unary32f = int(const float*, float*, int);
+using Unary64f = int(const double*, double*, int);
+using Unary32fc = int(const vek32fc*, vek32fc*, int);
+using Unary64fc = int(const vek64fc*, vek64fc*, int);
+using Binary32f = int(const float*, const float*, float*, int);
+using Binary64f = int(const double*, const double*, double*, int);
+
+// ---- guard-page buffers: the array ends where an unmapped page begins -------------------------
+// Any read or write past the last element crashes. `offset` bytes of misalignment before the
+// array's end are allowed (the array then ends offset bytes before the page).
+class GuardedBytes {
+ public:
+  GuardedBytes(std::size_t bytes, std::size_t tailGap = 0);
+  ~GuardedBytes();
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  void* map_ = nullptr;
+  std::size_t mapBytes_ = 0;
+  void* data_ = nullptr;
+};
+
+template <class T>
+class Guarded {
+ public:
+  explicit Guarded(std::size_t n, std::size_t tailGap = 0)
+      : n_(n), mem_(n * sizeof(T), tailGap) {}
+  Guarded(const std::vector<T>& v, std::size_t tailGap = 0) : Guarded(v.size(), tailGap) {
+    if (!v.empty()) std::memcpy(data(), v.data(), v.size() * sizeof(T));
+  }
+  T* data() const { return static_cast<T*>(mem_.data()); }
+  T& operator[](std::size_t i) const { return data()[i]; }
+  std::size_t size() const { return n_; }
+  std::vector<T> vec() const { return std::vector<T>(data(), data() + n_); }
+
+ private:
+  std::size_t n_;
+  GuardedBytes mem_;
+};
+
+// ---- floating-point state ------------------------------------------------------------------
+uint32_t getMxcsr();
+void setMxcsr(uint32_t v);
+uint16_t getX87Status();
+uint16_t getX87Control();
+void setX87Control(uint16_t cw);
+void raiseX87Invalid();  // sets the x87 invalid flag (for checks that calls clear it)
+
+// Restores MXCSR and the x87 control word when it goes out of scope.
+class FpStateScope {
+ public:
+  FpStateScope();
+  ~FpStateScope();
+
+ private:
+  uint32_t mxcsr_;
+  uint16_t x87cw_;
+};
+
+inline constexpr uint32_t kMxcsrDefault = 0x1f80;
+// The four rounding modes as MXCSR rounding-control values, with names for messages.
+struct RoundingMode {
+  uint32_t rc;  // bits 13-14
+  const char* name;
+  mpfr_rnd_t mpfr;
+};
+extern const RoundingMode kRoundingModes[4];
+
+// ---- bits --------------------------------------------------------------------------------
+inline uint32_t bitsOf(float x) { uint32_t u; std::memcpy(&u, &x, 4); return u; }
+inline uint64_t bitsOf(double x) { uint64_t u; std::memcpy(&u, &x, 8); return u; }
+inline float f32(uint32_t u) { float x; std::memcpy(&x, &u, 4); return x; }
+inline double f64(uint64_t u) { double x; std::memcpy(&x, &u, 8); return x; }
+std::string hexOf(float x);
+std::string hexOf(double x);
+// Bit-for-bit equality (NaN payloads and signed zeros count).
+inline bool sameBits(float a, float b) { return bitsOf(a) == bitsOf(b); }
+inline bool sameBits(double a, double b) { return bitsOf(a) == bitsOf(b); }
+
+// ---- the ULP meter ------------------------------------------------------------------------
+// Error of `got` against the exact value `ref`, in units of the last place of the format at
+// ref's magnitude (the subnormal spacing below the normal range). Infinite or NaN mismatches
+// count as +Inf; matching infinities / NaNs as 0. A result that overflows the format (ref beyond
+// the largest finite value) is measured against the format's rounding of ref.
+double ulpError(float got, const mpfr_t ref);
+double ulpError(double got, const mpfr_t ref);
+// Componentwise for complex results against MPC: the larger of the two component errors.
+double ulpError(vek32fc got, const mpc_t ref);
+double ulpError(vek64fc got, const mpc_t ref);
+
+// Deterministic random inputs.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed = 0x9e3779b97f4a7c15ull) : s_(seed) {}
+  uint64_t next();
+  double uniform(double lo, double hi);
+  // A float / double with uniformly random bits within [lo, hi] by magnitude exponent spread.
+  float anyFloat();
+  double anyDouble();
+
+ private:
+  uint64_t s_;
+};
+
+}  // namespace vt
