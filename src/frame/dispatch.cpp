@@ -10,7 +10,7 @@
 #define VEKVM_IF_1(...) __VA_ARGS__
 #define VEKVM_IF_(b, ...) VEKVM_IF_##b(__VA_ARGS__)
 #define VEKVM_IF(b, ...) VEKVM_IF_(b, __VA_ARGS__)
-#define VEKVM_IF_BUILT(Fam, ...) VEKVM_IF(VEKVM_BUILT_##Fam, __VA_ARGS__)
+#define VEKVM_IF_BUILT(Fam, T, ...) VEKVM_IF(VEKVM_BUILT_##Fam##_##T, __VA_ARGS__)
 
 // Classes of slots 0, 1, 2 by element type.
 #define VEKVM_CLS_32f_0 A21
@@ -49,14 +49,14 @@ namespace vekvm {
 
 // ---- implementations named by the list -------------------------------------------------------
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, int k0(VEKVM_PARAMS(shape, T)); int k1(VEKVM_PARAMS(shape, T));  \
+  VEKVM_IF_BUILT(Fam, T, int k0(VEKVM_PARAMS(shape, T)); int k1(VEKVM_PARAMS(shape, T));  \
                       int k2(VEKVM_PARAMS(shape, T));)
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
 
 // ---- variant table ---------------------------------------------------------------------------
 enum GroupIndex : int {
-#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) VEKVM_IF_BUILT(Fam, kGroup_##Fam##_##T, )
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) VEKVM_IF_BUILT(Fam, T, kGroup_##Fam##_##T, )
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
   kGroupCount
@@ -64,7 +64,7 @@ enum GroupIndex : int {
 
 const VariantGroup variantTable[] = {
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2)                                      \
-  VEKVM_IF_BUILT(Fam, {{reinterpret_cast<AnyFn>(&k0), reinterpret_cast<AnyFn>(&k1), \
+  VEKVM_IF_BUILT(Fam, T, {{reinterpret_cast<AnyFn>(&k0), reinterpret_cast<AnyFn>(&k1), \
                         reinterpret_cast<AnyFn>(&k2)}}, )
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
@@ -92,7 +92,7 @@ namespace {
 #define VEKVM_STUB(name, Fam, T, shape, s, via) VEKVM_STUB_##via(name, Fam, T, shape, s)
 #define VEKVM_STUB_X(name, Fam, T, shape, s, via) VEKVM_STUB(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_STUB_X, Fam, T, shape))
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_STUB_X, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
 
@@ -103,7 +103,7 @@ enum EntryIndex : int {
 #define VEKVM_ENUM_X(name, Fam, T, shape, s, via) kEntry_##name,
 #define VEKVM_ENUM(name, Fam, T, shape, s, via) VEKVM_ENUM_X(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_ENUM, Fam, T, shape))
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_ENUM, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
   kEntry_vekvmGetLibVersion,
@@ -114,7 +114,7 @@ const AnyFn entryTable[] = {
 #define VEKVM_SLOT_X(name, Fam, T, shape, s, via) reinterpret_cast<AnyFn>(&stub_##name),
 #define VEKVM_SLOT(name, Fam, T, shape, s, via) VEKVM_SLOT_X(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_SLOT, Fam, T, shape))
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_SLOT, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
     reinterpret_cast<AnyFn>(&libVersionQuery),
@@ -125,7 +125,7 @@ const char* const kExportNames[] = {
 #define VEKVM_NAMESTR_X(name, Fam, T, shape, s, via) #name,
 #define VEKVM_NAMESTR(name, Fam, T, shape, s, via) VEKVM_NAMESTR_X(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_NAMESTR, Fam, T, shape))
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_NAMESTR, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
     "vekvmGetLibVersion",
@@ -141,7 +141,7 @@ constexpr int byteCompare(const char* a, const char* b) {
 
 constexpr const char* kNames[] = {
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_NAMESTR, Fam, T, shape))
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_NAMESTR, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
     "vekvmGetLibVersion",
@@ -186,7 +186,7 @@ static_assert(3 * kAllGroups - kAllExports == 64, "64 slots are reached by no ex
   }
 #define VEKVM_ENTRY(name, Fam, T, shape, s, via) VEKVM_ENTRY_X(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, VEKVM_EXPORTS_##exports(VEKVM_ENTRY, Fam, T, shape))
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_ENTRY, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
 

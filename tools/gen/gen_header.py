@@ -34,7 +34,15 @@ def groups():
 
 
 def built():
-    return {m.group(1) for m in re.finditer(r"#define VEKVM_BUILT_(\w+) 1\b", read(BUILT))}
+    """The (family, type) pairs that are built: a group line of 1, or of its family's switch."""
+    text = read(BUILT)
+    fams = {m.group(1) for m in re.finditer(r"^#define VEKVM_BUILT_([A-Za-z0-9]+) 1$", text, re.M)}
+    out = set()
+    for m in re.finditer(r"^#define VEKVM_BUILT_([A-Za-z0-9]+)_(\w+) (\S+)$", text, re.M):
+        fam, t, v = m.groups()
+        if v == "1" or (v == f"VEKVM_BUILT_{fam}" and fam in fams):
+            out.add((fam, t))
+    return out
 
 
 def names(fam, t, exports):
@@ -69,7 +77,7 @@ def exported_functions():
     b = built()
     out = []
     for fam, t, shape, exports in groups():
-        if fam in b:
+        if (fam, t) in b:
             out += [(n, params(shape, t)) for n in names(fam, t, exports)]
     return out
 
