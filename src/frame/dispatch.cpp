@@ -131,6 +131,16 @@ const char* const kExportNames[] = {
     "vekvmGetLibVersion",
 };
 
+const ExportInfo kExportInfo[] = {
+#define VEKVM_INFO_X(name, Fam, T, shape, s, via) {#name, #Fam, #T, #shape, kGroup_##Fam##_##T, s},
+#define VEKVM_INFO(name, Fam, T, shape, s, via) VEKVM_INFO_X(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_INFO, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+    {nullptr, nullptr, nullptr, nullptr, -1, -1},
+};
+
 // ---- static checks of the list ---------------------------------------------------------------
 namespace {
 

@@ -16,6 +16,17 @@ extern const int kVariantGroupCount;
 extern const int kEntryCount;
 extern const char* const kExportNames[];  // in entry-table order
 
+// What the list says of each math export, in entry-table order (for tests and tools).
+struct ExportInfo {
+  const char* name;
+  const char* family;
+  const char* type;   // "32f", "64f", "32fc", "64fc"
+  const char* shape;  // "UNARY", "C2R", "R2C", "BINARY", "SCALAR", "TWOOUT"
+  int group;          // index into variantTable
+  int slot;
+};
+extern const ExportInfo kExportInfo[];  // kEntryCount - 1 records
+
 const LibVersionRecord* libVersionQuery();
 
 }  // namespace vekvm

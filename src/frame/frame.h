@@ -78,12 +78,12 @@ constexpr FpEnvironmentGuard::Form guardForm() {
 inline uint64_t firstBits(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
 
 template <class Tuple, std::size_t... I>
-Tuple advance(const Tuple& t, int64_t off, std::index_sequence<I...>) {
+Tuple offsetAll(const Tuple& t, int64_t off, std::index_sequence<I...>) {
   return Tuple{(std::get<I>(t) + off)...};
 }
 template <class... P>
-std::tuple<P...> advance(const std::tuple<P...>& t, int64_t off) {
-  return advance(t, off, std::index_sequence_for<P...>{});
+std::tuple<P...> offsetAll(const std::tuple<P...>& t, int64_t off) {
+  return offsetAll(t, off, std::index_sequence_for<P...>{});
 }
 
 template <class... P>
@@ -103,7 +103,7 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   const int steps = kFull ? kSteps : 1;
   for (int j = 0; j < steps; ++j) {
     const int n = kFull ? K::kStep : count;
-    auto inj = advance(in, int64_t(j) * K::kStep);
+    auto inj = offsetAll(in, int64_t(j) * K::kStep);
     uint64_t m;
     if constexpr (!kFull && requires { K::computeTail; }) {
       m = std::apply([&](auto... p) { return uint64_t(K::computeTail(p..., res[j])); }, inj);
@@ -116,7 +116,7 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   if (!kHasSpecial || __builtin_expect(special == 0, 1)) {
     for (int j = 0; j < steps; ++j) {
       const int n = kFull ? K::kStep : count;
-      std::apply([&](auto... p) { K::store(p..., n, res[j]); }, advance(out, int64_t(j) * K::kStep));
+      std::apply([&](auto... p) { K::store(p..., n, res[j]); }, offsetAll(out, int64_t(j) * K::kStep));
     }
     return;
   }
@@ -137,13 +137,13 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
     }(std::index_sequence_for<I...>{});
     for (int j = 0; j < steps; ++j) {
       const int n = kFull ? K::kStep : count;
-      std::apply([&](auto... p) { K::store(p..., n, res[j]); }, advance(scratchOut, int64_t(j) * K::kStep));
+      std::apply([&](auto... p) { K::store(p..., n, res[j]); }, offsetAll(scratchOut, int64_t(j) * K::kStep));
     }
     for (uint64_t m = special; m; m &= m - 1) {
       const int l = __builtin_ctzll(m);
       const int c = std::apply(
           [&](auto... p) { return K::special(p...); },
-          std::tuple_cat(advance(scratchIn, l), advance(scratchOut, l)));
+          std::tuple_cat(offsetAll(scratchIn, l), offsetAll(scratchOut, l)));
       if (c != 0) {
         [&]<std::size_t... X>(std::index_sequence<X...>) {
           (std::memcpy(std::get<X>(out) + l, std::get<X>(sout).v + l, sizeof(O)), ...);
@@ -164,14 +164,14 @@ inline int runArrays(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   const int64_t n = len;
   int64_t i = 0;
   for (; i + K::kBlock <= n; i += K::kBlock)
-    runBlock<K, true>(advance(in, i), advance(out, i), K::kBlock, status);
+    runBlock<K, true>(offsetAll(in, i), offsetAll(out, i), K::kBlock, status);
   if constexpr (tailForm<K>() == TailForm::kMaskedGroups) {
     for (; i < n; i += K::kStep) {
       const int count = int(n - i < K::kStep ? n - i : K::kStep);
-      runBlock<K, false>(advance(in, i), advance(out, i), count, status);
+      runBlock<K, false>(offsetAll(in, i), offsetAll(out, i), count, status);
     }
   } else {
-    for (; i < n; ++i) runBlock<K, false>(advance(in, i), advance(out, i), 1, status);
+    for (; i < n; ++i) runBlock<K, false>(offsetAll(in, i), offsetAll(out, i), 1, status);
   }
   return status;
 }
