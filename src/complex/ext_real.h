@@ -9,7 +9,7 @@
 // forced by squaring 2^10000 and 2^-10000; the caller discards the x87 flags.
 //
 // Calling convention: helper(out, x) reads *x, writes *out and returns out (extSinhCosh writes
-// two results). The helpers never write *x, so out may equal x.
+// two results). The helpers never write *x, so out may equal x and callers need no copy.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -48,7 +48,7 @@ void extSinhCosh(const long double* x, long double* sinhOut, long double* coshOu
 long double* extAsinh(long double* out, const long double* x);
 long double* extAcosh(long double* out, const long double* x);
 long double* extAtanh(long double* out, const long double* x);
-// |x|: NaNs lose their sign bit unchanged otherwise; numbers are multiplied by +-1.
+// |x|: a NaN is copied with its sign bit cleared; any other x is multiplied by +1 or -1.
 long double* extAbs(long double* out, const long double* x);
 // |x| of a double by clearing its sign bit (NaNs included).
 double absScalar_64f(double x);
