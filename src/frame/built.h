@@ -34,7 +34,7 @@
 #define VEKVM_BUILT_Hypot 0
 #define VEKVM_BUILT_InvCbrt 0
 #define VEKVM_BUILT_InvSqrt 0
-#define VEKVM_BUILT_Inv 0
+#define VEKVM_BUILT_Inv 1
 #define VEKVM_BUILT_Ln 0
 #define VEKVM_BUILT_Log10 0
 #define VEKVM_BUILT_Log1p 0
@@ -115,9 +115,9 @@
 #define VEKVM_BUILT_Cosh_32fc VEKVM_BUILT_Cosh
 #define VEKVM_BUILT_Cosh_64f VEKVM_BUILT_Cosh
 #define VEKVM_BUILT_Cosh_64fc VEKVM_BUILT_Cosh
-#define VEKVM_BUILT_Div_32f VEKVM_BUILT_Div
+#define VEKVM_BUILT_Div_32f 1
 #define VEKVM_BUILT_Div_32fc VEKVM_BUILT_Div
-#define VEKVM_BUILT_Div_64f VEKVM_BUILT_Div
+#define VEKVM_BUILT_Div_64f 1
 #define VEKVM_BUILT_Div_64fc VEKVM_BUILT_Div
 #define VEKVM_BUILT_ErfInv_32f VEKVM_BUILT_ErfInv
 #define VEKVM_BUILT_ErfInv_64f VEKVM_BUILT_ErfInv

@@ -1,0 +1,102 @@
+// Div of real arrays: dst[i] = src1[i] / src2[i]. The vector paths never divide: they multiply
+// by a reciprocal approximation (refined in the higher classes) or form the normalised
+// quotient. Divisors a path cannot serve are finished by one IEEE division in the element's
+// precision and the caller's rounding mode; a zero divisor reports StatusPole. The dividend
+// never makes an element special. The single-precision A11 kernel tests nothing.
+#include "arith/div_kernels.h"
+#include "arith/div_ranges.h"
+#include "arith/quotient.h"
+#include "frame/frame.h"
+
+namespace vekvm {
+namespace {
+
+// The exact finish of a special lane: the IEEE quotient, and the pole for +-0 (ordered compare,
+// so a NaN divisor is no pole).
+template <class TT>
+struct ExactFinish {
+  static int special(const TT* a, const TT* b, TT* out) {
+    *out = *a / *b;
+    return *b == TT(0) ? StatusPole : StatusOk;
+  }
+};
+
+// a * rcp(b), the product rounded once. rcp is exact enough on the whole normal range, so
+// single precision A21 only sends away divisors whose reciprocal would leave it.
+struct Rcp32 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static f32x16 apply(f32x16 a, f32x16 b, mask16&) { return a * rcp28(b); }
+};
+
+struct Rcp32Tested : Rcp32, ExactFinish<float> {
+  static f32x16 apply(f32x16 a, f32x16 b, mask16& special) {
+    special = outsideRange32<kDivTop32>(b);  // biased exponent 0 or >= 0xfd
+    return a * rcp28(b);
+  }
+};
+
+struct Quotient32 : ExactFinish<float> {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static f32x16 apply(f32x16 a, f32x16 b, mask16& special) {
+    special = cmp_eq(b, splat(0.0f));
+    return normalisedQuotient(a, b);
+  }
+};
+
+struct Rcp64 : ExactFinish<double> {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static f64x8 apply(f64x8 a, f64x8 b, mask8& special) {
+    special = outsideRange64(b);
+    return a * rcp28(b);
+  }
+};
+
+// One Newton step on the reciprocal before the product.
+struct Newton64 : ExactFinish<double> {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static f64x8 apply(f64x8 a, f64x8 b, mask8& special) {
+    special = outsideRange64(b);
+    const f64x8 one = f64(0x3ff0000000000000ull);  // 1.0
+    const f64x8 r = rcp28(b);
+    const f64x8 r1 = fma(fnma(b, r, one), r, r);
+    return a * r1;
+  }
+};
+
+// The normalised quotient serves every divisor but a zero; zeros (for their pole) and
+// subnormals, which share their biased exponent, take the exact division.
+struct Quotient64 : ExactFinish<double> {
+  using T = double;
+  static constexpr int kBlock = 16;
+  static f64x8 apply(f64x8 a, f64x8 b, mask8& special) {
+    special = zeroExponent64(b);
+    return normalisedQuotient(a, b);
+  }
+};
+
+}  // namespace
+
+int divKernel_32f_A11(const float* src1, const float* src2, float* dst, int len) {
+  return runBinary<Lanewise<Rcp32>>(src1, src2, dst, len);
+}
+int divKernel_32f_A21(const float* src1, const float* src2, float* dst, int len) {
+  return runBinary<Lanewise<Rcp32Tested>>(src1, src2, dst, len);
+}
+int divKernel_32f_A24(const float* src1, const float* src2, float* dst, int len) {
+  return runBinary<Lanewise<Quotient32>>(src1, src2, dst, len);
+}
+int divKernel_64f_A26(const double* src1, const double* src2, double* dst, int len) {
+  return runBinary<Lanewise<Rcp64>>(src1, src2, dst, len);
+}
+int divKernel_64f_A50(const double* src1, const double* src2, double* dst, int len) {
+  return runBinary<Lanewise<Newton64>>(src1, src2, dst, len);
+}
+int divKernel_64f_A53(const double* src1, const double* src2, double* dst, int len) {
+  return runBinary<Lanewise<Quotient64>>(src1, src2, dst, len);
+}
+
+}  // namespace vekvm

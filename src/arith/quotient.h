@@ -1,0 +1,98 @@
+// The normalised quotient: a / b computed without a division and without a range test.
+//
+// The operands are split into significand and exponent: ma = getmant(a) and mb = getmant(b) in
+// [1, 2) with their signs, and n = getexp(a) - getexp(b). The quotient of the significands
+// lies in (1/2, 2), where the reciprocal approximation and the fused multiply-add correction
+// below can neither overflow nor underflow; scale(q1, n) then puts the exponent back with a
+// single rounding. Steps, lane by lane, every operation in the caller's rounding mode:
+//
+//   r  = rcp28(mb)                          reciprocal approximation, relative error < 2^-28
+//   r1 = fma(fma(-r, mb, 1), r, r)          double precision only (one Newton step);
+//                                           single precision uses r1 = r
+//   q0 = ma * r
+//   e  = fma(-mb, q0, ma)                   the residual ma - mb * q0, exact
+//   q1 = fma(e, r1, q0)                     the corrected significand quotient
+//   result = scale(q1, n)
+//
+// With r1 within half an ulp of 1/mb and q0 within an ulp of ma/mb, the correction rounds
+// q1 correctly in every rounding mode (our rcp28 is correctly rounded, so this holds for
+// nearly every operand pair); results are within one ulp in any case. A result below the
+// normal range is rounded a second time in scale and may be one subnormal ulp off.
+//
+// Special operands need no test, the exponent arithmetic handles them:
+//   a finite nonzero, b infinite   n = -Inf            -> a zero with the sign of a*b
+//   a infinite, b finite nonzero   n = +Inf            -> an infinity with the sign of a*b
+//   a = +-0, b nonzero             getexp(0) = -Inf    -> a zero with the sign of a*b
+//   a, b both infinite             n = Inf - Inf = NaN -> NaN
+//   a NaN or b NaN                                      -> NaN
+//   b = +-0                        a NaN, or +-Inf for a = +-Inf (not the IEEE quotient for a
+//                                  finite a, so callers send zero divisors to an exact division)
+// Quotients beyond the format overflow to +-Inf inside scale, tiny ones become subnormals or
+// zero there; neither is reported. The caller's denormals-are-zero setting applies to the
+// getmant/getexp of subnormal operands.
+//
+// The dividend-1 forms are the same steps with ma = 1 (q0 = r, e = fma(-mb, r, 1),
+// n = 0 - getexp(b)); they give the same bits as the general form with a = 1, NaNs included
+// (n is a subtraction, not a negation, so a NaN operand keeps its sign and payload).
+#pragma once
+#include "platform/simd.h"
+
+namespace vekvm {
+
+namespace quotient_detail {
+
+inline f32x16 mantissa(f32x16 x) { return getmant<kMant1To2, kSignSrc>(x); }
+inline f64x8 mantissa(f64x8 x) { return getmant<kMant1To2, kSignSrc>(x); }
+
+// The reciprocal of the significand that the correction step multiplies by.
+inline f32x16 correctionReciprocal(f32x16 r, f32x16) { return r; }
+inline f64x8 correctionReciprocal(f64x8 r, f64x8 mb) {
+  const f64x8 one = f64(0x3ff0000000000000ull);  // 1.0
+  return fma(fnma(r, mb, one), r, r);
+}
+
+template <class V>
+inline V quotient(V ma, V mb, V n) {
+  const V r = rcp28(mb);
+  const V r1 = correctionReciprocal(r, mb);
+  const V q0 = ma * r;
+  const V e = fnma(mb, q0, ma);
+  const V q1 = fma(e, r1, q0);
+  return scale(q1, n);
+}
+
+}  // namespace quotient_detail
+
+// a / b for every lane, single precision (no Newton step on the reciprocal).
+inline f32x16 normalisedQuotient(f32x16 a, f32x16 b) {
+  using namespace quotient_detail;
+  return quotient(mantissa(a), mantissa(b), getexp(a) - getexp(b));
+}
+
+// a / b for every lane, double precision (reciprocal refined by one Newton step).
+inline f64x8 normalisedQuotient(f64x8 a, f64x8 b) {
+  using namespace quotient_detail;
+  return quotient(mantissa(a), mantissa(b), getexp(a) - getexp(b));
+}
+
+// 1 / b for every lane, single precision.
+inline f32x16 normalisedReciprocal(f32x16 b) {
+  using namespace quotient_detail;
+  const f32x16 mb = mantissa(b);
+  const f32x16 r = rcp28(mb);
+  const f32x16 e = fnma(mb, r, f32(0x3f800000u));  // 1 - mb * r
+  return scale(fma(e, r, r), f32(0) - getexp(b));
+}
+
+// 1 / b for every lane, double precision.
+inline f64x8 normalisedReciprocal(f64x8 b) {
+  using namespace quotient_detail;
+  const f64x8 one = f64(0x3ff0000000000000ull);  // 1.0
+  const f64x8 mb = mantissa(b);
+  const f64x8 r = rcp28(mb);
+  const f64x8 r1 = correctionReciprocal(r, mb);
+  const f64x8 e = fnma(mb, r, one);  // 1 - mb * r
+  return scale(fma(e, r1, r), f64(0) - getexp(b));
+}
+
+}  // namespace vekvm
