@@ -140,12 +140,12 @@ TEST_P(EveryExport, RejectsBadCountsAndNullArraysWithoutTouchingState) {
   const ExportInfo& e = *GetParam();
   const Shape s = shapeOf(e);
   vt::FpStateScope scope;
+  Arrays a(e, 1, 0, 1);  // before the register is set: filling the arrays raises flags
   const uint32_t mxcsr = 0x1f80 | 0x2000 | 0x3;  // flags IE and DE already set, round down
   vt::setMxcsr(mxcsr);
   void* none[2] = {nullptr, nullptr};
   EXPECT_EQ(call(e, fn(), none, none, 0), StatusLengthError);
   EXPECT_EQ(call(e, fn(), none, none, -5), StatusLengthError);
-  Arrays a(e, 1, 0, 1);
   EXPECT_EQ(call(e, fn(), a.in, a.out, 0), StatusLengthError);
   for (int k = 0; k < s.nIn + s.nOut; ++k) {
     void* in[2] = {a.in[0], a.in[1]};
