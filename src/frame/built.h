@@ -4,10 +4,10 @@
 // whose kernels come before the rest of its family (the real Exp before the complex one) may
 // be marked 1 on its own line below.
 #pragma once
-#define VEKVM_BUILT_Abs 0
+#define VEKVM_BUILT_Abs 1
 #define VEKVM_BUILT_Acos 0
 #define VEKVM_BUILT_Acosh 0
-#define VEKVM_BUILT_Add 0
+#define VEKVM_BUILT_Add 1
 #define VEKVM_BUILT_Arg 0
 #define VEKVM_BUILT_Asin 0
 #define VEKVM_BUILT_Asinh 0
@@ -30,7 +30,7 @@
 #define VEKVM_BUILT_Exp 0
 #define VEKVM_BUILT_Expm1 0
 #define VEKVM_BUILT_Floor 1
-#define VEKVM_BUILT_Frac 0
+#define VEKVM_BUILT_Frac 1
 #define VEKVM_BUILT_Hypot 0
 #define VEKVM_BUILT_InvCbrt 0
 #define VEKVM_BUILT_InvSqrt 0
@@ -38,7 +38,7 @@
 #define VEKVM_BUILT_Ln 0
 #define VEKVM_BUILT_Log10 0
 #define VEKVM_BUILT_Log1p 0
-#define VEKVM_BUILT_Modf 0
+#define VEKVM_BUILT_Modf 1
 #define VEKVM_BUILT_MulByConj 0
 #define VEKVM_BUILT_Mul 0
 #define VEKVM_BUILT_NearbyInt 1
@@ -53,7 +53,7 @@
 #define VEKVM_BUILT_Sinh 0
 #define VEKVM_BUILT_Sqr 1
 #define VEKVM_BUILT_Sqrt 0
-#define VEKVM_BUILT_Sub 0
+#define VEKVM_BUILT_Sub 1
 #define VEKVM_BUILT_Tan 0
 #define VEKVM_BUILT_Tanh 0
 #define VEKVM_BUILT_Trunc 1

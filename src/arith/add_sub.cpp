@@ -1,0 +1,164 @@
+// Add and Sub: one IEEE addition or subtraction per real part, in the caller's rounding mode.
+//
+// Real kernels and the flat complex kernels (slot 2 of the complex groups) produce overflow,
+// Inf and NaN results silently. The complex kernels of the exported classes report overflow:
+// an element whose result has a part equal to +-Inf while none of its four input parts is +-Inf
+// returns StatusOverflow. Their vector test only picks candidates (a result part with an all-ones
+// exponent; the 64fc Sub test looks at the upper word with the sign cleared); the scalar re-check
+// decides, so every test that catches all infinite results gives the same statuses.
+//
+// The complex sums are formed lane by lane on the interleaved (re, im) layout: real parts meet
+// real parts and imaginary parts imaginary ones, exactly the sums of the separated parts.
+#include <cstdint>
+#include <cstring>
+
+#include "frame/frame.h"
+
+namespace vekvm {
+namespace {
+
+struct Plus {
+  template <class V> static V op(V a, V b) { return a + b; }
+};
+struct Minus {
+  template <class V> static V op(V a, V b) { return a - b; }
+};
+
+template <class TT, class Op>
+struct RealLanes {
+  using T = TT;
+  static constexpr int kBlock = 32;
+  template <class V, class M>
+  static V apply(V a, V b, M&) { return Op::op(a, b); }
+};
+
+template <class C> struct Parts;
+template <> struct Parts<vek32fc> {
+  using T = float;
+  using V = f32x16;
+  static constexpr int kStep = 8;  // complex elements per vector
+};
+template <> struct Parts<vek64fc> {
+  using T = double;
+  using V = f64x8;
+  static constexpr int kStep = 4;
+};
+
+inline bool isInf(float x) {
+  uint32_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return (u & 0x7fffffffu) == 0x7f800000u;
+}
+inline bool isInf(double x) {
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return (u & 0x7fffffffffffffffull) == 0x7ff0000000000000ull;
+}
+
+// Candidate tests on the result lanes.
+struct ExactInfTest {  // a part that is +-Inf (a NaN part is no candidate)
+  static uint32_t lanes(f32x16 r) {
+    return cmp_eq(bits(r) & i32(0x7fffffff), i32(0x7f800000));
+  }
+};
+struct AllOnesExponentTest {  // (hi & 0x7ff00000) == 0x7ff00000: +-Inf or any NaN
+  static uint32_t lanes(f64x8 r) { return is_inf_or_nan(r); }
+};
+struct UpperWordTest {  // (hi & 0x7fffffff) == 0x7ff00000: +-Inf or a NaN with zero bits 32-51
+  static uint32_t lanes(f64x8 r) {
+    return cmp_eq(bits(r) & i64(0x7fffffff00000000ll), i64(0x7ff0000000000000ll));
+  }
+};
+
+// Overflow-reporting complex kernels.
+template <class C, class Op, class Test, int Block>
+struct Reporting {
+  using Src = C;
+  using Dst = C;
+  using T = typename Parts<C>::T;
+  using V = typename Parts<C>::V;
+  static constexpr int kBlock = Block;
+  static constexpr int kStep = Parts<C>::kStep;
+  struct Out {
+    V r;
+  };
+  static uint32_t compute(const C* a, const C* b, int n, Out& o) {
+    const V fill = splat(T(0));
+    o.r = Op::op(loadN(a, n, fill), loadN(b, n, fill));
+    return pairsToElements(Test::lanes(o.r));
+  }
+  static void store(C* d, int n, const Out& o) { storeN(d, n, o.r); }
+  // Re-check of one candidate: the same operations in scalar form (same mode, same values).
+  static int special(const C* a, const C* b, C* out) {
+    const T re = Op::op(a->re, b->re);
+    const T im = Op::op(a->im, b->im);
+    out->re = re;
+    out->im = im;
+    if (!isInf(re) && !isInf(im)) return StatusOk;
+    if (isInf(a->re) || isInf(a->im) || isInf(b->re) || isInf(b->im)) return StatusOk;
+    return StatusOverflow;
+  }
+};
+
+// Flat complex kernels: blocks of 32 elements, no test.
+template <class C, class Op>
+struct Flat {
+  using Src = C;
+  using Dst = C;
+  using T = typename Parts<C>::T;
+  using V = typename Parts<C>::V;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = Parts<C>::kStep;
+  struct Out {
+    V r;
+  };
+  static uint32_t compute(const C* a, const C* b, int n, Out& o) {
+    const V fill = splat(T(0));
+    o.r = Op::op(loadN(a, n, fill), loadN(b, n, fill));
+    return 0;
+  }
+  static void store(C* d, int n, const Out& o) { storeN(d, n, o.r); }
+};
+
+}  // namespace
+
+int addKernel_32f(const float* a, const float* b, float* d, int len) {
+  return runBinary<Lanewise<RealLanes<float, Plus>>>(a, b, d, len);
+}
+int subKernel_32f(const float* a, const float* b, float* d, int len) {
+  return runBinary<Lanewise<RealLanes<float, Minus>>>(a, b, d, len);
+}
+int addKernel_64f(const double* a, const double* b, double* d, int len) {
+  return runBinary<Lanewise<RealLanes<double, Plus>>>(a, b, d, len);
+}
+int subKernel_64f(const double* a, const double* b, double* d, int len) {
+  return runBinary<Lanewise<RealLanes<double, Minus>>>(a, b, d, len);
+}
+
+int addKernel_32fc_A24(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
+  return runBinary<Reporting<vek32fc, Plus, ExactInfTest, 16>>(a, b, d, len);
+}
+int subKernel_32fc_A24(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
+  return runBinary<Reporting<vek32fc, Minus, ExactInfTest, 16>>(a, b, d, len);
+}
+int addKernel_64fc_A53(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
+  return runBinary<Reporting<vek64fc, Plus, AllOnesExponentTest, 16>>(a, b, d, len);
+}
+int subKernel_64fc_A53(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
+  return runBinary<Reporting<vek64fc, Minus, UpperWordTest, 8>>(a, b, d, len);
+}
+
+int addKernel_32fc_A11(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
+  return runBinary<Flat<vek32fc, Plus>>(a, b, d, len);
+}
+int subKernel_32fc_A11(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
+  return runBinary<Flat<vek32fc, Minus>>(a, b, d, len);
+}
+int addKernel_64fc_A26(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
+  return runBinary<Flat<vek64fc, Plus>>(a, b, d, len);
+}
+int subKernel_64fc_A26(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
+  return runBinary<Flat<vek64fc, Minus>>(a, b, d, len);
+}
+
+}  // namespace vekvm
