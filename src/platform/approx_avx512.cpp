@@ -8,8 +8,10 @@ namespace vekvm {
 f32x16 rsqrt28(f32x16 a) {
   // In double the square root and the quotient add about 2^-52 relative error; the one
   // rounding to float is the only one that shows.
-  f64x8 lo = rsqrt28(cvt_lo_f64(a));
-  f64x8 hi = rsqrt28(cvt_hi_f64(a));
+  // The widening runs with exceptions suppressed: a signalling NaN or a subnormal raises nothing.
+  f64x8 lo = rsqrt28(f64x8{_mm512_cvt_roundps_pd(_mm512_castps512_ps256(a.v), _MM_FROUND_NO_EXC)});
+  f64x8 hi = rsqrt28(f64x8{_mm512_cvt_roundps_pd(
+      _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v), 1)), _MM_FROUND_NO_EXC)});
   return combine(cvt_f32_r<kNearest>(lo), cvt_f32_r<kNearest>(hi));
 }
 
@@ -32,7 +34,8 @@ f64x8 exp2Reduced(f64x8 r) {
 }
 
 f32x8 exp2Half(f64x8 x) {
-  // x is finite or infinite here, never NaN. Clamp so that the reduction stays finite: below
+  // x is finite or infinite here, never NaN (NaN lanes were replaced). Clamp so that the
+  // reduction stays finite: below
   // -150 the result is 0 either way, above 129 it is +Inf either way.
   f64x8 xc = min(max(x, f64(0xc062c00000000000ull) /* -150 */), f64(0x4060200000000000ull) /* 129 */);
   f64x8 n = roundscale<kRsNearest | kRsNoInexact>(xc);
@@ -44,15 +47,17 @@ f32x8 exp2Half(f64x8 x) {
 }  // namespace
 
 f32x16 exp2_23(f32x16 a) {
-  // Subnormal arguments count as zero: the result is then exactly 1.
-  mask16 tiny = _mm512_cmplt_epu32_mask(_mm512_and_si512(bits(a).v, _mm512_set1_epi32(0x7fffffff)),
-                                        _mm512_set1_epi32(0x00800000));
-  f32x16 x = select(tiny, f32(0), a);
+  // Classified on the bit patterns, so that nothing raises a flag: subnormal arguments count as
+  // zero (the result is then exactly 1), and NaN lanes compute on zero and are replaced below.
+  __m512i mag = _mm512_and_si512(bits(a).v, _mm512_set1_epi32(0x7fffffff));
+  mask16 tiny = _mm512_cmplt_epu32_mask(mag, _mm512_set1_epi32(0x00800000));
+  mask16 nan = _mm512_cmpgt_epu32_mask(mag, _mm512_set1_epi32(0x7f800000));
+  f32x16 x = select(mask16(tiny | nan), f32(0), a);
   f32x16 y = combine(exp2Half(cvt_lo_f64(x)), exp2Half(cvt_hi_f64(x)));
   // Results below the smallest normal float come out as +0 (x < -126).
   y = select(cmp_lt(x, f32(0xc2fc0000u) /* -126 */), f32(0), y);
   // A NaN comes back quiet, payload kept.
-  return select(is_nan(a), a + a, y);
+  return select(nan, a | f32(0x00400000u), y);
 }
 
 }  // namespace vekvm

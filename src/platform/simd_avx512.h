@@ -183,8 +183,11 @@ template <int I, int S>
 inline f32x16 getmant(f32x16 a) {
   f32x16 r = {_mm512_getmant_ps(a.v, _MM_MANTISSA_NORM_ENUM(I), _MM_MANTISSA_SIGN_ENUM(S))};
   if constexpr (S == kSignNan) {
-    // Every negative number, -0 included, gives the default NaN under this control.
-    mask16 neg = _mm512_cmpeq_epi32_mask(bits(a).v, _mm512_set1_epi32(int(0x80000000u)));
+    // Every negative number gives the default NaN under this control. The instruction itself
+    // returns -1 for -0, and so for a negative subnormal under denormals-are-zero: every pattern
+    // from -0 to -Inf (the negative non-NaNs) is replaced.
+    mask16 neg = _mm512_cmpge_epu32_mask(bits(a).v, _mm512_set1_epi32(int(0x80000000u))) &
+                 _mm512_cmple_epu32_mask(bits(a).v, _mm512_set1_epi32(int(0xff800000u)));
     r = select(neg, f32(0xffc00000u), r);
   }
   return r;
@@ -193,20 +196,23 @@ template <int I, int S>
 inline f64x8 getmant(f64x8 a) {
   f64x8 r = {_mm512_getmant_pd(a.v, _MM_MANTISSA_NORM_ENUM(I), _MM_MANTISSA_SIGN_ENUM(S))};
   if constexpr (S == kSignNan) {
-    mask8 neg = _mm512_cmpeq_epi64_mask(bits(a).v, _mm512_set1_epi64(int64_t(0x8000000000000000ull)));
+    mask8 neg = _mm512_cmpge_epu64_mask(bits(a).v, _mm512_set1_epi64(int64_t(0x8000000000000000ull))) &
+                _mm512_cmple_epu64_mask(bits(a).v, _mm512_set1_epi64(int64_t(0xfff0000000000000ull)));
     r = select(neg, f64(0xfff8000000000000ull), r);
   }
   return r;
 }
 
-// scale: a * 2^floor(e). A NaN in either operand always gives a NaN.
+// scale: a * 2^floor(e). A NaN in either operand always gives a NaN (a's, else e's, quieted).
+// The NaN lanes are recomputed by an addition under their own mask only, so the other lanes
+// raise no flag beyond those of the scaling itself.
 inline f32x16 scale(f32x16 a, f32x16 e) {
   f32x16 r = {_mm512_scalef_ps(a.v, e.v)};
-  return select(cmp_unord(a, e), a + e, r);
+  return {_mm512_mask_add_ps(r.v, cmp_unord(a, e), a.v, e.v)};
 }
 inline f64x8 scale(f64x8 a, f64x8 e) {
   f64x8 r = {_mm512_scalef_pd(a.v, e.v)};
-  return select(cmp_unord(a, e), a + e, r);
+  return {_mm512_mask_add_pd(r.v, cmp_unord(a, e), a.v, e.v)};
 }
 
 // roundscale<Imm>: round to 2^-M multiples (M = Imm >> 4); Imm & 3 the direction, bit 2 the
@@ -352,5 +358,13 @@ inline double lane(f64x8 a, int i) { alignas(64) double t[8]; store(t, a); retur
 template <class T> struct VecOf;
 template <> struct VecOf<float> { using type = f32x16; using mask = mask16; static constexpr int lanes = 16; };
 template <> struct VecOf<double> { using type = f64x8; using mask = mask8; static constexpr int lanes = 8; };
+
+// ---- Exp and Ln (scalar routines): one scalar addition in a fixed rounding, no flags ----------
+template <int R> inline float add_r(float a, float b) {
+  return _mm_cvtss_f32(_mm_add_round_ss(_mm_set_ss(a), _mm_set_ss(b), R));
+}
+template <int R> inline double add_r(double a, double b) {
+  return _mm_cvtsd_f64(_mm_add_round_sd(_mm_set_sd(a), _mm_set_sd(b), R));
+}
 
 }  // namespace vekvm

@@ -43,3 +43,29 @@ def main(generate):
             f.write(text)
         print(f"wrote {rel}")
     return 0
+
+
+def nearest_float(x):
+    """An mpmath value rounded once to the nearest IEEE single (ties to even), as a Python float.
+
+    float(mpf) rounds to double; rounding that double to single again could round twice.
+    Exponents below the single normal range are not handled (no table needs them).
+    """
+    import mpmath
+    if x == 0:
+        return 0.0
+    m, e = mpmath.frexp(x)  # x = m * 2^e, 0.5 <= |m| < 1
+    assert e - 1 >= -126, "subnormal singles are not handled"
+    return float(mpmath.ldexp(mpmath.nint(m * 2 ** 24), e - 24))
+
+
+def float_bits(x):
+    """Bit image of a Python float read as an IEEE single (x must be exactly representable)."""
+    import struct
+    return struct.unpack("<I", struct.pack("<f", x))[0]
+
+
+def double_bits(x):
+    """Bit image of a Python float (an IEEE double)."""
+    import struct
+    return struct.unpack("<Q", struct.pack("<d", x))[0]

@@ -1,0 +1,338 @@
+// The real exponential e^x of 32f and 64f arrays in all six classes, with the special-case
+// routines that finish the elements the vector paths cannot (overflow, underflow, infinities,
+// and NaN where the range test catches it), the scalar value form, and the base-2 exponential
+// tables other families reuse.
+//
+// Vector schemes: x = n ln2 + r (n on a grid of 1, 1/32 or 1/16), e^r by a short polynomial,
+// the grid's fractional part from a table held in registers, and the integer part put into the
+// exponent (by an integer addition in A21, by the scale operation elsewhere).
+#include "explog/exp.h"
+
+#include <bit>
+#include <cmath>
+
+#include "frame/frame.h"
+#include "platform/barrier.h"
+
+namespace vekvm {
+
+#define F(b) std::bit_cast<float>(uint32_t{b})
+#define D(b) std::bit_cast<double>(uint64_t{b})
+#include "explog/exp_tables.inc"
+#undef F
+#undef D
+
+namespace {
+
+inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
+inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
+inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
+inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
+// 2^k for a biased exponent k + bias inside the normal range.
+inline float pow2f(int k) { return fbits(uint32_t(k + 127) << 23); }
+inline double pow2d(int k) { return dbits(uint64_t(k + 1023) << 52); }
+
+// ---- the scalar double exponential ------------------------------------------------------------
+// x = (64 m + j) ln2/64 + r, |r| <= ln2/128; e^x = 2^m * 2^(j/64) * e^r, 2^(j/64) = hi (1 + lo).
+constexpr uint64_t kOverflowX = 0x40862e42fefa39efull;   // 709.782712893384: ln of DBL_MAX, below
+constexpr uint64_t kZeroX = 0xc0874910d52d3051ull;       // -745.1332191019411: below, the result is +0
+constexpr uint64_t kNormalX = 0xc086232bdd7abcd2ull;     // -708.3964185322641: ln of DBL_MIN
+constexpr uint64_t kInvL64 = 0x40571547652b82feull;      // 64/ln2 = 92.33248261689366
+constexpr uint64_t kShift52 = 0x4338000000000000ull;     // 1.5*2^52: rounds to an integer
+constexpr uint64_t kL64Hi = 0x3f862e42fefa0000ull;       // ln2/64 head, low 17 bits zero
+constexpr uint64_t kL64Lo = 0x3d1cf79abc9e3b3aull;       // ln2/64 - head
+constexpr uint64_t kC3 = 0x3fc55555555548f8ull;          // 0.1666666666665788
+constexpr uint64_t kC4 = 0x3fa5555555558fccull;          // 0.04166666666677052
+constexpr uint64_t kC5 = 0x3f8111123aaf20d3ull;          // 0.008333341995140497
+constexpr uint64_t kC6 = 0x3f56c16a1c2a3ffdull;          // 0.0013888870459233254
+constexpr uint64_t kDblMax = 0x7fefffffffffffffull;
+constexpr uint64_t kDblTiny = 0x0010000000000001ull;     // squared: +0 with underflow
+constexpr uint64_t k2m60 = 0x3c30000000000000ull;        // 2^-60
+constexpr uint64_t kSplit32 = 0x41f8000000000000ull;     // 1.5*2^32: cuts s to about 20 bits
+
+struct ExpReduced {
+  double u;   // hi * (e^r (1 + lo) - 1) to the working precision
+  double hi;  // 2^(j/64) head
+  int m;      // the power of two
+};
+
+// Steps 5-8 of the scalar exponential; `fused` evaluates the polynomial with fused operations.
+template <bool kFused>
+inline ExpReduced expReduce(double x) {
+  const double shift = dbits(kShift52);
+  const double big = opaque(x * dbits(kInvL64) + shift);
+  const int32_t k = int32_t(uint32_t(bitsOf(big)));
+  const double kd = big - shift;
+  const double r = (x - kd * dbits(kL64Hi)) - kd * dbits(kL64Lo);
+  double p;
+  if constexpr (kFused) {
+    double q = std::fma(dbits(kC6), r, dbits(kC5));
+    q = std::fma(q, r, dbits(kC4));
+    q = std::fma(q, r, dbits(kC3));
+    q = std::fma(q, r, 0.5);
+    p = q * r * r + r;
+  } else {
+    double q = dbits(kC6) * r + dbits(kC5);
+    q = q * r + dbits(kC4);
+    q = q * r + dbits(kC3);
+    q = q * r + 0.5;
+    p = q * r * r + r;
+  }
+  const int j = k & 63;
+  const double hi = expRelTable64[2 * j];
+  const double lo = expRelTable64[2 * j + 1];
+  return {(p + lo) * hi, hi, k >> 6};
+}
+
+// Step 9: the result in the normal range (m = 1024 scaled in two steps).
+inline double expNormal(const ExpReduced& e) {
+  const double v = e.u + e.hi;
+  if (e.m + 1023 <= 2046) return v * pow2d(e.m);
+  return (v * pow2d(1023)) * 2.0;
+}
+
+// Step 10: a result below the normal range, computed 2^60 higher; the head s_hi (about 20 bits)
+// scales back exactly, so the rounding to the subnormal grid happens once, in the last addition.
+inline double expTiny(const ExpReduced& e) {
+  const double sc = pow2d(e.m + 60);
+  const double a = e.u * sc;
+  const double b = e.hi * sc;
+  const double s = a + b;
+  if (e.m + 1083 <= 50) return s * dbits(k2m60);
+  const double err = (b - s) + a;
+  const double c = s * dbits(kSplit32);
+  const double sHi = (s + c) - c;
+  const double sLo = (s - sHi) + err;
+  return sHi * dbits(k2m60) + sLo * dbits(k2m60);
+}
+
+template <bool kFused>
+inline double expScalar(double x, int& status) {
+  status = StatusOk;
+  const uint64_t b = bitsOf(x);
+  const unsigned field = unsigned(b >> 52) & 0x7ff;
+  if (field == 0x7ff) {
+    if (b == 0xfff0000000000000ull) return 0.0;
+    return x * x;
+  }
+  if (field <= 970) return 1.0 + x;
+  if (x > dbits(kOverflowX)) {
+    status = StatusOverflow;
+    return opaque(dbits(kDblMax)) * dbits(kDblMax);
+  }
+  if (x < dbits(kZeroX)) {
+    status = StatusUnderflow;
+    return opaque(dbits(kDblTiny)) * dbits(kDblTiny);
+  }
+  const ExpReduced e = expReduce<kFused>(x);
+  if (x >= dbits(kNormalX)) return expNormal(e);
+  status = StatusUnderflow;
+  return expTiny(e);
+}
+
+}  // namespace
+
+int expSpecial_64f(const double* in, double* out) {
+  int status;
+  *out = expScalar<false>(*in, status);
+  return status;
+}
+
+double expValue_64f(double x) {
+  int status;
+  return expScalar<true>(x, status);
+}
+
+// The double scheme on the widened float, with the float thresholds; the double result is
+// rounded to float once.
+int expSpecial_32f_A24(const float* in, float* out) {
+  const float x = *in;
+  const uint32_t b = bitsOf(x);
+  const unsigned field = (b >> 23) & 0xff;
+  if (field == 0xff) {
+    *out = b == 0xff800000u ? 0.0f : x * x;
+    return StatusOk;
+  }
+  const double xd = x;
+  if (field <= 74) {  // |x| < 2^-52
+    *out = float(1.0 + xd);
+    return StatusOk;
+  }
+  if (x > fbits(0x42b17217u)) {  // 88.72283172607422: above it e^x overflows the float range
+    *out = float(opaque(dbits(kDblMax)) * dbits(kDblMax));
+    return StatusOverflow;
+  }
+  if (x < fbits(0xc2cff1b4u)) {  // -103.97207641601562: below it e^x rounds to +0
+    *out = float(opaque(dbits(kDblTiny)) * dbits(kDblTiny));
+    return StatusUnderflow;
+  }
+  const ExpReduced e = expReduce<false>(xd);
+  if (x >= fbits(0xc2aeac4fu)) {  // -87.33654022216797: the result is a normal float
+    *out = float(expNormal(e));
+    return StatusOk;
+  }
+  *out = float(expTiny(e));  // m >= -152 here: always the split branch
+  return StatusUnderflow;
+}
+
+// Single-precision scalar exponential: x = n ln2 + r, |r| <= ln2/2, a degree-5 polynomial.
+int expSpecial_32f_A21(const float* in, float* out) {
+  const float x = *in;
+  const uint32_t b = bitsOf(x);
+  if (((b >> 23) & 0xff) == 0xff) {
+    *out = b == 0xff800000u ? 0.0f : x * x;
+    return StatusOk;
+  }
+  if (x > fbits(0x42b17217u)) {
+    *out = opaque(fbits(0x7f7fffffu)) * fbits(0x7f7fffffu);
+    return StatusOverflow;
+  }
+  if (x < fbits(0xc2cff1b4u)) {
+    *out = opaque(fbits(0x00000001u)) * fbits(0x00000001u);
+    return StatusUnderflow;
+  }
+  const float shift = fbits(0x4b400000u);  // 1.5*2^23
+  const float y = x * fbits(0x3fb8aa3bu);  // log2 e
+  // n = y rounded to the NEAREST integer whatever the caller's mode: a directed rounding here
+  // would leave |r| up to ln2, where the polynomial (fitted on |r| <= ln2/2) is off by
+  // thousands of ulps.
+  const float s = opaque(add_r<kNearest>(y, shift));
+  const int n = int16_t(uint16_t(bitsOf(s)));
+  const float nf = s - shift;
+  const float r = (x - nf * fbits(0x3f317200u)) - nf * fbits(0x35bfbe8eu);
+  float p = fbits(0x3c0950efu) * r + fbits(0x3d2bb1b6u);  // 0.008381112478673458, 0.041917525231838226
+  p = p * r + fbits(0x3e2aa9c6u);                          // 0.166663259267807
+  p = p * r + fbits(0x3efffe85u);                          // 0.49998870491981506
+  p = p * r + fbits(0x3f800001u);                          // 1.0000001192092896
+  p = p * r + fbits(0x3f800001u);
+  if (x >= fbits(0xc2aeac4fu)) {
+    *out = n + 127 <= 254 ? p * pow2f(n) : (p * pow2f(127)) * 2.0f;
+    return StatusOk;
+  }
+  *out = opaque(p * pow2f(n + 60)) * fbits(0x21800000u);  // * 2^-60
+  return StatusUnderflow;
+}
+
+namespace {
+
+// ---- vector kernels ---------------------------------------------------------------------------
+struct ExpA21 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.0f;
+  static f32x16 apply(f32x16 x, mask16& special) {
+    // |x| > 87.33654022216797 (NaN magnitudes compare above it as integers).
+    special = cmp_gt(bits(x) & i32(0x7fffffff), i32(0x42aeac4f));
+    // 1.5*2^23: t's low bits hold n = x log2 e rounded to the nearest integer. Nearest in every
+    // caller mode: a directed rounding would leave |r| up to ln2, outside the polynomial's range.
+    const f32x16 shift = f32(0x4b400000u);
+    const f32x16 t = fma_r<kNearest>(x, f32(0x3fb8aa3bu), shift);
+    const f32x16 nf = t - shift;
+    f32x16 r = fnma(nf, f32(0x3f317200u), x);  // ln2 head, low 9 significand bits zero
+    r = fnma(nf, f32(0x35bfbe8eu), r);         // ln2 - head
+    f32x16 p = fma(f32(0x3c07d9feu), r, f32(0x3d2b8392u));
+    p = fma(p, r, f32(0x3e2aacacu));
+    p = fma(p, r, f32(0x3effff34u));
+    p = fma(p, r, f32(0x3f7ffffeu));
+    p = fma(p, r, f32(0x3f800000u));
+    // p * 2^n by adding n to the exponent field: (0x4b400000 + n) << 23 leaves n << 23.
+    return from_bits(bits(p) + sll<23>(bits(t)));
+  }
+  static int special(const float* in, float* out) { return expSpecial_32f_A21(in, out); }
+};
+
+struct ExpA24 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.0f;
+  static f32x16 apply(f32x16 x, mask16& special) {
+    special = cmp_ge(abs(x), f32(0x42aeac4fu));  // ordered: NaN stays on the vector path
+    const f32x16 hi0 = load(exp2Table32_32f.hi), hi1 = load(exp2Table32_32f.hi + 16);
+    const f32x16 lo0 = load(exp2Table32_32f.lo), lo1 = load(exp2Table32_32f.lo + 16);
+    const f32x16 shift = f32(0x48c00000u);  // 1.5*2^18: t on a grid of 1/32
+    const f32x16 t = fma_r<kZero>(x, f32(0x3fb8aa3bu), shift);  // k = floor(32 x log2 e)
+    const f32x16 nf = t - shift;                                  // k/32, exact
+    const i32x16 j = bits(t);                                     // k mod 32 in the low bits
+    f32x16 r = fnma_r<kNearest>(nf, f32(0x3f317218u), x);
+    r = fnma_r<kNearest>(nf, f32(0xb102e308u), r);
+    r = r & f32(0xbfffffffu);  // a no-op for reduced arguments; keeps special lanes finite
+    const f32x16 r2 = mul_r<kNearest>(r, r);
+    const f32x16 p = fma(r2, fma(f32(0x3e2aabf3u), r, f32(0x3f0000f6u)), r + permute2(lo0, j, lo1));
+    const f32x16 s = scale(permute2(hi0, j, hi1), nf);
+    return fma(p, s, s);
+  }
+  static int special(const float* in, float* out) { return expSpecial_32f_A24(in, out); }
+};
+
+struct ExpA11 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.0f;
+  static f32x16 apply(f32x16 x, mask16&) { return exp2_23(x * f32(0x3fb8aa3bu)); }
+};
+
+enum class Exp64 { kA50, kA53, kA26 };
+
+template <Exp64 C>
+struct Exp64Lanes {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static constexpr double kFill = 0.0;
+  static f64x8 apply(f64x8 x, mask8& special) {
+    special = cmp_ge(abs(x), f64(0x40861da04cbafe44ull));  // 1021 ln2; ordered
+    const f64x8 hi0 = load(exp2Table16_64f.hi), hi1 = load(exp2Table16_64f.hi + 8);
+    const f64x8 shift = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: t on a grid of 1/16
+    const f64x8 t = fma_r<kZero>(x, f64(0x3ff71547652b82feull), shift);  // k = floor(16 x log2 e)
+    const f64x8 nf = t - shift;
+    const i64x8 j = bits(t);
+    f64x8 r = fnma_r<kNearest>(nf, f64(0x3fe62e42fefa39efull), x);
+    if constexpr (C != Exp64::kA26) r = fnma(nf, f64(0x3c7abc9e3b39803full), r);
+    r = r & f64(0xbfffffffffffffffull);
+    const f64x8 hi = permute2(hi0, j, hi1);
+    f64x8 y;
+    if constexpr (C == Exp64::kA50) {
+      const f64x8 r2 = mul_r<kNearest>(r, r);
+      const f64x8 q = fma(fma(fma(f64(0x3f572eb5ef0d213dull), r, f64(0x3f81106603d97c00ull)), r2,
+                              fma(f64(0x3fa555564bb4f5f0ull), r, f64(0x3fc5555554b508a2ull))),
+                          r2 * r, fma(f64(0x3fe0000000002622ull), r2, r));
+      y = fma(q, hi, hi);
+    } else if constexpr (C == Exp64::kA53) {
+      const f64x8 lo0 = load(exp2Table16_64f.lo), lo1 = load(exp2Table16_64f.lo + 8);
+      const f64x8 r2 = mul_r<kNearest>(r, r);
+      const f64x8 P = fma(fma(fma(f64(0x3f57411836940c04ull), r, f64(0x3f81101cbbc265c0ull)), r2,
+                              fma(f64(0x3fa55557242d68feull), r, f64(0x3fc5555553939732ull))),
+                          r2, fma(f64(0x3fe000000000d008ull), r, f64(0x3fefffffffffff70ull)));
+      const f64x8 w = fma(r, P, permute2(lo0, j, lo1));
+      y = fma(w, hi, hi);
+    } else {
+      const f64x8 P = fma(fma(f64(0x3fc5cd1e0add2631ull), r, f64(0x3fdffe5f0397c7e4ull)), r,
+                          f64(0x3ff00000e7d3cbbcull));
+      y = fma(P, r * hi, hi);
+    }
+    return scale(y, nf);
+  }
+  static int special(const double* in, double* out) { return expSpecial_64f(in, out); }
+};
+
+}  // namespace
+
+int expKernel_32f_A21(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<ExpA21>>(src, dst, len);
+}
+int expKernel_32f_A24(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<ExpA24>>(src, dst, len);
+}
+int expKernel_32f_A11(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<ExpA11>>(src, dst, len);
+}
+int expKernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Exp64Lanes<Exp64::kA50>>>(src, dst, len);
+}
+int expKernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Exp64Lanes<Exp64::kA53>>>(src, dst, len);
+}
+int expKernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Exp64Lanes<Exp64::kA26>>>(src, dst, len);
+}
+
+}  // namespace vekvm

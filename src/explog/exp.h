@@ -1,0 +1,43 @@
+// The real exponential: kernels, special-case routines, the scalar value form and the base-2
+// exponential tables that Expm1, the complex exponential, Pow and Powx reuse.
+#pragma once
+#include <cstdint>
+
+namespace vekvm {
+
+// 2^(j/32), j = 0..31: hi[j] to the nearest float and the relative tail
+// lo[j] = (2^(j/32) - hi[j]) / hi[j]. 2^(j/32) = hi[j] * (1 + lo[j]) to about 2^-48.
+// Each array is 128 bytes (two registers, read by a two-register permute).
+struct Exp2Table32_32f {
+  float hi[32];
+  float lo[32];
+};
+// 2^(j/16), j = 0..15, in doubles, the same split.
+struct Exp2Table16_64f {
+  double hi[16];
+  double lo[16];
+};
+extern const Exp2Table32_32f exp2Table32_32f;
+extern const Exp2Table16_64f exp2Table16_64f;
+// 2^(j/64), j = 0..63, as interleaved rows {hi, lo}: row j at [2j] and [2j + 1], lo relative.
+extern const double expRelTable64[128];
+
+// Kernels (unary shape).
+int expKernel_32f_A21(const float* src, float* dst, int len);
+int expKernel_32f_A24(const float* src, float* dst, int len);
+int expKernel_32f_A11(const float* src, float* dst, int len);
+int expKernel_64f_A50(const double* src, double* dst, int len);
+int expKernel_64f_A53(const double* src, double* dst, int len);
+int expKernel_64f_A26(const double* src, double* dst, int len);
+
+// Special-case routines: finish one element from *in into *out, return its status
+// (0, StatusOverflow or StatusUnderflow).
+int expSpecial_32f_A21(const float* in, float* out);
+int expSpecial_32f_A24(const float* in, float* out);
+int expSpecial_64f(const double* in, double* out);
+
+// e^x of one double for the whole range, no status: -Inf -> +0, +Inf and NaN -> x * x,
+// overflow -> +Inf, below the subnormal range -> +0 (the flags of those events are raised).
+double expValue_64f(double x);
+
+}  // namespace vekvm

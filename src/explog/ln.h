@@ -1,0 +1,112 @@
+// The real natural logarithm: kernels, special-case routines, the scalar value form, the
+// reciprocal-table logarithm and the tables that Log10, Log1p and the complex logarithms reuse.
+#pragma once
+#include <cstdint>
+
+#include "platform/simd.h"
+
+namespace vekvm {
+
+// Per mantissa interval i (i = 0..7: [1 + i/16, 1 + (i+1)/16), i = 8..15: [0.75 + (i-8)/32,
+// 0.75 + (i-7)/32)): a cubic (A21) or quadratic (A11) in d = m - 1 approximating ln(m)/d.
+struct LnCubicTable16_32f {
+  float p3[16], p2[16], p1[16], p0[16];
+};
+struct LnQuadTable16_32f {
+  float q2[16], q1[16], q0[16];
+};
+// hi[j] + lo[j] = t_j with hi on a 2^-15 grid (so hi - E * ln2hi is exact), lo to float.
+struct LnSplitTable32_32f {
+  float hi[32], lo[32];
+};
+// hi[k] + lo[k] with hi on a 2^-40 grid.
+struct LnSplitTable16_64f {
+  double hi[16], lo[16];
+};
+extern const LnCubicTable16_32f lnIntervalTable16_32f_A21;
+extern const LnQuadTable16_32f lnIntervalTable16_32f_A11;
+extern const LnSplitTable32_32f lnRcpTable32_32f;      // t_j = -ln(1 + j/32)
+extern const LnSplitTable32_32f lnRcpHalfTable32_32f;  // t_j = ln 2 - ln(1 + j/32)
+// T[k] = -ln q_k, q_k = 1 + k/16 (k < 8) or (1 + k/16)/2 (k >= 8): the reciprocal in [0.75, 1.5).
+extern const double lnRcpTable16_64f[16];
+extern const LnSplitTable16_64f lnRcpTable16HiLo_64f;  // the same values split
+// Rows {a, b, c}: a = round(2^11/(1 + j/64))/2^11, b + c = -ln a, b on a 2^-42 grid; j = 0..64.
+extern const double lnSplitTable65[65][3];
+
+// Kernels (unary shape).
+int lnKernel_32f_A21(const float* src, float* dst, int len);
+int lnKernel_32f_A24(const float* src, float* dst, int len);
+int lnKernel_32f_A11(const float* src, float* dst, int len);
+int lnKernel_64f_A50(const double* src, double* dst, int len);
+int lnKernel_64f_A53(const double* src, double* dst, int len);
+int lnKernel_64f_A26(const double* src, double* dst, int len);
+
+// Special-case routines (every class of a type): +-0 -> -Inf (StatusPole), x < 0 and -Inf ->
+// the default NaN (StatusDomain), +Inf -> +Inf and NaN -> quiet NaN (0), others ln x (0).
+int lnSpecial_32f(const float* in, float* out);
+int lnSpecial_64f(const double* in, double* out);
+
+// ln x of one double, the steps and results of lnSpecial_64f without a status.
+double lnValue_64f(double x);
+
+// ---- the reciprocal-table logarithm -----------------------------------------------------------
+// ln y = K ln2 + T[j] + log1p(u): r is a short reciprocal of the mantissa m (a rounded 14-bit
+// approximation), j its leading fraction bits, u = m r - 1 exact (r has at most six significant
+// bits and |u| < 2^-5), T[j] = -ln r in a canonical binade. The pieces below are the reduction
+// steps of the Ln kernels; Log10 and Log1p run them with their own tables and constants.
+namespace reciprocalTableLog {
+
+struct RcpLog32 {
+  f32x16 u;  // m r - 1, exact
+  i32x16 j;  // table index in the low five bits
+  f32x16 K;  // the multiple of ln 2
+};
+
+// Fast form: m = y itself. r = rcp14(y) rounded to five fraction bits of its binade; K = -getexp(r),
+// T = lnRcpTable32_32f. `inRange` marks lanes where r is a normal float (y positive, finite, and
+// neither above about 2^126 nor below about 2^-128).
+inline RcpLog32 fast_32f(f32x16 y, mask16& inRange) {
+  const f32x16 r0 = rcp14(y);
+  // Round to five fraction bits (halves away from zero); a carry may move r into the next binade.
+  const f32x16 r = from_bits((bits(r0) + i32(0x00020000)) & i32(int32_t(0xfffc0000u)));
+  inRange = mask16(~(cmp_lt(r, f32(0x00800000u)) | cmp_nle(r, f32(0x7f7fffffu))));
+  return {fms_r<kNearest>(y, r, splat(1.0f)), srl<18>(bits(r)), -getexp(r)};
+}
+
+// Wide-range form for any positive y (subnormals included): y = m 2^(ex+1), m in [0.5, 1),
+// r = rcp14(m) to the nearest multiple of 1/32 (in [1, 2]), K = ex - getexp(r),
+// T = lnRcpHalfTable32_32f. Negative y (and -0, -Inf) give u = NaN.
+inline RcpLog32 wide_32f(f32x16 y) {
+  const f32x16 m = getmant<kMantHalfTo1, kSignNan>(y);
+  const f32x16 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(m));
+  return {fms(m, r, splat(1.0f)), srl<18>(bits(r)), getexp(y) - getexp(r)};
+}
+
+// The final sum of the accurate classes: s = u + H with its exact rounding error,
+// y = s + ((p u^2 + L) + err).
+inline f32x16 sum_32f(f32x16 u, f32x16 H, f32x16 L, f32x16 p) {
+  const f32x16 s = u + H;
+  const f32x16 c = s - H;
+  const f32x16 err = u - c;
+  const f32x16 q = fma(p, u * u, L);
+  return s + (q + err);
+}
+
+struct RcpLog64 {
+  f64x8 u;  // m r - 1, exact; NaN for negative y, -0, -Inf and NaN
+  i64x8 k;  // table index in the low four bits
+  f64x8 E;  // the multiple of ln 2; +-Inf for zeros and +Inf
+};
+
+// y = m 2^getexp(y), m in [1, 2); r = rcp14(m) to the nearest multiple of 1/32, r = 0.5 + k/32
+// (k = 0..16); T = lnRcpTable16_64f with E one higher where r < 0.75.
+inline RcpLog64 reduce_64f(f64x8 y) {
+  const f64x8 m = getmant<kMant1To2, kSignNan>(y);
+  const f64x8 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(m));
+  const f64x8 e = getexp(y);
+  const f64x8 E = select(cmp_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);
+  return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E};
+}
+
+}  // namespace reciprocalTableLog
+}  // namespace vekvm
