@@ -49,7 +49,7 @@ typedef struct {
   const char* buildDateText;   /* "Mmm dd yyyy" */
 } LibVersionRecord;
 
-#ifdef __cplusplus
+#if defined(__cplusplus) && __cplusplus >= 201103L
 static_assert(sizeof(LibVersionRecord) == 48, "LibVersionRecord layout");
 static_assert(__builtin_offsetof(LibVersionRecord, targetCode) == 16, "LibVersionRecord layout");
 static_assert(__builtin_offsetof(LibVersionRecord, libraryNameText) == 24, "LibVersionRecord layout");

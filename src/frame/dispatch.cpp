@@ -81,20 +81,27 @@ namespace {
     return reinterpret_cast<Fn*>(variantTable[kGroup_##Fam##_##T].variantSlots[s])( \
         VEKVM_ARGS(shape));                                                           \
   }
-// A forwarder calls its slot with the same arguments, the by-value scalar passed on as a copy.
-#define VEKVM_STUB_FWD(name, Fam, T, shape, s)                                        \
-  int stub_##name(VEKVM_PARAMS(shape, T)) {                                           \
-    using Fn = VEKVM_SIG(shape, T);                                                   \
-    Fn* impl = reinterpret_cast<Fn*>(variantTable[kGroup_##Fam##_##T].variantSlots[s]); \
-    const int status = impl(VEKVM_ARGS(shape));                                       \
-    return status;                                                                    \
-  }
+// The complex Powx groups are reached through forwarders instead (below).
+#define VEKVM_STUB_FWD(name, Fam, T, shape, s)
 #define VEKVM_STUB(name, Fam, T, shape, s, via) VEKVM_STUB_##via(name, Fam, T, shape, s)
 #define VEKVM_STUB_X(name, Fam, T, shape, s, via) VEKVM_STUB(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
   VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_STUB_X, Fam, T, shape))
 #include "frame/export_list.inc"
 #undef VEKVM_GROUP
+
+// powxForward_32fc / powxForward_64fc: call slot s of the complex Powx group with the same
+// arguments, the by-value scalar passed on as the caller's copy, and return its status.
+#define VEKVM_POWX_FORWARD(T)                                                         \
+  template <int s>                                                                    \
+  int powxForward_##T(VEKVM_PARAMS(SCALAR, T)) {                                      \
+    using Fn = VEKVM_SIG(SCALAR, T);                                                  \
+    Fn* impl = reinterpret_cast<Fn*>(variantTable[kGroup_Powx_##T].variantSlots[s]);  \
+    const int status = impl(VEKVM_ARGS(SCALAR));                                      \
+    return status;                                                                    \
+  }
+VEKVM_IF_BUILT(Powx, 32fc, VEKVM_POWX_FORWARD(32fc))
+VEKVM_IF_BUILT(Powx, 64fc, VEKVM_POWX_FORWARD(64fc))
 
 }  // namespace
 
@@ -111,7 +118,10 @@ enum EntryIndex : int {
 };
 
 const AnyFn entryTable[] = {
-#define VEKVM_SLOT_X(name, Fam, T, shape, s, via) reinterpret_cast<AnyFn>(&stub_##name),
+#define VEKVM_TARGET_STUB(name, T, s) &stub_##name
+#define VEKVM_TARGET_FWD(name, T, s) &powxForward_##T<s>
+#define VEKVM_SLOT_X(name, Fam, T, shape, s, via) \
+  reinterpret_cast<AnyFn>(VEKVM_TARGET_##via(name, T, s)),
 #define VEKVM_SLOT(name, Fam, T, shape, s, via) VEKVM_SLOT_X(name, Fam, T, shape, s, via)
 #define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
   VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_SLOT, Fam, T, shape))

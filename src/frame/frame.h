@@ -53,7 +53,7 @@ inline void storeN(vek64fc* p, int n, f64x8 v) { storeN(reinterpret_cast<double*
 
 // A lane mask over interleaved pairs -> one bit per complex element (either lane set).
 inline uint32_t pairsToElements(uint32_t laneMask) {
-  return _pext_u32(laneMask | (laneMask >> 1), 0x55555555u);
+  return extract_bits(laneMask | (laneMask >> 1), 0x55555555u);
 }
 
 namespace frame_detail {
@@ -98,6 +98,7 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   constexpr int kSteps = K::kBlock / K::kStep;
   constexpr int kMaxSteps = kFull ? kSteps : 1;
   static_assert(K::kBlock % K::kStep == 0);
+  static_assert(K::kBlock <= 64, "one bit per element of a block in the special mask");
   typename K::Out res[kMaxSteps];
   uint64_t special = 0;
   const int steps = kFull ? kSteps : 1;

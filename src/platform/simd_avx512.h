@@ -340,6 +340,8 @@ inline i64x8 gather(const int64_t* base, i64x8 idx) { return {_mm512_i64gather_e
 
 // ---- masks ---------------------------------------------------------------------------------------
 inline int popcount(uint32_t m) { return __builtin_popcount(m); }
+// The bits of x selected by mask, packed towards bit 0 (BMI2 pext).
+inline uint32_t extract_bits(uint32_t x, uint32_t mask) { return _pext_u32(x, mask); }
 inline int lowest_lane(uint64_t m) { return __builtin_ctzll(m); }
 
 // ---- barriers on vectors ---------------------------------------------------------------------------

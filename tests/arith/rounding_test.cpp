@@ -109,20 +109,26 @@ TEST(Rounding, NanPayloads) {
 }
 
 // Inexact: raised by every family for a non-integral element, never by NearbyInt.
-TEST(Rounding, InexactFlag) {
+template <class T>
+void checkInexact(const char* suffix) {
   vt::FpStateScope scope;
-  const float x[2] = {2.5f, 3.0f};
-  float y[2];
+  const T x[2] = {T(2.5), T(3.0)};
+  T y[2];
   for (const char* f : {"Floor", "Ceil", "Trunc", "Rint", "Round", "NearbyInt"}) {
-    auto fn = vt::fn<Fn<float>>((std::string("veks") + f + "_32f").c_str());
+    auto fn = vt::fn<Fn<T>>((std::string("veks") + f + suffix).c_str());
     vt::setMxcsr(0x1f80);
     fn(x, y, 2);
     const bool nearby = std::string(f) == "NearbyInt";
-    EXPECT_EQ(vt::getMxcsr() & 0x20, nearby ? 0u : 0x20u) << f;
+    EXPECT_EQ(vt::getMxcsr() & 0x20, nearby ? 0u : 0x20u) << f << suffix;
     vt::setMxcsr(0x1f80);
     fn(x + 1, y, 1);  // integral: no inexact from anyone
-    EXPECT_EQ(vt::getMxcsr() & 0x20, 0u) << f;
+    EXPECT_EQ(vt::getMxcsr() & 0x20, 0u) << f << suffix;
   }
+}
+
+TEST(Rounding, InexactFlag) {
+  checkInexact<float>("_32f");
+  checkInexact<double>("_64f");
 }
 
 }  // namespace

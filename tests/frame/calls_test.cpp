@@ -153,6 +153,10 @@ TEST_P(EveryExport, RejectsBadCountsAndNullArraysWithoutTouchingState) {
     (k < s.nIn ? in[k] : out[k - s.nIn]) = nullptr;
     EXPECT_EQ(call(e, fn(), in, out, 1), StatusNullPointer) << "array " << k;
   }
+  for (int k = 0; k < s.nOut; ++k) {
+    const unsigned char* p = static_cast<const unsigned char*>(a.out[k]);
+    for (std::size_t b = 0; b < s.outSize; ++b) ASSERT_EQ(p[b], 0xa5) << "destination touched";
+  }
   vt::raiseX87Invalid();
   const uint16_t x87 = vt::getX87Status() & 0x3f;
   EXPECT_EQ(call(e, fn(), none, none, 0), StatusLengthError);

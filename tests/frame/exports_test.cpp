@@ -77,6 +77,30 @@ TEST(Exports, UnreachedSlotsHoldTheSlotOneKernel) {
   }
 }
 
+// Groups whose two slots share one kernel: complex Div, Mul, MulByConj slot 1 = slot 0; complex
+// Exp 32fc, Sqrt 32f and 32fc, Pow3o2 32f slot 2 = slot 0; Add and Sub complex slot 0 = slot 1.
+TEST(Exports, SharedSlotsHoldOneKernel) {
+  struct Row { const char* family; const char* type; int a, b; };
+  const Row rows[] = {
+      {"Div", "32fc", 0, 1},       {"Div", "64fc", 0, 1},    {"Mul", "32fc", 0, 1},
+      {"Mul", "64fc", 0, 1},       {"MulByConj", "32fc", 0, 1}, {"MulByConj", "64fc", 0, 1},
+      {"Exp", "32fc", 0, 2},       {"Sqrt", "32f", 0, 2},    {"Sqrt", "32fc", 0, 2},
+      {"Pow3o2", "32f", 0, 2},     {"Add", "32fc", 0, 1},    {"Add", "64fc", 0, 1},
+      {"Sub", "32fc", 0, 1},       {"Sub", "64fc", 0, 1},
+  };
+  for (const Row& r : rows) {
+    for (int i = 0; kExportInfo[i].name; ++i) {
+      const auto& e = kExportInfo[i];
+      if (std::strcmp(e.family, r.family) || std::strcmp(e.type, r.type)) continue;
+      const auto& g = variantTable[e.group];
+      EXPECT_EQ(g.variantSlots[r.a], g.variantSlots[r.b]) << r.family << " " << r.type;
+      for (int s = 0; s < 3; ++s)
+        if (s != r.a && s != r.b) EXPECT_NE(g.variantSlots[s], g.variantSlots[r.a]) << r.family;
+      break;
+    }
+  }
+}
+
 TEST(Version, RecordAsPublished) {
   auto get = vt::fn<const LibVersionRecord*()>("vekvmGetLibVersion");
   ASSERT_NE(get, nullptr);
@@ -102,9 +126,12 @@ TEST(Version, RecordAsPublished) {
 TEST(Version, QueryTouchesNoFloatingPointState) {
   vt::FpStateScope scope;
   vt::setMxcsr(0x1f80 | 0x3f);  // every flag set
+  vt::raiseX87Invalid();
+  const uint16_t x87 = vt::getX87Status() & 0x3f;
   auto get = vt::fn<const LibVersionRecord*()>("vekvmGetLibVersion");
   get();
   EXPECT_EQ(vt::getMxcsr(), 0x1f80u | 0x3f);
+  EXPECT_EQ(vt::getX87Status() & 0x3f, x87);
 }
 
 }  // namespace

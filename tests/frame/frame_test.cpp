@@ -90,6 +90,18 @@ TEST(Frame, TailNeverTouchesMemoryPastTheCount) {
   }
 }
 
+// Dead lanes compute on the fill value, which here is a special value: they must stay unmarked.
+struct FillIsSpecial : Marked {
+  static constexpr double kFill = 19.0;
+};
+
+TEST(Frame, DeadLanesAreNeverSpecial) {
+  for (int len : {1, 7, 33}) {
+    std::vector<double> x = iota(len), y(len);
+    EXPECT_EQ((runUnary<Lanewise<FillIsSpecial>>(x.data(), y.data(), len)), 0) << len;
+  }
+}
+
 // A complex policy with the masked-groups tail: pairs (re, im) -> (im, re), 4 pairs per step.
 struct SwapPairs {
   using Src = vek64fc;

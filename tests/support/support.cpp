@@ -107,43 +107,39 @@ std::string hexOf(double x) {
 
 namespace {
 
-// |got - ref| / ulp(ref) for a format with `prec` bits and minimum exponent `emin` (of the
-// smallest normal, in MPFR's convention: values in [2^(e-1), 2^e) have exponent e).
+// |got - ref| / ulp(ref) for a format with `prec` bits, `eminNormal` the exponent of the
+// smallest normal binade and `emax` that of the largest (MPFR's convention: values in
+// [2^(e-1), 2^e) have exponent e).
 double ulpErrorFmt(const mpfr_t gotExact, bool gotNan, bool gotInf, const mpfr_t ref, int prec,
-                   long eminNormal, long emaxFinite) {
+                   long eminNormal, long emax) {
   if (mpfr_nan_p(ref)) return gotNan ? 0.0 : INFINITY;
   if (gotNan) return INFINITY;
-  mpfr_t r;
-  mpfr_init2(r, 256);
+  mpfr_t r, g, d;
+  mpfr_inits2(256, r, g, d, (mpfr_ptr)0);
   mpfr_set(r, ref, MPFR_RNDN);
-  if (mpfr_inf_p(r) || (mpfr_regular_p(r) && mpfr_get_exp(r) > emaxFinite)) {
-    // The exact result is beyond the format: only an infinity of the same sign, or the largest
-    // finite value (from a directed rounding), is right.
-    int sign = mpfr_sgn(r);
-    mpfr_clear(r);
-    if (gotInf) return (mpfr_sgn(gotExact) == sign) ? 0.0 : INFINITY;
-    mpfr_t m;
-    mpfr_init2(m, 256);
-    mpfr_set_ui_2exp(m, 1, emaxFinite, MPFR_RNDN);
-    mpfr_nextbelow(m);  // not exact, only the magnitude matters below
-    bool atMax = mpfr_get_exp(gotExact) == emaxFinite && mpfr_sgn(gotExact) == sign;
-    mpfr_clear(m);
-    return atMax ? 1.0 : INFINITY;
+  mpfr_set(g, gotExact, MPFR_RNDN);
+  double out;
+  // An exact value at or beyond 2^emax rounds to the infinity (or, in a directed mode, to the
+  // largest finite value): the infinity is exact, and finite results are measured from 2^emax.
+  const bool beyond = mpfr_inf_p(r) || (mpfr_regular_p(r) && mpfr_get_exp(r) > emax);
+  if (beyond && gotInf) {
+    out = (mpfr_sgn(g) == mpfr_sgn(r)) ? 0.0 : INFINITY;
+  } else if (mpfr_inf_p(r)) {
+    out = INFINITY;  // a finite result where the exact value is infinite
+  } else {
+    if (beyond) mpfr_set_si_2exp(r, mpfr_sgn(r), emax, MPFR_RNDN);
+    // An infinite result for a finite exact value counts as 2^emax, one step above the largest
+    // finite value.
+    if (gotInf) mpfr_set_si_2exp(g, mpfr_sgn(g), emax, MPFR_RNDN);
+    long e = mpfr_zero_p(r) ? eminNormal : mpfr_get_exp(r);
+    if (e < eminNormal) e = eminNormal;
+    if (e > emax) e = emax;
+    mpfr_sub(d, g, r, MPFR_RNDN);
+    mpfr_abs(d, d, MPFR_RNDN);
+    mpfr_mul_2si(d, d, -(e - prec), MPFR_RNDN);  // in units of 2^(e - prec)
+    out = mpfr_get_d(d, MPFR_RNDU);
   }
-  if (gotInf) {
-    mpfr_clear(r);
-    return INFINITY;
-  }
-  long e = mpfr_zero_p(r) ? eminNormal : mpfr_get_exp(r);
-  if (e < eminNormal) e = eminNormal;
-  mpfr_t d;
-  mpfr_init2(d, 256);
-  mpfr_sub(d, gotExact, r, MPFR_RNDN);
-  mpfr_abs(d, d, MPFR_RNDN);
-  mpfr_mul_2si(d, d, -(e - prec), MPFR_RNDN);  // in units of 2^(e - prec)
-  double out = mpfr_get_d(d, MPFR_RNDU);
-  mpfr_clear(d);
-  mpfr_clear(r);
+  mpfr_clears(r, g, d, (mpfr_ptr)0);
   return out;
 }
 

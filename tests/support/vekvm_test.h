@@ -109,8 +109,8 @@ inline bool sameBits(double a, double b) { return bitsOf(a) == bitsOf(b); }
 // ---- the ULP meter ------------------------------------------------------------------------
 // Error of `got` against the exact value `ref`, in units of the last place of the format at
 // ref's magnitude (the subnormal spacing below the normal range). Infinite or NaN mismatches
-// count as +Inf; matching infinities / NaNs as 0. A result that overflows the format (ref beyond
-// the largest finite value) is measured against the format's rounding of ref.
+// count as +Inf; matching infinities / NaNs as 0. An infinite result counts as 2^emax (one step
+// above the largest finite value); for an exact value of 2^emax or more the infinity is exact.
 double ulpError(float got, const mpfr_t ref);
 double ulpError(double got, const mpfr_t ref);
 // Componentwise for complex results against MPC: the larger of the two component errors.

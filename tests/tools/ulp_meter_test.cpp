@@ -43,10 +43,18 @@ TEST(UlpMeter, SubnormalsInfinitiesAndNans) {
   EXPECT_TRUE(std::isinf(vt::ulpError(1.0, nan.v)));
   Exact one(1.0);
   EXPECT_TRUE(std::isinf(vt::ulpError(NAN, one.v)));
-  // Beyond the largest float: infinity is right, and so is the largest finite value.
+  // Beyond the largest float: infinity is exact, the largest finite value one step away, and
+  // anything smaller is far off.
   Exact huge(1e39);
   EXPECT_EQ(vt::ulpError(INFINITY, huge.v), 0.0);
-  EXPECT_LE(vt::ulpError(std::numeric_limits<float>::max(), huge.v), 1.0);
+  EXPECT_EQ(vt::ulpError(std::numeric_limits<float>::max(), huge.v), 1.0);
+  EXPECT_GE(vt::ulpError(std::nextafter(std::numeric_limits<float>::max(), 0.0f), huge.v), 2.0);
+  EXPECT_GE(vt::ulpError(0x1p127f, huge.v), 1e6);
+  // Between the largest float and 2^128: nearest gives infinity (0.75 ulp off), the largest
+  // finite value is 0.25 ulp off.
+  Exact between(0x1p128 - 0x1p102);
+  EXPECT_EQ(vt::ulpError(INFINITY, between.v), 0.25);
+  EXPECT_EQ(vt::ulpError(std::numeric_limits<float>::max(), between.v), 0.75);
 }
 
 }  // namespace
