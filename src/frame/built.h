@@ -22,7 +22,7 @@
 #define VEKVM_BUILT_Conj 1
 #define VEKVM_BUILT_Cos 0
 #define VEKVM_BUILT_Cosh 0
-#define VEKVM_BUILT_Div 0
+#define VEKVM_BUILT_Div 1
 #define VEKVM_BUILT_ErfInv 0
 #define VEKVM_BUILT_Erf 0
 #define VEKVM_BUILT_ErfcInv 0
@@ -39,8 +39,8 @@
 #define VEKVM_BUILT_Log10 0
 #define VEKVM_BUILT_Log1p 0
 #define VEKVM_BUILT_Modf 1
-#define VEKVM_BUILT_MulByConj 0
-#define VEKVM_BUILT_Mul 0
+#define VEKVM_BUILT_MulByConj 1
+#define VEKVM_BUILT_Mul 1
 #define VEKVM_BUILT_NearbyInt 1
 #define VEKVM_BUILT_Pow2o3 0
 #define VEKVM_BUILT_Pow3o2 0

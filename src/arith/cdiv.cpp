@@ -1,0 +1,299 @@
+// Complex Div: x / y with x = a + ib, y = c + id,
+//   re = (a c + b d) / (c^2 + d^2),  im = (b c - a d) / (c^2 + d^2).
+// 32fc A21/A24: double precision from the widened parts (no finite element can overflow or
+// underflow there) with the normalised reciprocal of the denominator, narrowed once; an element
+// whose narrowed result has an infinite or NaN part is finished by divSpecial_32fc.
+// 64fc A50/A53: double-double numerators and denominator for elements whose parts all lie in a
+// range where every product and the reciprocal stay normal; every other element goes to
+// divSpecial_64fc, which handles zeros, infinities and NaNs and separates exponents from
+// significands for finite quotients of any size.
+// 32fc A11 and 64fc A26: the plain formula with the reciprocal approximation, no checks.
+// Division by a complex zero gives the limits below and reports nothing.
+#include "arith/cdiv.h"
+
+#include "arith/complex_special.h"
+#include "arith/double_double.h"
+#include "arith/quotient.h"
+#include "frame/frame.h"
+
+namespace vekvm {
+namespace {
+
+using cplx::isInf;
+
+// ---- the scaled quotient of divSpecial_64fc -------------------------------------------------------
+// One result part from its numerator N_hi + N_lo (significand, |N_hi| in [1, 2), exponent
+// numExp) and the reciprocal Ln + cL (|Ln| in [1, 2)) of the scaled denominator, whose
+// exponents together are recExp: the product formed with a split of Ln N_hi, the exponent put
+// back last.
+inline double quotientPart(double nhi, double nlo, int numExp, double ln, double cl, int recExp,
+                           bool& overflow) {
+  if (nhi == 0) return ln * nhi;
+  const double x = ln * nhi;
+  const double big = x * dd::splitter<double>();
+  const double xh = (x - big) + big;
+  const double y = dd::fmaOp(ln, nlo, cl * nhi);
+  const double xl = dd::fmaOp(ln, nhi, -xh);
+  const double t = y + xl;
+  const double z = xh + t;
+  const int ez = cplx::exponentOf(z);
+  const double s = cplx::pow2(-ez);
+  return cplx::rebuildPart(z * s, xh * s, t * s, numExp + recExp + ez, overflow);
+}
+
+// Significand and exponent, a zero kept as a signed zero with exponent 0.
+inline void splitOrZero(double v, double& m, int& e) {
+  if (v == 0) {
+    m = v;
+    e = 0;
+  } else {
+    cplx::splitExponent(v, m, e);
+  }
+}
+
+// The numerator normalised: both words by 2^-EN, EN the exponent of the high word.
+inline void normalise(double& hi, double& lo, int& e) {
+  if (hi == 0) return;
+  const int en = cplx::exponentOf(hi);
+  const double s = cplx::pow2(-en);
+  hi = hi * s;
+  lo = lo * s;
+  e = e + en;
+}
+
+inline int finiteQuotient64fc(double a, double b, double c, double d, double& re, double& im) {
+  if ((c == 0) != (d == 0)) {
+    // A real or an imaginary divisor: component division.
+    if (d == 0) {
+      re = a != 0 ? a / c : a * c + b * d;
+      im = b != 0 ? b / c : b * c - a * d;
+    } else {
+      re = b != 0 ? b / d : a * c + b * d;
+      im = a != 0 ? a / (-d) : b * c - a * d;
+    }
+    return (isInf(re) || isInf(im)) ? StatusOverflow : StatusOk;
+  }
+  if (a == 0 && b == 0) {
+    re = a * c + b * d;
+    im = b * c - a * d;
+    return StatusOk;
+  }
+  double ma, mb, mc, md;
+  int ea, eb, ec, ed;
+  splitOrZero(a, ma, ea);
+  splitOrZero(b, mb, eb);
+  cplx::splitExponent(c, mc, ec);
+  cplx::splitExponent(d, md, ed);
+  // The denominator: a square more than 79 binades below the other is dropped.
+  double dhi, dlo;
+  int f;
+  if (2 * ec > 2 * ed + 79) {
+    dd::sumOfSquares(mc, 0.0, dhi, dlo);
+    f = ec;
+  } else if (2 * ed > 2 * ec + 79) {
+    dd::sumOfSquares(md, 0.0, dhi, dlo);
+    f = ed;
+  } else {
+    dd::sumOfSquares(mc, md * cplx::pow2(ed - ec), dhi, dlo);
+    f = ec;
+  }
+  const double l = 1.0 / dhi;
+  const double e = dd::fmaOp(-l, dlo, dd::fmaOp(-l, dhi, 1.0));
+  const int el = cplx::exponentOf(l);
+  const double sl = cplx::pow2(-el);
+  const double ln = l * sl, cl = (l * e) * sl;
+  // Real numerator a c + b d, imaginary numerator b c - a d, each from the products that can
+  // reach its rounding.
+  double rhi, rlo, ihi, ilo;
+  int er, ei;
+  const int eac = ea + ec, ebd = eb + ed, ebc = eb + ec, ead = ea + ed;
+  if (b == 0 || (eac > ebd + 79 && a != 0)) {
+    dd::numeratorSum(ma, mc, 0.0, 0.0, rhi, rlo);
+    er = eac;
+  } else if (a == 0 || eac + 79 < ebd) {
+    dd::numeratorSum(0.0, 0.0, mb, md, rhi, rlo);
+    er = ebd;
+  } else {
+    dd::numeratorSum(ma, mc, mb, md * cplx::pow2(ebd - eac), rhi, rlo);
+    er = eac;
+  }
+  if (a == 0 || (ebc > ead + 79 && b != 0)) {
+    dd::numeratorDifference(mb, mc, 0.0, 0.0, ihi, ilo);
+    ei = ebc;
+  } else if (b == 0 || ead > ebc + 79) {
+    dd::numeratorDifference(0.0, 0.0, ma, md, ihi, ilo);
+    ei = ead;
+  } else {
+    dd::numeratorDifference(mb, mc, ma, md * cplx::pow2(ead - ebc), ihi, ilo);
+    ei = ebc;
+  }
+  normalise(rhi, rlo, er);
+  normalise(ihi, ilo, ei);
+  bool overflow = false;
+  re = quotientPart(rhi, rlo, er, ln, cl, el - 2 * f, overflow);
+  im = quotientPart(ihi, ilo, ei, ln, cl, el - 2 * f, overflow);
+  return overflow ? StatusOverflow : StatusOk;
+}
+
+// ---- vector kernels -------------------------------------------------------------------------------
+// 32fc, 16 elements per step, parts separated and widened.
+struct Quotient32fc {
+  using Src = vek32fc;
+  using Dst = vek32fc;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 16;
+  struct Out {
+    f32x16 v0, v1;
+  };
+  static void half(f64x8 a, f64x8 b, f64x8 c, f64x8 d, f32x8& re, f32x8& im) {
+    const f64x8 nre = fma(c, a, b * d);
+    const f64x8 nim = fma(b, c, -(a * d));
+    const f64x8 inv = normalisedReciprocal(fma(c, c, d * d));
+    re = cvt_f32(nre * inv);
+    im = cvt_f32(nim * inv);
+  }
+  static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
+    const f32x16 one = f32(0x3f800000u);  // dead lanes divide 1 + i by 1 + i, exactly
+    f32x16 x0, x1, y0, y1, a, b, c, d;
+    cplx::loadStep(x, n, 8, one, x0, x1);
+    cplx::loadStep(y, n, 8, one, y0, y1);
+    cplx::splitPairs(x0, x1, a, b);
+    cplx::splitPairs(y0, y1, c, d);
+    f32x8 rl, il, rh, ih;
+    half(cvt_lo_f64(a), cvt_lo_f64(b), cvt_lo_f64(c), cvt_lo_f64(d), rl, il);
+    half(cvt_hi_f64(a), cvt_hi_f64(b), cvt_hi_f64(c), cvt_hi_f64(d), rh, ih);
+    const f32x16 re = combine(rl, rh), im = combine(il, ih);
+    cplx::joinPairs(re, im, o.v0, o.v1);
+    return uint32_t(is_inf_or_nan(re) | is_inf_or_nan(im));
+  }
+  static void store(vek32fc* dst, int n, const Out& o) { cplx::storeStep(dst, n, 8, o.v0, o.v1); }
+  static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
+    return divSpecial_32fc(reinterpret_cast<const float*>(x), reinterpret_cast<const float*>(y),
+                           reinterpret_cast<float*>(r));
+  }
+};
+
+// 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
+// correction, double-double numerators.
+struct Quotient64fc {
+  using Src = vek64fc;
+  using Dst = vek64fc;
+  static constexpr int kBlock = 16;
+  static constexpr int kStep = 8;
+  struct Out {
+    f64x8 v0, v1;
+  };
+  static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
+    const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+    f64x8 x0, x1, y0, y1, a, b, c, d;
+    cplx::loadStep(x, n, 4, one, x0, x1);
+    cplx::loadStep(y, n, 4, one, y0, y1);
+    cplx::splitPairs(x0, x1, a, b);
+    cplx::splitPairs(y0, y1, c, d);
+    const mask8 out = cplx::outsideQuotientRange(a) | cplx::outsideQuotientRange(b) |
+                      cplx::outsideQuotientRange(c) | cplx::outsideQuotientRange(d);
+    f64x8 dhi, dlo;
+    dd::sumOfSquares(c, d, dhi, dlo);
+    const f64x8 yr = normalisedReciprocal(dhi);
+    const f64x8 e1 = fnma(yr, dhi, one);
+    const f64x8 e = fnma(yr, dlo, e1);
+    const f64x8 yc = e * yr;  // 1 / (dhi + dlo) ~ yr + yc
+    f64x8 rhi, rlo, ihi, ilo;
+    dd::numeratorSum(a, c, b, d, rhi, rlo);
+    dd::numeratorDifference(b, c, a, d, ihi, ilo);
+    const f64x8 re = fma(yr, rhi, fma(yr, rlo, rhi * yc));
+    const f64x8 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
+    cplx::joinPairs(re, im, o.v0, o.v1);
+    return out;
+  }
+  static void store(vek64fc* dst, int n, const Out& o) { cplx::storeStep(dst, n, 4, o.v0, o.v1); }
+  static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
+    return divSpecial_64fc(reinterpret_cast<const double*>(x), reinterpret_cast<const double*>(y),
+                           reinterpret_cast<double*>(r));
+  }
+};
+
+// 32fc A11 on interleaved pairs: re = fma(d, b, a c), im = fma(c, b, -(a d)),
+// den = d d + c c, each part times rcp(den). Blocks, whole vectors, one last masked vector.
+struct PlainQuotient32fc {
+  using Src = vek32fc;
+  using Dst = vek32fc;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 8;
+  static constexpr TailForm kTail = TailForm::kMaskedGroups;
+  struct Out {
+    f32x16 y;
+  };
+  static uint32_t compute(const vek32fc* xs, const vek32fc* ys, int n, Out& o) {
+    const f32x16 one = f32(0x3f800000u);
+    const f32x16 x = loadN(xs, n, one), y = loadN(ys, n, one);
+    const f32x16 t = dup_even(x) * y;                           // (a c, a d)
+    const f32x16 addend = select(mask16(0xaaaa), -t, t);        // (a c, -(a d))
+    const f32x16 num = fma(swap_pairs(y), dup_odd(x), addend);  // (d b + a c, c b - a d)
+    const f32x16 sq = y * y;                                    // (c c, d d)
+    const f32x16 den = swap_pairs(sq) + sq;                     // d d + c c in both lanes
+    o.y = num * rcp28(den);
+    return 0;
+  }
+  static void store(vek32fc* d, int n, const Out& o) { storeN(d, n, o.y); }
+};
+
+// 64fc A26 on interleaved pairs: den = fma(c, c, d d), re = rcp(den) fma(c, a, b d),
+// im = rcp(den) fma(c, b, -(a d)). Blocks of 16, then single elements through the same code.
+struct PlainQuotient64fc {
+  using Src = vek64fc;
+  using Dst = vek64fc;
+  static constexpr int kBlock = 16;
+  static constexpr int kStep = 4;
+  struct Out {
+    f64x8 y;
+  };
+  static uint32_t compute(const vek64fc* xs, const vek64fc* ys, int n, Out& o) {
+    const f64x8 one = f64(0x3ff0000000000000ull);
+    const f64x8 x = loadN(xs, n, one), y = loadN(ys, n, one);
+    const f64x8 den = dup_even(fma(y, y, swap_pairs(y * y)));  // fma(c, c, d d)
+    const f64x8 t = swap_pairs(x) * dup_odd(y);                // (b d, a d)
+    const f64x8 addend = select(mask8(0xaa), -t, t);           // (b d, -(a d))
+    o.y = rcp28(den) * fma(dup_even(y), x, addend);           // (c a + b d, c b - a d)
+    return 0;
+  }
+  static void store(vek64fc* d, int n, const Out& o) { storeN(d, n, o.y); }
+};
+
+}  // namespace
+
+int divSpecial_32fc(const float* x, const float* y, float* result) {
+  const float a = x[0], b = x[1], c = y[0], d = y[1];
+  if (cplx::quotientOfSpecials(a, b, c, d, result[0], result[1])) return StatusOk;
+  // Finite, c and d not both zero: the kernel sends such an element only when its quotient
+  // overflowed single precision; the products are exact in double, each sum and quotient is
+  // rounded once, then narrowed.
+  const double A = a, B = b, C = c, D = d;
+  const double den = C * C + D * D;
+  result[0] = float((A * C + B * D) / den);
+  result[1] = float((C * B - A * D) / den);
+  return (isInf(result[0]) || isInf(result[1])) ? StatusOverflow : StatusOk;
+}
+
+int divSpecial_64fc(const double* x, const double* y, double* result) {
+  // Multiplying by 1.0 quiets a signalling NaN and applies the caller's denormals-are-zero.
+  const double one = opaque(1.0);
+  const double a = x[0] * one, b = x[1] * one, c = y[0] * one, d = y[1] * one;
+  if (cplx::quotientOfSpecials(a, b, c, d, result[0], result[1])) return StatusOk;
+  return finiteQuotient64fc(a, b, c, d, result[0], result[1]);
+}
+
+int divKernel_32fc_A21(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
+  return runBinary<Quotient32fc>(src1, src2, dst, len);
+}
+int divKernel_64fc_A50(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
+  return runBinary<Quotient64fc>(src1, src2, dst, len);
+}
+int divKernel_32fc_A11(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
+  return runBinary<PlainQuotient32fc>(src1, src2, dst, len);
+}
+int divKernel_64fc_A26(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
+  return runBinary<PlainQuotient64fc>(src1, src2, dst, len);
+}
+
+}  // namespace vekvm

@@ -1,0 +1,323 @@
+// Pieces shared by the special-case routines and kernels of complex Mul, MulByConj and Div:
+// bit-level classification of parts, the default and propagated NaNs, the decision lists for
+// products and quotients with infinite, NaN or zero parts, the range tests of the double-precision kernels, the
+// split of a double into significand and exponent and the rebuild of a scaled result part
+// (normal, subnormal, zero or overflowed) from its significand and exponent.
+#pragma once
+#include <cstdint>
+
+#include "frame/frame.h"
+#include "platform/simd.h"
+
+namespace vekvm {
+namespace cplx {
+
+// ---- formats ----------------------------------------------------------------------------------
+template <class T>
+struct Fmt;
+template <>
+struct Fmt<float> {
+  using U = uint32_t;
+  static constexpr U kSign = 0x80000000u;
+  static constexpr U kExp = 0x7f800000u;     // also the bits of +Inf
+  static constexpr U kQuiet = 0x00400000u;
+  static constexpr U kOne = 0x3f800000u;     // 1.0f
+  static constexpr U kDefaultNaN = 0xffc00000u;
+};
+template <>
+struct Fmt<double> {
+  using U = uint64_t;
+  static constexpr U kSign = 0x8000000000000000ull;
+  static constexpr U kExp = 0x7ff0000000000000ull;  // also the bits of +Inf
+  static constexpr U kQuiet = 0x0008000000000000ull;
+  static constexpr U kOne = 0x3ff0000000000000ull;  // 1.0
+  static constexpr U kDefaultNaN = 0xfff8000000000000ull;
+};
+
+template <class T>
+inline typename Fmt<T>::U bitsOf(T x) {
+  return __builtin_bit_cast(typename Fmt<T>::U, x);
+}
+template <class T>
+inline T fromBits(typename Fmt<T>::U u) {
+  return __builtin_bit_cast(T, u);
+}
+
+// Classification by bits: no arithmetic, no flags, independent of denormals-are-zero.
+template <class T>
+inline bool isInf(T x) {
+  return (bitsOf(x) & ~Fmt<T>::kSign) == Fmt<T>::kExp;
+}
+template <class T>
+inline bool isNaN(T x) {
+  return (bitsOf(x) & ~Fmt<T>::kSign) > Fmt<T>::kExp;
+}
+template <class T>
+inline bool isNonFinite(T x) {
+  return (bitsOf(x) & Fmt<T>::kExp) == Fmt<T>::kExp;
+}
+template <class T>
+inline T defaultNaN() {
+  return fromBits<T>(Fmt<T>::kDefaultNaN);
+}
+template <class T>
+inline T plusInf() {
+  return fromBits<T>(Fmt<T>::kExp);
+}
+// The NaN with its quiet bit set (sign and payload kept).
+template <class T>
+inline T quieted(T x) {
+  return fromBits<T>(bitsOf(x) | Fmt<T>::kQuiet);
+}
+// copysign(1, x) if x is infinite, else copysign(0, x) (also for a NaN x).
+template <class T>
+inline T unitOrZero(T x) {
+  const auto u = bitsOf(x);
+  return fromBits<T>((u & Fmt<T>::kSign) | (isInf(x) ? Fmt<T>::kOne : 0));
+}
+
+// The first NaN of four parts, quiet; the caller knows one of them is a NaN.
+template <class T>
+inline T firstNaN(T p, T q, T r, T s) {
+  return quieted(isNaN(p) ? p : isNaN(q) ? q : isNaN(r) ? r : s);
+}
+
+// ---- products with an infinite or NaN part ------------------------------------------------------
+// x = a + ib times y = c + id (kConj: times conj(y)) when at least one part is +-Inf or NaN,
+// in the element's precision. A zero operand against an infinite one is invalid; a NaN
+// operand (NaN part, no infinite part) makes the product NaN; otherwise every infinite
+// operand is reduced to its direction (unit and zero parts) and the product of directions is
+// scaled back to infinity, a zero bracket giving Inf * 0, the default NaN.
+template <class T, bool kConj>
+inline void productOfSpecials(T a, T b, T c, T d, T& re, T& im) {
+  const bool anyNaN = isNaN(a) || isNaN(b) || isNaN(c) || isNaN(d);
+  const bool zeroX = a == T(0) && b == T(0);  // ordered compares: a NaN part is not zero
+  const bool zeroY = c == T(0) && d == T(0);
+  const bool infX = isInf(a) || isInf(b);
+  const bool infY = isInf(c) || isInf(d);
+  const bool nanX = !infX && (isNaN(a) || isNaN(b));
+  const bool nanY = !infY && (isNaN(c) || isNaN(d));
+  if ((zeroX || zeroY) && !anyNaN) {
+    re = im = defaultNaN<T>();
+    return;
+  }
+  if (zeroX || zeroY || nanX || nanY) {
+    // The real part takes the first NaN of c, a, b, d and the imaginary part of b, c, a, d.
+    re = firstNaN(c, a, b, d);
+    im = firstNaN(b, c, a, d);
+    return;
+  }
+  if (infX) {
+    a = unitOrZero(a);
+    b = unitOrZero(b);
+  }
+  if (infY) {
+    c = unitOrZero(c);
+    d = unitOrZero(d);
+  }
+  const T inf = plusInf<T>();
+  if constexpr (kConj) {
+    re = (a * c + b * d) * inf;
+    im = (b * c - a * d) * inf;
+  } else {
+    re = (a * c - b * d) * inf;
+    im = (b * c + a * d) * inf;
+  }
+}
+
+// ---- quotients with a zero divisor or an infinite or NaN part ----------------------------------
+// Parts of magnitude 2^(threshold - bias) and more are scaled down by 2^-step before they meet
+// an infinite divisor in both parts, so that a c + b d cannot overflow on the way to its zero.
+template <class T>
+struct QuotientScaling;
+template <>
+struct QuotientScaling<float> {
+  static constexpr int kThreshold = 0xd0;  // 2^81
+  static constexpr int kStep = 48;
+  static constexpr int kMantBits = 23;
+};
+template <>
+struct QuotientScaling<double> {
+  static constexpr int kThreshold = 1942;  // 2^919
+  static constexpr int kStep = 106;
+  static constexpr int kMantBits = 52;
+};
+
+template <class T>
+inline int biasedExponent(T x) {
+  return int((cplx::bitsOf(x) & cplx::Fmt<T>::kExp) >> QuotientScaling<T>::kMantBits);
+}
+template <class T>
+inline T lowerExponent(T x, int k) {
+  return cplx::fromBits<T>(cplx::bitsOf(x) - (typename cplx::Fmt<T>::U(k) << QuotientScaling<T>::kMantBits));
+}
+
+// 0 * s for the bracket s of an infinite divisor: a zero with the sign of s. The scaling above
+// keeps s finite in round-to-nearest; in a directed rounding a part near the top of the range
+// beside one below the threshold can still round s up to +-Inf, and the quotient is a zero
+// all the same, never 0 * Inf.
+template <class T>
+inline T zeroWithSignOf(T s) {
+  if (isInf(s)) s = unitOrZero(s);
+  return T(0) * s;
+}
+
+// A NaN result where the list asks only for "NaN": the first NaN among the parts, quiet, or
+// the default NaN when the NaN comes from infinities alone.
+template <class T>
+inline T nanOf(T a, T b, T c, T d) {
+  if (isNaN(a) || isNaN(b) || isNaN(c) || isNaN(d)) return cplx::firstNaN(a, b, c, d);
+  return cplx::defaultNaN<T>();
+}
+
+// Elements with a zero divisor or a non-finite part. Returns false for the finite elements
+// (c and d not both zero), which the caller computes.
+template <class T>
+inline bool quotientOfSpecials(T a, T b, T c, T d, T& re, T& im) {
+  using F = cplx::Fmt<T>;
+  if (c == T(0) && d == T(0)) {
+    const T t = cplx::fromBits<T>((cplx::bitsOf(c) & F::kSign) | F::kExp);  // copysign(Inf, c)
+    if (isInf(a) || isInf(b) || (!isNaN(a) && !isNaN(b) && !(a == T(0) && b == T(0)))) {
+      re = a * t;
+      im = b * t;
+    } else {
+      re = im = (a == T(0) && b == T(0)) ? a * t : a * b;  // 0 * Inf, or the NaN part's NaN
+    }
+    return true;
+  }
+  if (!isNonFinite(a) && !isNonFinite(b) && !isNonFinite(c) && !isNonFinite(d)) return false;
+  if (isInf(c) || isInf(d)) {
+    if (isNonFinite(a) || isNonFinite(b)) {
+      re = im = nanOf(a, b, c, d);
+      return true;
+    }
+    const T cu = cplx::unitOrZero(c), du = cplx::unitOrZero(d);
+    if (isInf(c) && isInf(d) && biasedExponent(a) >= QuotientScaling<T>::kThreshold &&
+        biasedExponent(b) >= QuotientScaling<T>::kThreshold) {
+      a = lowerExponent(a, QuotientScaling<T>::kStep);
+      b = lowerExponent(b, QuotientScaling<T>::kStep);
+    }
+    re = zeroWithSignOf(a * cu + b * du);
+    im = zeroWithSignOf(b * cu - a * du);
+    return true;
+  }
+  if (isInf(a) || isInf(b)) {
+    if (isNaN(c) || isNaN(d)) {
+      re = im = nanOf(a, b, c, d);
+      return true;
+    }
+    const T au = cplx::unitOrZero(a), bu = cplx::unitOrZero(b);
+    const T inf = cplx::plusInf<T>();
+    re = inf * (c * au + d * bu);
+    im = inf * (c * bu - d * au);
+    return true;
+  }
+  re = im = nanOf(a, b, c, d);
+  return true;
+}
+
+// ---- separated parts ----------------------------------------------------------------------------
+// Two vectors of interleaved pairs (elements 0-7 and 8-15, or 0-3 and 4-7) as one vector of
+// real parts and one of imaginary parts in element order, and back.
+inline void splitPairs(f32x16 v0, f32x16 v1, f32x16& re, f32x16& im) {
+  alignas(64) static constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14,
+                                                    16, 18, 20, 22, 24, 26, 28, 30};
+  alignas(64) static constexpr int32_t kOdd[16] = {1, 3, 5, 7, 9, 11, 13, 15,
+                                                   17, 19, 21, 23, 25, 27, 29, 31};
+  re = permute2(v0, load_i32(kEven), v1);
+  im = permute2(v0, load_i32(kOdd), v1);
+}
+inline void joinPairs(f32x16 re, f32x16 im, f32x16& v0, f32x16& v1) {
+  alignas(64) static constexpr int32_t kLo[16] = {0, 16, 1, 17, 2, 18, 3, 19,
+                                                  4, 20, 5, 21, 6, 22, 7, 23};
+  alignas(64) static constexpr int32_t kHi[16] = {8, 24, 9, 25, 10, 26, 11, 27,
+                                                  12, 28, 13, 29, 14, 30, 15, 31};
+  v0 = permute2(re, load_i32(kLo), im);
+  v1 = permute2(re, load_i32(kHi), im);
+}
+inline void splitPairs(f64x8 v0, f64x8 v1, f64x8& re, f64x8& im) {
+  alignas(64) static constexpr int64_t kEven[8] = {0, 2, 4, 6, 8, 10, 12, 14};
+  alignas(64) static constexpr int64_t kOdd[8] = {1, 3, 5, 7, 9, 11, 13, 15};
+  re = permute2(v0, load_i64(kEven), v1);
+  im = permute2(v0, load_i64(kOdd), v1);
+}
+inline void joinPairs(f64x8 re, f64x8 im, f64x8& v0, f64x8& v1) {
+  alignas(64) static constexpr int64_t kLo[8] = {0, 8, 1, 9, 2, 10, 3, 11};
+  alignas(64) static constexpr int64_t kHi[8] = {4, 12, 5, 13, 6, 14, 7, 15};
+  v0 = permute2(re, load_i64(kLo), im);
+  v1 = permute2(re, load_i64(kHi), im);
+}
+
+// Loads and stores of the first n elements of a two-vector step (n up to 8 or 4 per vector);
+// the second vector is not touched when the step has no element for it.
+template <class C, class V>
+inline void loadStep(const C* p, int n, int perVector, V fill, V& v0, V& v1) {
+  v0 = loadN(p, n < perVector ? n : perVector, fill);
+  v1 = n > perVector ? loadN(p + perVector, n - perVector, fill) : fill;
+}
+template <class C, class V>
+inline void storeStep(C* p, int n, int perVector, V v0, V v1) {
+  storeN(p, n < perVector ? n : perVector, v0);
+  if (n > perVector) storeN(p + perVector, n - perVector, v1);
+}
+
+// ---- range tests of the double-precision kernels ------------------------------------------------
+// Per lane: the upper word of |v| lies outside [lo, hi]. Zeros, subnormals, infinities and
+// NaNs all lie outside the ranges used.
+inline mask8 upperWordOutside(f64x8 v, int64_t lo, int64_t hi) {
+  const i64x8 h = srl<32>(bits(v)) & i64(0x7fffffff);
+  return mask8(cmp_lt(h, i64(lo)) | cmp_gt(h, i64(hi)));
+}
+// Mul and MulByConj: 2^-459 <= |v| < 0x5fd6a09e00000000 (just below 2^510.5), where every
+// product of two parts is normal with a representable error and no sum of two overflows.
+inline mask8 outsideProductRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5fd6a09d); }
+// Div: 2^-459 <= |v| < 0x5d6306fe00000000 (about 2^471.25), where c^2 + d^2 and its
+// reciprocal are normal as well.
+inline mask8 outsideQuotientRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5d6306fd); }
+
+// ---- significand and exponent of doubles --------------------------------------------------------
+inline double pow2(int k) {  // 2^k for -1022 <= k <= 1023, exactly
+  return fromBits<double>(uint64_t(k + 1023) << 52);
+}
+// The unbiased exponent of a normal double.
+inline int exponentOf(double x) { return int((bitsOf(x) >> 52) & 0x7ff) - 1023; }
+// x with its exponent field replaced by the biased exponent be (sign and fraction kept).
+inline double withExponent(double x, int be) {
+  return fromBits<double>((bitsOf(x) & ~Fmt<double>::kExp) | (uint64_t(be & 0x7ff) << 52));
+}
+// v = m * 2^E with |m| in [1, 2) carrying the sign of v, for finite nonzero v; a subnormal v
+// is first scaled by 2^53 (exactly).
+inline void splitExponent(double v, double& m, int& e) {
+  int be = int((bitsOf(v) >> 52) & 0x7ff);
+  int bias = 1023;
+  if (be == 0) {
+    v = v * pow2(53);
+    be = int((bitsOf(v) >> 52) & 0x7ff);
+    bias = 1076;
+  }
+  e = be - bias;
+  m = withExponent(v, 0x3ff);
+}
+
+// A result part from z (|z| in [1, 2)) = hi + lo, hi carrying only the upper half of the
+// significand, and the exponent x: z * 2^x rounded once where possible. Below the normal range
+// the exact hi term and the rounded lo term are scaled separately so the final addition is the
+// only rounding into the subnormal range; below 2^-1035 hi alone no longer fits and z is
+// rounded once. The scale factor 2^(x+53) is built in the exponent field of 1.0. Sets overflow
+// when x >= 1024 (the part is +-Inf in round-to-nearest, the largest finite value in the
+// directed roundings that point towards zero).
+inline double rebuildPart(double z, double hi, double lo, int x, bool& overflow) {
+  const double down53 = pow2(-53);
+  if (x >= 1024) {
+    overflow = true;
+    return z * pow2(1023) * pow2(1023);
+  }
+  if (x >= -1022) return withExponent(z, x + 1023);
+  const double f = withExponent(1.0, (x - 972) & 0x7ff);  // 2^(x+53)
+  if (x >= -1035) return (hi * f) * down53 + (lo * f) * down53;
+  if (x >= -1075) return (z * f) * down53;
+  return z * pow2(-1022) * pow2(-1022);
+}
+
+}  // namespace cplx
+}  // namespace vekvm

@@ -1,0 +1,136 @@
+// Double-double building blocks of the complex products and quotients: error-free products,
+// two-sums and fast two-sums, and the compensated sums and differences of two products that
+// Mul, MulByConj and complex Div evaluate. Every function is a template over V = double
+// (scalar special-case routines) or f64x8 (vector kernels) and performs exactly the listed
+// operations, each rounded once in the caller's mode; fused steps are written as fmaOp, every
+// other product and sum is rounded on its own (the library is built without contraction).
+#pragma once
+#include <cstdint>
+
+#include "platform/simd.h"
+
+namespace vekvm {
+namespace dd {
+
+inline double fmaOp(double a, double b, double c) { return __builtin_fma(a, b, c); }
+inline f64x8 fmaOp(f64x8 a, f64x8 b, f64x8 c) { return fma(a, b, c); }
+
+// The Dekker splitting constant 2^27 + 1.
+template <class V>
+inline V splitter();
+template <>
+inline double splitter<double>() {
+  return __builtin_bit_cast(double, uint64_t(0x41a0000002000000ull));  // 134217729
+}
+template <>
+inline f64x8 splitter<f64x8>() {
+  return f64(0x41a0000002000000ull);  // 134217729
+}
+
+// p = u*v rounded and its error e = fma(u, v, -p): p + e is the exact product whenever the
+// product is normal and not too close to the bottom of the range.
+template <class V>
+inline void twoProduct(V u, V v, V& p, V& e) {
+  p = u * v;
+  e = fmaOp(u, v, -p);
+}
+
+// The rounding error of z = u + v (the two-sum without a magnitude condition), in the form
+// (v + (u - z)) + (u - ((u - z) + z)).
+template <class V>
+inline V twoSumError(V u, V v, V z) {
+  const V r = u - z;
+  return (v + r) + (u - (r + z));
+}
+
+// The rounding error of z = u - v, in the form ((u - z) - v) + (u - (z + (u - z))).
+template <class V>
+inline V twoDiffError(V u, V v, V z) {
+  const V r = u - z;
+  return (r - v) + (u - (z + r));
+}
+
+// The rounding error of u = s + t when |s| >= |t| (the fast two-sum): t + (s - u).
+template <class V>
+inline V fastTwoSumError(V s, V t, V u) {
+  return t + (s - u);
+}
+
+// ---- the product forms of Mul and MulByConj ---------------------------------------------------
+// P - Q or P + Q for P = f1*g1 and Q = f2*g2 as the unevaluated pair u + w: the two exact
+// products, the two-sums of their high and of their low parts, then a fast two-sum (|s| >=
+// |t| because t is a sum of product errors) whose error gathers all the small terms.
+template <class V>
+inline void productDifference(V f1, V g1, V f2, V g2, V& u, V& w) {
+  V p1, e1, p2, e2;
+  twoProduct(f1, g1, p1, e1);
+  twoProduct(f2, g2, p2, e2);
+  const V s = p1 - p2;
+  const V r = p1 - s;
+  const V es = (r - p2) + (p1 - (s + r));
+  const V t = e1 - e2;
+  const V k = e1 - t;
+  const V et = (k - e2) + (e1 - (t + k));
+  u = s + t;
+  w = fastTwoSumError(s, t, u) + (es + et);
+}
+
+template <class V>
+inline void productSum(V f1, V g1, V f2, V g2, V& u, V& w) {
+  V p1, e1, p2, e2;
+  twoProduct(f1, g1, p1, e1);
+  twoProduct(f2, g2, p2, e2);
+  const V s = p1 + p2;
+  const V r = p1 - s;
+  const V es = (p2 + r) + (p1 - (s + r));
+  const V t = e1 + e2;
+  const V k = e1 - t;
+  const V et = (e2 + k) + (e1 - (t + k));
+  u = s + t;
+  w = fastTwoSumError(s, t, u) + (es + et);
+}
+
+// ---- the quotient forms of complex Div -----------------------------------------------------------
+// c^2 + d^2 as hi + lo.
+template <class V>
+inline void sumOfSquares(V c, V d, V& hi, V& lo) {
+  const V s = c * c;
+  const V t = d * d;
+  const V es = fmaOp(c, c, -s);
+  const V et = fmaOp(d, d, -t);
+  hi = s + t;
+  lo = twoSumError(s, t, hi) + (es + et);
+}
+
+// f1*g1 + f2*g2 as hi + lo (the real numerator a*c + b*d).
+template <class V>
+inline void numeratorSum(V f1, V g1, V f2, V g2, V& hi, V& lo) {
+  const V p = f1 * g1;
+  const V q = f2 * g2;
+  const V ep = fmaOp(g1, f1, -p);
+  const V eq = fmaOp(g2, f2, -q);
+  const V s = p + q;
+  const V sigma = twoSumError(p, q, s);
+  const V e = ep + eq;
+  const V eps = twoSumError(ep, eq, e);
+  hi = s + e;
+  lo = ((s - hi) + e) + (sigma + eps);
+}
+
+// f1*g1 - f2*g2 as hi + lo (the imaginary numerator b*c - a*d).
+template <class V>
+inline void numeratorDifference(V f1, V g1, V f2, V g2, V& hi, V& lo) {
+  const V p = f1 * g1;
+  const V q = f2 * g2;
+  const V ep = fmaOp(g1, f1, -p);
+  const V eq = fmaOp(g2, f2, -q);
+  const V s = p - q;
+  const V sigma = twoDiffError(p, q, s);
+  const V e = ep - eq;
+  const V eps = twoDiffError(ep, eq, e);
+  hi = s + e;
+  lo = ((s - hi) + e) + (sigma + eps);
+}
+
+}  // namespace dd
+}  // namespace vekvm
