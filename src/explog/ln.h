@@ -108,5 +108,24 @@ inline RcpLog64 reduce_64f(f64x8 y) {
   return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E};
 }
 
+// The log1p polynomials P(u) of the kernels above (log1p(u) = u + u^2 P(u)), for the families
+// that run the same schemes on other arguments (Log1p): the 32f A24 one, c3 + c4 u + c5 u^2;
+// the 64f A50/A53 one, c2 + ... + c9 u^7; the 64f A26 one, c2 + ... + c5 u^3 (u2 = u * u).
+inline f32x16 poly_32f(f32x16 u) {
+  return fma(fma(f32(0xbe800810u), u, f32(0x3eaab11eu)), u, f32(0xbf000000u));
+}
+inline f64x8 poly9_64f(f64x8 u, f64x8 u2) {
+  const f64x8 u4 = u2 * u2;
+  const f64x8 hi4 = fma(fma(f64(0x3fbc81cd309d7c70ull), u, f64(0xbfc007357e93af62ull)), u2,
+                        fma(f64(0x3fc249229cee81efull), u, f64(0xbfc55553fb28db06ull)));
+  const f64x8 lo4 = fma(fma(f64(0x3fc9999999cc9f5cull), u, f64(0xbfd00000000c05bdull)), u2,
+                        fma(f64(0x3fd5555555555466ull), u, f64(0xbfdfffffffffffc6ull)));
+  return fma(hi4, u4, lo4);
+}
+inline f64x8 poly5_64f(f64x8 u, f64x8 u2) {
+  return fma(fma(f64(0x3fc9a19ba80f61abull), u, f64(0xbfd00355fda0c953ull)), u2,
+             fma(f64(0x3fd55554de51032aull), u, f64(0xbfdfffffca9c9fafull)));
+}
+
 }  // namespace reciprocalTableLog
 }  // namespace vekvm

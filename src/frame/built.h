@@ -28,7 +28,7 @@
 #define VEKVM_BUILT_ErfcInv 0
 #define VEKVM_BUILT_Erfc 0
 #define VEKVM_BUILT_Exp 0
-#define VEKVM_BUILT_Expm1 0
+#define VEKVM_BUILT_Expm1 1
 #define VEKVM_BUILT_Floor 1
 #define VEKVM_BUILT_Frac 1
 #define VEKVM_BUILT_Hypot 0
@@ -37,7 +37,7 @@
 #define VEKVM_BUILT_Inv 1
 #define VEKVM_BUILT_Ln 0
 #define VEKVM_BUILT_Log10 0
-#define VEKVM_BUILT_Log1p 0
+#define VEKVM_BUILT_Log1p 1
 #define VEKVM_BUILT_Modf 1
 #define VEKVM_BUILT_MulByConj 1
 #define VEKVM_BUILT_Mul 1

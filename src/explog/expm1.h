@@ -1,0 +1,29 @@
+// e^x - 1 of real arrays: kernels, special-case routines and the 16-entry single-precision
+// base-2 exponential table that the Pow kernels reuse.
+#pragma once
+#include <cstdint>
+
+namespace vekvm {
+
+// 2^(j/16), j = 0..15: hi[j] to the nearest float and the relative tail
+// lo[j] = (2^(j/16) - hi[j]) / hi[j]. Each array is 64 bytes (one register, one-register permute).
+struct Exp2Table16_32f {
+  float hi[16];
+  float lo[16];
+};
+extern const Exp2Table16_32f exp2Table16_32f;
+
+// Kernels (unary shape).
+int expm1Kernel_32f_A21(const float* src, float* dst, int len);
+int expm1Kernel_32f_A24(const float* src, float* dst, int len);
+int expm1Kernel_32f_A11(const float* src, float* dst, int len);
+int expm1Kernel_64f_A50(const double* src, double* dst, int len);
+int expm1Kernel_64f_A53(const double* src, double* dst, int len);
+int expm1Kernel_64f_A26(const double* src, double* dst, int len);
+
+// Special-case routines: x < 0 -> -1; otherwise e^x by the scalar exponential, +Inf with
+// StatusOverflow above the overflow bound, +Inf and NaN -> x * x (0).
+int expm1Special_32f(const float* in, float* out);
+int expm1Special_64f(const double* in, double* out);
+
+}  // namespace vekvm
