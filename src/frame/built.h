@@ -35,7 +35,7 @@
 #define VEKVM_BUILT_InvCbrt 0
 #define VEKVM_BUILT_InvSqrt 0
 #define VEKVM_BUILT_Inv 1
-#define VEKVM_BUILT_Ln 0
+#define VEKVM_BUILT_Ln 1
 #define VEKVM_BUILT_Log10 0
 #define VEKVM_BUILT_Log1p 1
 #define VEKVM_BUILT_Modf 1
