@@ -31,9 +31,9 @@
 #define VEKVM_BUILT_Expm1 1
 #define VEKVM_BUILT_Floor 1
 #define VEKVM_BUILT_Frac 1
-#define VEKVM_BUILT_Hypot 0
+#define VEKVM_BUILT_Hypot 1
 #define VEKVM_BUILT_InvCbrt 0
-#define VEKVM_BUILT_InvSqrt 0
+#define VEKVM_BUILT_InvSqrt 1
 #define VEKVM_BUILT_Inv 1
 #define VEKVM_BUILT_Ln 1
 #define VEKVM_BUILT_Log10 0
