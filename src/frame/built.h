@@ -193,9 +193,9 @@
 #define VEKVM_BUILT_Sinh_64fc VEKVM_BUILT_Sinh
 #define VEKVM_BUILT_Sqr_32f VEKVM_BUILT_Sqr
 #define VEKVM_BUILT_Sqr_64f VEKVM_BUILT_Sqr
-#define VEKVM_BUILT_Sqrt_32f VEKVM_BUILT_Sqrt
-#define VEKVM_BUILT_Sqrt_32fc VEKVM_BUILT_Sqrt
-#define VEKVM_BUILT_Sqrt_64f VEKVM_BUILT_Sqrt
+#define VEKVM_BUILT_Sqrt_32f 1
+#define VEKVM_BUILT_Sqrt_32fc 1
+#define VEKVM_BUILT_Sqrt_64f 1
 #define VEKVM_BUILT_Sqrt_64fc VEKVM_BUILT_Sqrt
 #define VEKVM_BUILT_Sub_32f VEKVM_BUILT_Sub
 #define VEKVM_BUILT_Sub_32fc VEKVM_BUILT_Sub
