@@ -15,7 +15,7 @@
 #define VEKVM_BUILT_Atan 0
 #define VEKVM_BUILT_Atanh 0
 #define VEKVM_BUILT_CIS 0
-#define VEKVM_BUILT_Cbrt 0
+#define VEKVM_BUILT_Cbrt 1
 #define VEKVM_BUILT_CdfNormInv 0
 #define VEKVM_BUILT_CdfNorm 1
 #define VEKVM_BUILT_Ceil 1
@@ -32,7 +32,7 @@
 #define VEKVM_BUILT_Floor 1
 #define VEKVM_BUILT_Frac 1
 #define VEKVM_BUILT_Hypot 1
-#define VEKVM_BUILT_InvCbrt 0
+#define VEKVM_BUILT_InvCbrt 1
 #define VEKVM_BUILT_InvSqrt 1
 #define VEKVM_BUILT_Inv 1
 #define VEKVM_BUILT_Ln 1
@@ -42,8 +42,8 @@
 #define VEKVM_BUILT_MulByConj 1
 #define VEKVM_BUILT_Mul 1
 #define VEKVM_BUILT_NearbyInt 1
-#define VEKVM_BUILT_Pow2o3 0
-#define VEKVM_BUILT_Pow3o2 0
+#define VEKVM_BUILT_Pow2o3 1
+#define VEKVM_BUILT_Pow3o2 1
 #define VEKVM_BUILT_Pow 0
 #define VEKVM_BUILT_Powx 0
 #define VEKVM_BUILT_Rint 1

@@ -1,0 +1,96 @@
+// Pow2o3 kernels (see pow2o3.h and cbrt_scheme.h).
+#include "power/pow2o3.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "frame/frame.h"
+
+namespace vekvm {
+
+#define F(b) std::bit_cast<float>(uint32_t{b})
+#define D(b) std::bit_cast<double>(uint64_t{b})
+#include "power/pow2o3_tables.inc"
+#undef F
+#undef D
+
+namespace {
+
+using cbrt_scheme::Exponent;
+using cbrt_scheme::Poly;
+using cbrt_scheme::Recon;
+
+// p(t) ~ ((1 + t)^(2/3) - 1)/t, coefficients a1, a2, ... as bit images.
+constexpr uint64_t kPoly32[] = {
+    0x3f2aaaaa,  // 0.6666666269302368
+    0xbde39a85,  // -0.11113456636667252
+    0x3d4a8c3c,  // 0.04945014417171478
+};
+constexpr uint64_t kPoly32A11[] = {0x3f2ab034};  // 0.6667511463165283
+constexpr uint64_t kPoly64[] = {
+    0x3fe5555555555556,  // 0.6666666666666667
+    0xbfbc71c71c71c72b,  // -0.11111111111111131
+    0x3fa948b0fcd63c5b,  // 0.04938271604907448
+    0xbf9d7f7926f812d4,  // -0.02880658436153534
+    0x3f93aa50cb7f1091,  // 0.019204389973098094
+    0xbf8c67ca14562a8a,  // -0.013869837518332834
+    0x3f85a44bc5aff4fc,  // 0.01056727597278461
+    0xbf812204b061f118,  // -0.008365666039246863
+    0x3f7c240d84c33054,  // 0.006870320136112513
+    0xbf777d9a85e1d9da,  // -0.005735019307499612
+};
+constexpr uint64_t kPoly64A26[] = {
+    0x3fe55555240e2736,  // 0.6666665748791505
+    0xbfbc71c290bab632,  // -0.11111084016257491
+    0x3fa95501d69a974a,  // 0.049476678320657344
+    0xbf9d9f0034ccc20f,  // -0.02892685243858933
+};
+
+template <Recon C>
+struct Pow2o3_32 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static f32x16 apply(f32x16 x, mask16&) {
+    if constexpr (C == Recon::kA11) {
+      return cbrt_scheme::eval<float, Exponent::kTwo, C, Poly::kConst, false>(x, pow2o3Tables_32f, kPoly32A11);
+    } else {
+      return cbrt_scheme::eval<float, Exponent::kTwo, C, Poly::kHorner, false>(x, pow2o3Tables_32f, kPoly32);
+    }
+  }
+};
+
+template <Recon C>
+struct Pow2o3_64 {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static f64x8 apply(f64x8 x, mask8&) {
+    if constexpr (C == Recon::kA26) {
+      return cbrt_scheme::eval<double, Exponent::kTwo, C, Poly::kSplit, false>(x, pow2o3Tables_64f, kPoly64A26);
+    } else {
+      return cbrt_scheme::eval<double, Exponent::kTwo, C, Poly::kPairs, false>(x, pow2o3Tables_64f, kPoly64);
+    }
+  }
+};
+
+}  // namespace
+
+int pow2o3Kernel_32f_A21(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Pow2o3_32<Recon::kA21>>>(src, dst, len);
+}
+int pow2o3Kernel_32f_A24(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Pow2o3_32<Recon::kA24>>>(src, dst, len);
+}
+int pow2o3Kernel_32f_A11(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Pow2o3_32<Recon::kA11>>>(src, dst, len);
+}
+int pow2o3Kernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Pow2o3_64<Recon::kA21>>>(src, dst, len);
+}
+int pow2o3Kernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Pow2o3_64<Recon::kA24>>>(src, dst, len);
+}
+int pow2o3Kernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Pow2o3_64<Recon::kA26>>>(src, dst, len);
+}
+
+}  // namespace vekvm
