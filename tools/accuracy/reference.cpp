@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "../../tests/erfinv/erfinv_reference.h"  // Newton inverses of mpfr_erf / mpfr_erfc
+
 namespace vka {
 namespace {
 
@@ -61,6 +63,12 @@ void cdfnormR(mpfr_ptr* o, mpfr_ptr* i, mpfr_rnd_t r) {
   mpfr_erfc(w.t, w.t, MPFR_RNDN);
   mpfr_div_2ui(o[0], w.t, 1, r);
 }
+
+// The inverse error functions: Newton's method on mpfr_erf / mpfr_erfc carried 24 bits beyond
+// the target precision, then rounded once in the requested mode.
+void erfinvR(mpfr_ptr* o, mpfr_ptr* i, mpfr_rnd_t r) { erfinvref::erfinv(o[0], i[0], r); }
+void erfcinvR(mpfr_ptr* o, mpfr_ptr* i, mpfr_rnd_t r) { erfinvref::erfcinv(o[0], i[0], r); }
+void cdfnorminvR(mpfr_ptr* o, mpfr_ptr* i, mpfr_rnd_t r) { erfinvref::cdfnorminv(o[0], i[0], r); }
 
 // ---- complex: one MPC operation on components
 struct Cx {
@@ -141,6 +149,8 @@ Reference findReference(const std::string& name, bool cplx) {
       {"modf", {modfR, true}},         {"sincos", {sincosR, true}},
       {"invcbrt", {invcbrtR, false}},  {"pow2o3", {pow2o3R, false}},
       {"pow3o2", {pow3o2R, false}},    {"cdfnorm", {cdfnormR, false}},
+      {"erfinv", {erfinvR, false}},    {"erfcinv", {erfcinvR, false}},
+      {"cdfnorminv", {cdfnorminvR, false}},
   };
   static const std::map<std::string, Reference> complex = {
       {"add", {cbin<mpc_add>, true}},  {"sub", {cbin<mpc_sub>, true}},

@@ -1,0 +1,310 @@
+// The standard normal quantile Phi^-1 of 32f and 64f arrays in all six classes, with the two
+// special-case routines.
+//
+// Phi^-1(p) = (2p - 1) G(y), y = min(2p, 2 - 2p), G(y) = sqrt(2) erfcinv(y)/(1 - y) > 0: one
+// scheme from p = 2^-24 (32f) up to 1 - 2^-24, the factor giving the sign and the exact zero at
+// p = 1/2. 32f: piecewise polynomials of G on intervals following the exponent of y, picked by
+// register permutes. 64f A50/A53: the Taylor series of Phi^-1 about tabulated nodes of
+// y' = min(p, 1 - p); A26: a cubic of G per sixteenth of a binade. The deep tails and the
+// domain's ends go to the routines: -sqrt(2) erfcinv(2p) by the tail evaluation of the inverse
+// complementary error function on y = 2p (or 2 - 2p).
+#include "erfinv/cdfnorminv.h"
+
+#include <bit>
+
+#include "erfinv/bank.h"
+#include "erfinv/erfc_tail.h"
+#include "frame/frame.h"
+#include "platform/barrier.h"
+
+namespace vekvm {
+
+#define F(b) std::bit_cast<float>(uint32_t{b})
+#define D(b) std::bit_cast<double>(uint64_t{b})
+#include "erfinv/cdfnorminv_nodes.inc"
+#include "erfinv/cdfnorminv_tables.inc"
+#undef F
+#undef D
+
+namespace {
+inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
+inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
+inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
+}  // namespace
+
+// ---- the routines -------------------------------------------------------------------------------
+int cdfNormInvSpecial_32f(const float* in, float* out) {
+  const float pf = *in;
+  if (((bitsOf(pf) >> 23) & 0xff) == 0xff) {
+    *out = float(opaque(0.0) / 0.0);
+    return StatusDomain;
+  }
+  const double p = pf;
+  if (!(p > 0.0 && p < 1.0)) {
+    if (p == 0.0 || p == 1.0) {
+      *out = float((2.0 * p - 1.0) / opaque(0.0));
+      return StatusPole;
+    }
+    *out = float(opaque(0.0) / 0.0);
+    return StatusDomain;
+  }
+  const erfcTail::Rational32 r = erfcTail::rational32(p + p, cdfNormInvTail32);
+  const double N = r.P * (-r.t);
+  *out = float((N * dbits(0x3ff6a09e667f3bcdull)) / r.Q);  // sqrt(2) on the numerator first
+  return StatusOk;
+}
+
+int cdfNormInvSpecial_64f(const double* in, double* out) {
+  const double p = *in;
+  if (((bitsOf(p) >> 52) & 0x7ff) == 0x7ff) {
+    if (bitsOf(p) & 0x000fffffffffffffull) {
+      *out = p * p;
+      return StatusOk;
+    }
+    *out = opaque(0.0) / 0.0;
+    return StatusDomain;
+  }
+  if (!(p > 0.0 && p < 1.0)) {
+    if (p == 0.0 || p == 1.0) {
+      *out = ((p + p) - 1.0) / opaque(0.0);
+      return StatusPole;
+    }
+    *out = opaque(0.0) / 0.0;
+    return StatusDomain;
+  }
+  const double x = p + p;  // exact
+  const bool lower = p < 0.5;
+  const double y = lower ? x : 2.0 - x;  // exact
+  const erfcTail::Quot q = erfcTail::quotient64(y, lower ? -1.0 : 1.0, cdfNormInvTail64);
+  // (h + l) sqrt(2), with sqrt(2) = S_hi + S_lo and S_hi = A_h + A_l split once: one rounding.
+  const double h = q.q, l = q.rest;
+  const double sHi = dbits(0x3ff6a09e667f3bcdull), sLo = dbits(0xbc9bdd3413b26456ull);
+  const double aH = dbits(0x3ff6a09e68000000ull), aL = dbits(0xbe380c4330000000ull);
+  const double p0 = h * sHi;
+  const erfcTail::Split hs = erfcTail::split(h);
+  double e1 = ((hs.hi * aH - p0) + hs.hi * aL) + hs.lo * aH;
+  e1 = e1 + hs.lo * aL;
+  const double e2 = h * sLo + sHi * l;
+  *out = p0 + (e1 + e2);
+  return StatusOk;
+}
+
+namespace {
+
+namespace cb = coefficientBank;
+
+// ---- 32f ----------------------------------------------------------------------------------------
+// Lanes at or above 1 and below 2^-24 (ordered: NaN stays here) go to the routine and compute
+// on 2^-24 meanwhile.
+struct Fold32 {
+  f32x16 d, f, y;
+};
+inline Fold32 fold32(f32x16 p, mask16& special) {
+  const f32x16 tiny = f32(0x33800000u);  // 2^-24
+  special = mask16(cmp_ge(p, splat(1.0f)) | cmp_lt(p, tiny));
+  const f32x16 ps = select(special, tiny, p);
+  const f32x16 d = ps + ps;
+  return {d, d - splat(1.0f), select(cmp_gt(ps, splat(0.5f)), splat(2.0f) - d, d)};
+}
+
+struct CdfNormInvA21 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+  static f32x16 apply(f32x16 p, mask16& special) {
+    const auto& c = cdfNormInvIntervalTable32_A21;
+    const Fold32 f = fold32(p, special);
+    const f32x16 b = min(f.y, f32(0x3fe00000u)) & f32(0x3fe00000u);  // a NaN y gives 1.75
+    const i32x16 i = srl<21>(bits(b)) - i32(416);  // y = 1: 92, NaN: 95 (zero rows)
+    const cb::Ranges rg = cb::ranges(i);
+    const f32x16 r = f.y - b;
+    f32x16 R = fma(cb::pick96(c.c4, i, rg), r, cb::pick96(c.c3, i, rg));
+    R = fma(R, r, cb::pick96(c.c2, i, rg));
+    R = fma(R, r, cb::pick96(c.c1, i, rg));
+    R = fma(R, r, cb::pick96(c.c0, i, rg));
+    return R * f.f;
+  }
+  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
+};
+
+// A24: s the offset from the interval's centre in units of its power of two, the head h + e
+// and the factor fh + fl = 2p - 1 carried beyond single precision.
+struct CdfNormInvA24 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+  static f32x16 apply(f32x16 p, mask16& special) {
+    const auto& c = cdfNormInvIntervalTable32_A24;
+    const Fold32 f = fold32(p, special);
+    const i32x16 i = srl<21>(bits(min(f.y, f32(0x3fe00000u))) & i32(0x3fe00000)) - i32(416);
+    const cb::Ranges rg = cb::ranges(i);
+    const f32x16 u = from_bits(i32(0x3f800000) | (bits(f.y) & i32(0x001fffff)));
+    const f32x16 s = u - f32(0x3f900000u);  // 1.125
+    const f32x16 g0 = cb::pick96(c.g0, i, rg);
+    const f32x16 g1 = cb::pick96(c.g1, i, rg);
+    const f32x16 h = fma(g1, s, g0);
+    const f32x16 e = fma(g1, s, g0 - h);
+    f32x16 q = fma(cb::pick96(c.q5, i, rg), s, cb::pick96(c.q4, i, rg));
+    q = fma(q, s, cb::pick96(c.q3, i, rg));
+    q = fma(q, s, cb::pick96(c.q2, i, rg));
+    q = fma(q, s, cb::pick96(c.q1, i, rg));
+    q = fma(q, s, cb::pick96(c.q0, i, rg));
+    const f32x16 v = q + e;
+    const f32x16 fh = f.f & f32(0xfffff000u);
+    const f32x16 fl = f.d - (splat(1.0f) + fh);
+    f32x16 w = h * fl;
+    w = fma(f.f, v, w);
+    return fma(fh, h, w);
+  }
+  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
+};
+
+struct CdfNormInvA11 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+  static f32x16 apply(f32x16 p, mask16& special) {
+    const auto& c = cdfNormInvIntervalTable32_A11;
+    const Fold32 f = fold32(p, special);
+    const f32x16 b = min(f.y, splat(1.0f)) & f32(0x3f800000u);  // y = 1 and NaN: 1
+    const i32x16 i = srl<23>(bits(b)) - i32(96);  // 31 + E; 31 is a zero row
+    const f32x16 r = f.y - b;
+    f32x16 R = fma(cb::pick32(c.c3, i), r, cb::pick32(c.c2, i));
+    R = fma(R, r, cb::pick32(c.c1, i));
+    R = fma(R, r, cb::pick32(c.c0, i));
+    return R * f.f;
+  }
+  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
+};
+
+// ---- 64f node series ----------------------------------------------------------------------------
+// Phi^-1(y_k + h) = z0 + sum c_n u^n, u = h e^(w^2), z0 = -sqrt(2) w, c_n polynomials in w; nodes
+// with eight significant bits in y' below 0.25 and in 0.5 - y' from 0.25 up (rounded so that
+// y_k <= y').
+template <bool kA53>
+struct CdfNormInvNodes {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static constexpr double kFill = 0.25;  // dead lanes: an ordinary argument
+  static f64x8 apply(f64x8 p, mask8& special) {
+    const f64x8 half = splat(0.5), quarter = splat(0.25);
+    const mask8 upper = cmp_gt(p, half);
+    const f64x8 y1 = select(upper, splat(1.0) - p, p);
+    special = mask8(cmp_nlt(p, splat(1.0)) | cmp_lt(y1, f64(0x3dc0000000000000ull)));  // 2^-35
+    const mask8 centre = cmp_eq(p, half);
+    const f64x8 ys = select(mask8(special | centre), quarter, y1);
+    const mask8 central = cmp_ge(ys, quarter);
+    const f64x8 v = select(central, half - ys, ys);
+    const i64x8 vb = bits(v);
+    const i64x8 cleared = vb & i64(0x7fffe00000000000ll);
+    const mask8 up = mask8(central & cmp_neq(from_bits(vb & i64(0x00001fffffffffffll)), splat(0.0)));
+    const i64x8 nb = select(up, cleared + i64(0x0000200000000000ll), cleared);
+    const f64x8 n = from_bits(nb);
+    const f64x8 yk = select(central, half - n, n);
+    const i64x8 k = sra<45>(nb - i64(0x3dc0000000000000ll));
+    const i64x8 j = select(central, i64(8448) - k, k);
+    const int64_t* tab = reinterpret_cast<const int64_t*>(kA53 ? &cdfNormInvNodeTable_64f_A53[0][0]
+                                                                : &cdfNormInvNodeTable_64f_A50[0][0]);
+    const i64x8 idx = j + j;
+    const i64x8 w0 = gather(tab, idx);
+    const f64x8 E = from_bits(gather(tab, idx + i64(1)));
+    f64x8 w, wLo;
+    if constexpr (kA53) {
+      w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3c8c000000000000ll));
+      const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
+      wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
+    } else {
+      w = from_bits(w0);
+    }
+    const f64x8 u = (ys - yk) * E;
+    const f64x8 w2 = w * w;
+    const f64x8 c6 = w * fma(fma(f64(0xc06d3ba5c1c5f47eull), w2, f64(0xc073daa4d7defa51ull)), w2,
+                             f64(0xc04ef0318f35c4e3ull));
+    const f64x8 c5 = fma(fma(f64(0x4053caa2994ba8b7ull), w2, f64(0x4052f7867d932c5aull)), w2,
+                         f64(0x40171713082d9a2bull));
+    const f64x8 c4 = fma(f64(0xc03bea5b6072b262ull), w2, f64(0xc03048b54d983d64ull)) * w;
+    const f64x8 c3 = fma(f64(0x4024ffddeaa22dc8ull), w2, f64(0x4004ffddeaa22dc8ull));
+    const f64x8 c2 = w * f64(0xc011c5831add62e4ull);
+    f64x8 S;
+    if constexpr (kA53) {
+      const f64x8 c7 = fma(fma(fma(f64(0x408634c058418482ull), w2, f64(0x4093b5378186f266ull)), w2,
+                               f64(0x407ad513154f2ac8ull)),
+                           w2, f64(0x402f55d0d78fa712ull));
+      S = fma(c7, u, c6);
+      S = fma(S, u, c5);
+    } else {
+      S = fma(c6, u, c5);
+    }
+    S = fma(S, u, c4);
+    S = fma(S, u, c3);
+    S = fma(S, u, c2);
+    S = fma(S, u, f64(0x40040d931ff62706ull));  // sqrt(2 pi)
+    f64x8 r;
+    if constexpr (kA53) {
+      // -sqrt(2) (w_hi + w_lo) with -sqrt(2) = S_h + S_l, S_h rounded toward zero.
+      const f64x8 sh = f64(0xbff6a09e667f3bccull), sl = f64(0xbca21165f626cdd5ull);
+      const f64x8 P = w * sh;
+      f64x8 e = fms(sh, w, P);  // the exact error of P
+      e = fma(sl, w, e);
+      e = fma(wLo, sh, e);
+      r = P + ((u * S) + e);
+    } else {
+      r = fma(f64(0xbff6a09e667f3bcdull), w, u * S);
+    }
+    r = select(centre, splat(0.0), r);
+    return select(upper, abs(r), r);
+  }
+  static int special(const double* in, double* out) { return cdfNormInvSpecial_64f(in, out); }
+};
+
+// A26: (2p - 1) times a cubic of G per sixteenth of a binade of y, from the node y_k.
+struct CdfNormInvCubic {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static constexpr double kFill = 0.25;  // dead lanes: an ordinary argument
+  static f64x8 apply(f64x8 p, mask8& special) {
+    const f64x8 tiny = f64(0x3ca0000000000000ull);  // 2^-53
+    special = mask8(cmp_ge(p, splat(1.0)) | cmp_lt(p, tiny));
+    const f64x8 ps = select(special, tiny, p);
+    const f64x8 t = ps + ps;
+    const f64x8 c = t - splat(1.0);
+    const f64x8 y = select(cmp_gt(ps, splat(0.5)), splat(2.0) - t, t);
+    const f64x8 m = min(y, f64(0x3fff000000000000ull));  // a NaN y gives 1.9375
+    const i64x8 nb = bits(m) & i64(0x3fff000000000000ll);
+    // A NaN lane's node (1.9375) lies beyond the table: any row gives its NaN, so clamp.
+    const i64x8 k = min(srl<48>(nb) - i64(0x3cb0), i64(832));
+    const f64x8 h = y - from_bits(nb);
+    const int64_t* tab = reinterpret_cast<const int64_t*>(&cdfNormInvCubicTable_64f_A26[0][0]);
+    const i64x8 idx = sll<2>(k);
+    const f64x8 t0 = from_bits(gather(tab, idx));
+    const f64x8 t1 = from_bits(gather(tab, idx + i64(1)));
+    const f64x8 t2 = from_bits(gather(tab, idx + i64(2)));
+    const f64x8 t3 = from_bits(gather(tab, idx + i64(3)));
+    const f64x8 R = fma(fma(fma(t3, h, t2), h, t1), h, t0);
+    return R * c;
+  }
+  static int special(const double* in, double* out) { return cdfNormInvSpecial_64f(in, out); }
+};
+
+}  // namespace
+
+int cdfNormInvKernel_32f_A21(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<CdfNormInvA21>>(src, dst, len);
+}
+int cdfNormInvKernel_32f_A24(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<CdfNormInvA24>>(src, dst, len);
+}
+int cdfNormInvKernel_32f_A11(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<CdfNormInvA11>>(src, dst, len);
+}
+int cdfNormInvKernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<CdfNormInvNodes<false>>>(src, dst, len);
+}
+int cdfNormInvKernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<CdfNormInvNodes<true>>>(src, dst, len);
+}
+int cdfNormInvKernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<CdfNormInvCubic>>(src, dst, len);
+}
+
+}  // namespace vekvm

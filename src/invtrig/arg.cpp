@@ -1,0 +1,104 @@
+// Arg of complex arrays: each step of interleaved elements is separated into a vector of real
+// parts (x) and one of imaginary parts (y) with in-register permutes, and the arithmetic of the
+// Atan2 kernel of the same class runs on them unchanged (atan2_lanes.h); special elements go to
+// argSpecial_* with a copy of the whole element.
+#include "invtrig/arg.h"
+
+#include "explog/atan2_scalar.h"
+#include "frame/frame.h"
+#include "invtrig/atan2_lanes.h"
+
+namespace vekvm {
+
+int argSpecial_32fc(const vek32fc* z, float* out) {
+  const float* p = reinterpret_cast<const float*>(z);
+  return atan2Special_32f(p + 1, p, out);
+}
+int argSpecial_64fc(const vek64fc* z, double* out) {
+  const double* p = reinterpret_cast<const double*>(z);
+  return atan2Special_64f(p + 1, p, out);
+}
+
+namespace {
+
+using atan2_detail::Cls;
+
+template <class C> struct Parts;
+template <> struct Parts<vek32fc> {
+  using T = float;
+  using V = f32x16;
+  static constexpr int kPerVector = 8;  // complex elements per interleaved vector
+  static constexpr int kStep = 16;
+  static void split(const vek32fc* s, int n, V& re, V& im) {
+    const V fill = splat(1.0f);
+    const V lo = loadN(s, n, fill);
+    const V hi = loadN(s + kPerVector, n - kPerVector, fill);
+    alignas(64) static constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14,
+                                                      16, 18, 20, 22, 24, 26, 28, 30};
+    const i32x16 even = load_i32(kEven);
+    re = permute2(lo, even, hi);
+    im = permute2(lo, even + i32(1), hi);
+  }
+  static int special(const vek32fc* in, float* out) { return argSpecial_32fc(in, out); }
+};
+template <> struct Parts<vek64fc> {
+  using T = double;
+  using V = f64x8;
+  static constexpr int kPerVector = 4;
+  static constexpr int kStep = 8;
+  static void split(const vek64fc* s, int n, V& re, V& im) {
+    const V fill = splat(1.0);
+    const V lo = loadN(s, n, fill);
+    const V hi = loadN(s + kPerVector, n - kPerVector, fill);
+    alignas(64) static constexpr int64_t kEven[8] = {0, 2, 4, 6, 8, 10, 12, 14};
+    const i64x8 even = load_i64(kEven);
+    re = permute2(lo, even, hi);
+    im = permute2(lo, even + i64(1), hi);
+  }
+  static int special(const vek64fc* in, double* out) { return argSpecial_64fc(in, out); }
+};
+
+template <class CT, Cls C, int Block>
+struct Arg {
+  using P = Parts<CT>;
+  using Src = CT;
+  using Dst = typename P::T;
+  using V = typename P::V;
+  static constexpr int kBlock = Block;
+  static constexpr int kStep = P::kStep;
+  struct Out {
+    V y;
+  };
+  static uint32_t compute(const CT* s, int n, Out& o) {
+    V re, im;
+    P::split(s, n, re, im);
+    typename VecOf<Dst>::mask routine;
+    o.y = atan2_detail::atan2Lanes<C>(im, re, routine);
+    return routine;
+  }
+  static void store(Dst* d, int n, const Out& o) { storeN(d, n, o.y); }
+  static int special(const CT* in, Dst* out) { return P::special(in, out); }
+};
+
+}  // namespace
+
+int argKernel_32fc_A21(const vek32fc* src, float* dst, int len) {
+  return runUnary<Arg<vek32fc, Cls::kA21, 32>>(src, dst, len);
+}
+int argKernel_32fc_A24(const vek32fc* src, float* dst, int len) {
+  return runUnary<Arg<vek32fc, Cls::kA24, 32>>(src, dst, len);
+}
+int argKernel_32fc_A11(const vek32fc* src, float* dst, int len) {
+  return runUnary<Arg<vek32fc, Cls::kA11, 32>>(src, dst, len);
+}
+int argKernel_64fc_A50(const vek64fc* src, double* dst, int len) {
+  return runUnary<Arg<vek64fc, Cls::kA50, 32>>(src, dst, len);
+}
+int argKernel_64fc_A53(const vek64fc* src, double* dst, int len) {
+  return runUnary<Arg<vek64fc, Cls::kA53, 32>>(src, dst, len);
+}
+int argKernel_64fc_A26(const vek64fc* src, double* dst, int len) {
+  return runUnary<Arg<vek64fc, Cls::kA26, 16>>(src, dst, len);
+}
+
+}  // namespace vekvm
