@@ -6,14 +6,14 @@
 #pragma once
 #define VEKVM_BUILT_Abs 1
 #define VEKVM_BUILT_Acos 0
-#define VEKVM_BUILT_Acosh 0
+#define VEKVM_BUILT_Acosh 1
 #define VEKVM_BUILT_Add 1
 #define VEKVM_BUILT_Arg 1
 #define VEKVM_BUILT_Asin 0
-#define VEKVM_BUILT_Asinh 0
+#define VEKVM_BUILT_Asinh 1
 #define VEKVM_BUILT_Atan2 1
 #define VEKVM_BUILT_Atan 0
-#define VEKVM_BUILT_Atanh 0
+#define VEKVM_BUILT_Atanh 1
 #define VEKVM_BUILT_CIS 0
 #define VEKVM_BUILT_Cbrt 1
 #define VEKVM_BUILT_CdfNormInv 1

@@ -1,0 +1,119 @@
+// asinh x of 32f and 64f arrays in all six classes: ln(|x| + sqrt(1 + x^2)) with the sign of x.
+//
+// sqrt(1 + x^2) comes from rsqrt28 with fused corrections (carrying the rounding errors of x^2,
+// 1 + x^2 and the product in the A21/A24/A50/A53 classes), z = |x| + sqrt(1 + x^2) is kept as a
+// head and a tail, and the logarithm reduces z by rcp28 rounded to a few bits (asinh.h).
+// Below a small bound an odd series a + a s sigma(s) serves; from 2^63 (2^511) ln(2|x|) comes
+// from ln(|x|/8) + 4 ln2, so x^2 is never needed where it would overflow. Only +-Inf and NaN
+// lanes are special, finished inline; no element raises a status.
+#include "hyperbolic/asinh.h"
+
+#include <bit>
+
+#include "frame/frame.h"
+
+namespace vekvm {
+
+#define F(b) std::bit_cast<float>(uint32_t{b})
+#define D(b) std::bit_cast<double>(uint64_t{b})
+#include "hyperbolic/asinh_tables.inc"
+#undef F
+#undef D
+
+namespace {
+
+using hyperbolicLog::Form;
+
+inline f32x16 maxFinite(f32x16) { return f32(0x7f7fffffu); }
+inline f64x8 maxFinite(f64x8) { return f64(0x7fefffffffffffffull); }
+inline f32x16 largeBound(f32x16) { return f32(0x5f000000u); }  // 2^63
+inline f64x8 largeBound(f64x8) { return f64(0x5fe0000000000000ull); }  // 2^511
+
+template <class E, Form K>
+struct AsinhLanes {
+  using T = E;
+  using V = typename VecOf<T>::type;
+  using M = typename VecOf<T>::mask;
+  static constexpr int kBlock = 32;
+  static constexpr bool kSingle = sizeof(T) == 4;
+
+  static V apply(V x, M& special) {
+    const V one = splat(T(1)), half = splat(T(0.5));
+    const V a = abs(x);
+    const V sgn = x ^ a;
+    special = cmp_nle(a, maxFinite(x));  // +-Inf, NaN
+    const M large = cmp_nlt(a, largeBound(x));
+    const M small = M(~cmp_nlt(a, hyperbolicLog::Series<T, K>::smallBound()));
+
+    // sqrt(1 + x^2) ~ g + c and z = a + sqrt(1 + x^2) ~ z + zlo.
+    const V s = x * x;
+    V z, zlo;
+    if constexpr (K != Form::kShort) {
+      const V slo = fms(x, x, s);  // exact
+      const V t = one + s;
+      const V tlo = slo + (min(one, s) - (t - max(one, s)));
+      const V y = rsqrt28(t);
+      const V g = t * y;
+      const V glo = fma(y, tlo, fms(t, y, g));
+      const V e = fnma(y, glo, fnma(y, g, one));  // (1 - y g) - y glo
+      const V ge = g * e;
+      V c;
+      if constexpr (kSingle) c = fma(ge, half, glo);
+      else c = fma(fma(e, splat(T(0.375)), half), ge, glo);
+      const V h = a + g;
+      z = h + c;
+      zlo = (a - (h - g)) + (c - (z - h));  // the errors of both sums (g > a, h > |c|)
+    } else {
+      const V t = one + s;
+      const V y = rsqrt28(t);
+      const V g = t * y;
+      if constexpr (kSingle) {
+        z = a + g;
+      } else {
+        const V e = fnma(y, g, one);
+        z = fma(g * e, half, a + g);
+      }
+      zlo = splat(T(0));
+    }
+    // Large lanes: ln(a/8) + 4 ln2; a/8 stays below 2^125 (2^1021), so rcp28 of it is normal.
+    const V zz = select(large, a * splat(T(0.125)), z);
+    zlo = select(large, splat(T(0)), zlo);
+    const V ln = hyperbolicLog::logStep<K>(zz, zlo, large);
+    const V series = fma(a, s * hyperbolicLog::Series<T, K>::sigma(s), a);
+    // Both results are non-negative; the sign bit is cleared before the sign of x is set, so
+    // that a zero sum coming out as -0 (rounding toward -Inf) cannot flip the sign of +-0.
+    return abs(select(small, series, ln)) | sgn;
+  }
+
+  // +-Inf gives itself, a NaN x*x (quiet, its payload kept); no status.
+  static int special(const T* in, T* out) {
+    const T x = *in;
+    const uint64_t b = std::bit_cast<uint64_t>(double(x));  // 32f: classified as a double
+    const bool nan = ((b >> 52) & 0x7ff) == 0x7ff && (b & 0x000fffffffffffffull) != 0;
+    *out = nan ? x * x : x;
+    return StatusOk;
+  }
+};
+
+}  // namespace
+
+int asinhKernel_32f_A21(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<AsinhLanes<float, Form::kSplit>>>(src, dst, len);
+}
+int asinhKernel_32f_A24(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<AsinhLanes<float, Form::kCompensated>>>(src, dst, len);
+}
+int asinhKernel_32f_A11(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<AsinhLanes<float, Form::kShort>>>(src, dst, len);
+}
+int asinhKernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<AsinhLanes<double, Form::kSplit>>>(src, dst, len);
+}
+int asinhKernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<AsinhLanes<double, Form::kCompensated>>>(src, dst, len);
+}
+int asinhKernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<AsinhLanes<double, Form::kShort>>>(src, dst, len);
+}
+
+}  // namespace vekvm

@@ -1,0 +1,165 @@
+// The real inverse hyperbolic sine: kernels, the logarithm tables and the logarithm step that
+// the Acosh kernels share (the same constants, tables and polynomial per class).
+#pragma once
+#include <cstdint>
+
+#include "platform/simd.h"
+
+namespace vekvm {
+
+// Entry j: -ln(1 + j/32) (32f) or -ln(1 + j/16) (64f), the logarithm of a reciprocal rounded to
+// five (four) fraction bits. Split tables: hi on the 2^-13 (2^-40) grid, so that hi - n ln2_hi
+// is exact for every exponent n met, and lo the rest rounded once.
+struct AsinhLogTable32 {
+  float hi[32], lo[32];
+};
+struct AsinhLogTable64 {
+  double hi[16], lo[16];
+};
+extern const AsinhLogTable32 asinhLogTable_32f;  // 32f A21, A24
+extern const float asinhLogTable_32f_A11[32];
+extern const AsinhLogTable64 asinhLogTable_64f;  // 64f A50, A53
+extern const double asinhLogTable_64f_A26[16];
+
+// Kernels (unary shape).
+int asinhKernel_32f_A21(const float* src, float* dst, int len);
+int asinhKernel_32f_A24(const float* src, float* dst, int len);
+int asinhKernel_32f_A11(const float* src, float* dst, int len);
+int asinhKernel_64f_A50(const double* src, double* dst, int len);
+int asinhKernel_64f_A53(const double* src, double* dst, int len);
+int asinhKernel_64f_A26(const double* src, double* dst, int len);
+
+namespace hyperbolicLog {
+
+// The three forms of the final combination: kSplit (32f A21, 64f A50) adds the tail terms of
+// the table and of ln 2 before u; kCompensated (32f A24, 64f A53) also adds u0 to the head
+// with its exact error; kShort (32f A11, 64f A26) has one-column tables and a single ln 2.
+enum class Form { kSplit, kCompensated, kShort };
+
+template <class V>
+struct Consts;
+template <>
+struct Consts<f32x16> {
+  using E = float;
+  using I = i32x16;
+  static I addend() { return i32(0x00020000); }
+  static I keep() { return i32(int32_t(0xfffc0000u)); }
+  static I index(f32x16 r) { return srl<18>(bits(r)); }
+  static f32x16 ln2h() { return f32(0x3f317000u); }  // 0.693115234375 = 5678 2^-13
+  static f32x16 ln2l() { return f32(0x3805fdf4u); }  // 3.194618329871446e-05
+  static f32x16 ln2() { return f32(0x3f317218u); }   // 0.6931471824645996
+  static f32x16 hi(i32x16 j) { return permute2(load(asinhLogTable_32f.hi), j, load(asinhLogTable_32f.hi + 16)); }
+  static f32x16 lo(i32x16 j) { return permute2(load(asinhLogTable_32f.lo), j, load(asinhLogTable_32f.lo + 16)); }
+  static f32x16 one(i32x16 j) { return permute2(load(asinhLogTable_32f_A11), j, load(asinhLogTable_32f_A11 + 16)); }
+  // q(u), ln(1 + u) ~ u + u^2 q(u).
+  template <Form F>
+  static f32x16 poly(f32x16 u) {
+    if constexpr (F == Form::kShort) {
+      return f32(0xbf000408u);  // c2 -0.5000615119934082
+    } else {
+      f32x16 q = fma(f32(0xbe800810u), u, f32(0x3eaab11eu));  // c4 -0.2500615119934082, c3 0.3333825469017029
+      return fma(q, u, f32(0xbf000000u));                      // c2 -0.5
+    }
+  }
+};
+template <>
+struct Consts<f64x8> {
+  using E = double;
+  using I = i64x8;
+  static I addend() { return i64(0x0000800000000000ll); }
+  static I keep() { return i64(int64_t(0xffff000000000000ull)); }
+  static I index(f64x8 r) { return srl<48>(bits(r)); }
+  static f64x8 ln2h() { return f64(0x3fe62e42fefa0000ull); }  // 0.6931471805582987 (36 bits)
+  static f64x8 ln2l() { return f64(0x3d7cf79abc9e0000ull); }  // 1.6465949582866463e-12 (36 bits)
+  static f64x8 ln2() { return f64(0x3fe62e42fefa39efull); }   // 0.6931471805599453
+  static f64x8 hi(i64x8 j) { return permute2(load(asinhLogTable_64f.hi), j, load(asinhLogTable_64f.hi + 8)); }
+  static f64x8 lo(i64x8 j) { return permute2(load(asinhLogTable_64f.lo), j, load(asinhLogTable_64f.lo + 8)); }
+  static f64x8 one(i64x8 j) { return permute2(load(asinhLogTable_64f_A26), j, load(asinhLogTable_64f_A26 + 8)); }
+  template <Form F>
+  static f64x8 poly(f64x8 u) {
+    if constexpr (F == Form::kShort) {
+      f64x8 q = fma(f64(0x3fc9a1a3ae2fcf04ull), u, f64(0xbfd00359551d29c9ull));  // c5 0.2002453423043492, c4 -0.25020440399080407
+      q = fma(q, u, f64(0x3fd55554dd621e7aull));                                  // c3 0.33333322162113854
+      return fma(q, u, f64(0xbfdfffffca317a90ull));                               // c2 -0.49999994988858365
+    } else {
+      f64x8 q = fma(f64(0xbfb9a9b040214368ull), u, f64(0x3fbc80666e249778ull));  // c10 -0.10024549070045696, c9 0.11133423031841783
+      q = fma(q, u, f64(0xbfbffffb8a054bc9ull));  // c8 -0.12499973411222166
+      q = fma(q, u, f64(0x3fc24922f71256f1ull));  // c7 0.14285695137066726
+      q = fma(q, u, f64(0xbfc55555559ba736ull));  // c6 -0.1666666667945777
+      q = fma(q, u, f64(0x3fc9999999be77afull));  // c5 0.20000000006706162
+      q = fma(q, u, f64(0xbfcffffffffffc65ull));  // c4 -0.24999999999997438
+      q = fma(q, u, f64(0x3fd55555555554c1ull));  // c3 0.3333333333333251
+      return fma(q, u, f64(0xbfe0000000000000ull));  // c2 -0.5
+    }
+  }
+};
+
+// ln(zz + zlo) for zz >= 1 (zlo = 0 in the short form), or ln(zz) + 4 ln2 in `large` lanes.
+// r = rcp28(zz) kept to K fraction bits by integer rounding (a carry gives the next power of
+// two), r = 2^n (1 + j/2^K), so ln zz = -n ln2 + T[j] + ln(1 + u) with u = zz r - 1, exact.
+template <Form F, class V, class M>
+inline V logStep(V zz, V zlo, M large) {
+  using C = Consts<V>;
+  const V one = splat(typename C::E(1));
+  const V r = from_bits((bits(rcp28(zz)) + C::addend()) & C::keep());
+  const auto j = C::index(r);
+  const V n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+  const V u0 = fms(zz, r, one);  // exact
+  if constexpr (F == Form::kShort) {
+    const V H = fnma(n, C::ln2(), C::one(j));
+    const V P = fma(u0 * u0, C::template poly<F>(u0), u0);
+    return H + P;
+  } else {
+    const V u = fma(r, zlo, u0);
+    const V H = fnma(n, C::ln2h(), C::hi(j));  // exact
+    const V q = C::template poly<F>(u);
+    const V u2 = u * u;
+    if constexpr (F == Form::kSplit) {
+      const V L = fnma(n, C::ln2l(), C::lo(j));
+      const V P = fma(u2, q, L);
+      return H + (u + P);
+    } else {
+      // The tail's share r zlo travels in L; u0 joins the head with its exact error.
+      const V L = fnma(n, C::ln2l(), fma(r, zlo, C::lo(j)));
+      const V P = fma(u2, q, L);
+      const V S = u0 + H;
+      const V E = u0 + (H - S);
+      return S + (P + E);
+    }
+  }
+}
+
+template <class T, Form K>
+struct Series;
+// Per class: the small-argument bound of Asinh and the odd series asinh(a) ~ a + a s sigma(s),
+// s = a^2 (Acosh evaluates sigma on x^2 - 1).
+template <Form K>
+struct Series<float, K> {
+  static f32x16 smallBound() { return f32(0x3c800000u); }  // 2^-6
+  static f32x16 sigma(f32x16) { return f32(0xbe2aa5deu); }  // s1 -0.16664835810661316
+};
+template <>
+struct Series<double, Form::kSplit> {  // A50
+  static f64x8 smallBound() { return f64(0x3f70000000000000ull); }  // 2^-8
+  static f64x8 sigma(f64x8 s) {
+    return fma(f64(0x3fb333220eaf02e7ull), s, f64(0xbfc5555555521e7eull));  // s2 0.07499897821891076, s1 -0.16666666666082003
+  }
+};
+template <>
+struct Series<double, Form::kCompensated> {  // A53
+  static f64x8 smallBound() { return f64(0x3f96a00000000000ull); }  // 0.0220947265625
+  static f64x8 sigma(f64x8 s) {
+    const f64x8 q = fma(f64(0xbfa6d78aac4ca025ull), s, f64(0x3fb333330c569eeaull));  // s3 -0.04461320260298888, s2 0.07499999095181989
+    return fma(q, s, f64(0xbfc555555554d8fdull));                                    // s1 -0.16666666666578314
+  }
+};
+template <>
+struct Series<double, Form::kShort> {  // A26
+  static f64x8 smallBound() { return f64(0x3f70000000000000ull); }  // 2^-8
+  static f64x8 sigma(f64x8 s) {
+    return fma(f64(0x3fb3221cae352644ull), s, f64(0xbfc55552221bc89dull));  // s2 0.07473925831904987, s1 -0.1666662851853901
+  }
+};
+
+}  // namespace hyperbolicLog
+}  // namespace vekvm
