@@ -21,7 +21,7 @@
 #define VEKVM_BUILT_Ceil 1
 #define VEKVM_BUILT_Conj 1
 #define VEKVM_BUILT_Cos 0
-#define VEKVM_BUILT_Cosh 0
+#define VEKVM_BUILT_Cosh 1
 #define VEKVM_BUILT_Div 1
 #define VEKVM_BUILT_ErfInv 1
 #define VEKVM_BUILT_Erf 1
@@ -50,12 +50,12 @@
 #define VEKVM_BUILT_Round 1
 #define VEKVM_BUILT_SinCos 0
 #define VEKVM_BUILT_Sin 0
-#define VEKVM_BUILT_Sinh 0
+#define VEKVM_BUILT_Sinh 1
 #define VEKVM_BUILT_Sqr 1
 #define VEKVM_BUILT_Sqrt 0
 #define VEKVM_BUILT_Sub 1
 #define VEKVM_BUILT_Tan 0
-#define VEKVM_BUILT_Tanh 0
+#define VEKVM_BUILT_Tanh 1
 #define VEKVM_BUILT_Trunc 1
 
 // Groups: each follows its family unless marked on its own.

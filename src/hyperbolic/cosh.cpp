@@ -1,0 +1,196 @@
+// The real hyperbolic cosine of 32f and 64f arrays in all six classes, with the special-case
+// routines for large magnitudes, infinities and NaNs. Every kernel works on a = |x|, so
+// cosh(-x) and cosh(x) are the same bits.
+//
+// 32f A21 and A11: e^a/2 + e^-a/2 = 2^(y-1) + 2^(-1-y), y = a log2 e, from the base-2 exponential
+// approximation, kept at or above 1. The other classes reduce as the hyperbolic sine does
+// (a log2 e = n/N + f, U = 2^(n/N)/2, V = 2^(-n/N)/2, S = U + V, D = U - V) and evaluate
+// cosh a = S cosh r + D sinh r = S + (S ch1(r) + D sh(r)); the tables, the reduction's layout
+// and the large-argument evaluation are the hyperbolic sine's.
+#include "hyperbolic/cosh.h"
+
+#include <bit>
+
+#include "frame/frame.h"
+#include "hyperbolic/sinh.h"
+#include "platform/barrier.h"
+
+namespace vekvm {
+namespace {
+
+inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
+inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
+inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
+inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
+
+constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;            // 1.4426950216293335
+constexpr uint32_t kLog2eLo32 = 0x32a57060u;          // 1.925963033500011e-08: log2 e - head
+constexpr uint64_t kLog2e64 = 0x3ff71547652b82feull;  // 1.4426950408889634
+constexpr uint32_t kShift32 = 0x48c00000u;            // 393216.0: grid 1/32
+constexpr uint64_t kShift16 = 0x42f8000000000000ull;  // 422212465065984.0: grid 1/16
+
+// ---- 32f A21 and A11: three (two) base-2 exponentials, no reduction ------------------------
+template <bool kA11>
+struct Cosh32Exp2 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.0f;
+  static f32x16 apply(f32x16 x, mask16& special) {
+    const f32x16 a = abs(x);
+    special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344; NaN and Inf included
+    const f32x16 y = mul_r<kNearest>(f32(kLog2e32), a);
+    const f32x16 up = y + splat(-1.0f), down = splat(-1.0f) - y;
+    f32x16 c;
+    if constexpr (!kA11) {
+      const f32x16 e = fms(f32(kLog2e32), a, y);  // the exact error of y
+      const f32x16 w = fma(a, f32(kLog2eLo32), e);  // y + w = a log2 e to about 2^-48
+      c = fma(exp2_23(up), exp2_23(w), exp2_23(down));
+    } else {
+      c = exp2_23(down) + exp2_23(up);
+    }
+    return max(c, splat(1.0f));
+  }
+  static int special(const float* in, float* out) { return coshSpecial_32f(in, out); }
+};
+
+// The grid point of a log2 e in the caller's rounding mode. A directed rounding leaves r in
+// [0, ln2/N) or (-ln2/N, 0]; no term cancels here (S and D sh are both positive), so the
+// results stay within their class bounds (A26, with the shortest polynomials, loses most).
+inline f32x16 gridPoint(f32x16 a) { return fma(f32(kLog2e32), a, f32(kShift32)); }
+inline f64x8 gridPoint(f64x8 a) { return fma(f64(kLog2e64), a, f64(kShift16)); }
+
+// ---- 32f A24: N = 32 -----------------------------------------------------------------------------
+struct Cosh32A24 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.0f;
+  static f32x16 apply(f32x16 x, mask16& special) {
+    const auto& tb = sinhCoshSplit32_32f;
+    const f32x16 a = abs(x);
+    special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344
+    const f32x16 t = gridPoint(a);
+    const f32x16 nf = t - f32(kShift32);
+    const i32x16 j = bits(t);                                  // the permute reads its low 5 bits
+    const i32x16 M = sll<18>(bits(t)) & i32(0x7f800000);       // m * 2^23
+    f32x16 r = fnma(nf, f32(0x3f317000u), a);                  // ln2 head 0.693115234375
+    r = fnma(nf, f32(0x3805fdf4u), r);                         // ln2 - head
+    const f32x16 r2 = r * r;
+    const f32x16 Uh = from_bits(bits(permute2(load(tb.uHi), j, load(tb.uHi + 16))) + M);
+    const f32x16 Vh = from_bits(bits(permute2(load(tb.vHi), j, load(tb.vHi + 16))) - M);
+    const f32x16 S = Uh + Vh, Dv = Uh - Vh;
+    const f32x16 sh = fma(r2 * f32(0x3e2aaacdu), r, r);  // c3 = 0.166667178273201
+    const f32x16 ch1 = r2 * f32(0x3f00010fu);             // c2 = 0.5000161528587341
+    const f32x16 Ul = from_bits(bits(permute2(load(tb.uLo), j, load(tb.uLo + 16))) + M);
+    return Uh + (Vh + fma(sh, Dv, fma(ch1, S, Ul)));
+  }
+  static int special(const float* in, float* out) { return coshSpecial_32f(in, out); }
+};
+
+// ---- 64f: N = 16 ----------------------------------------------------------------------------------
+enum class Cosh64 { kA50, kA53, kA26 };
+
+template <Cosh64 C>
+struct Cosh64Lanes {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static constexpr double kFill = 0.0;
+  static f64x8 apply(f64x8 x, mask8& special) {
+    const auto& tb = sinhCoshSplit16_64f;
+    const f64x8 a = abs(x);
+    special = cmp_gt(srl<32>(bits(a)), i64(0x40861d99));  // a >= 707.7001953125
+    const f64x8 t = gridPoint(a);
+    const f64x8 nf = t - f64(kShift16);
+    const i64x8 j = bits(t);
+    const i64x8 M = sll<48>(bits(t)) & i64(0x7ff0000000000000ll);  // m * 2^52
+    f64x8 r;
+    if constexpr (C == Cosh64::kA53) {
+      // ln2 = head (below ln2, 37 bits) + positive tail
+      r = fnma(nf, f64(0x3fe62e42fefa0000ull), a);
+      r = fnma(nf, f64(0x3d7cf79abc9e3b3aull), r);
+    } else {
+      // ln2 = head (above ln2, 36 bits) + negative tail
+      r = fnma(nf, f64(0x3fe62e42fefc0000ull), a);
+      r = fnma(nf, f64(0xbdac610ca86c3899ull), r);
+    }
+    const f64x8 r2 = r * r;
+    const f64x8 Uh = from_bits(bits(permute2(load(tb.uHi), j, load(tb.uHi + 8))) + M);
+    const f64x8 Vh = from_bits(bits(permute2(load(tb.vHi), j, load(tb.vHi + 8))) - M);
+    const f64x8 S = Uh + Vh, Dv = Uh - Vh;
+    const f64x8 c3 = f64(0x3fc5555555555543ull), c5 = f64(0x3f81111111286a0cull);
+    const f64x8 c2 = f64(0x3fe0000000000004ull), c4 = f64(0x3fa5555555484f37ull);
+    f64x8 sh, ch1;
+    if constexpr (C == Cosh64::kA26) {
+      sh = fma(fma(c5, r2, c3) * r2, r, r);
+      ch1 = fma(c4, r2, c2) * r2;
+    } else {
+      sh = fma(fma(fma(f64(0x3f2a018d76da03daull), r2, c5), r2, c3) * r2, r, r);
+      ch1 = fma(fma(f64(0x3f56c183da08f116ull), r2, c4), r2, c2) * r2;
+    }
+    if constexpr (C == Cosh64::kA53) {
+      const f64x8 Ul = from_bits(bits(permute2(load(tb.uLo), j, load(tb.uLo + 8))) + M);
+      return Uh + (Vh + fma(sh, Dv, fma(ch1, S, Ul)));
+    } else {
+      return fma(sh, Dv, fma(ch1, S, S));
+    }
+  }
+  static int special(const double* in, double* out) { return coshSpecial_64f(in, out); }
+};
+
+constexpr uint64_t kDblMax = 0x7fefffffffffffffull;
+constexpr uint64_t kOvf32 = 0x40565a9fa0000000ull;  // 89.4159927368164: cosh above FLT_MAX
+constexpr uint64_t kOvf64 = 0x408633ce8fb9f87eull;  // 710.475860073944: cosh above DBL_MAX
+
+}  // namespace
+
+int coshSpecial_64f(const double* in, double* out) {
+  const double x = *in;
+  const uint64_t b = bitsOf(x);
+  if ((b & 0x7ff0000000000000ull) == 0x7ff0000000000000ull) {
+    *out = x * x;  // NaN quiet with its payload, +-Inf -> +Inf
+    return StatusOk;
+  }
+  const double a = dbits(b & 0x7fffffffffffffffull);
+  if (a >= dbits(kOvf64)) {
+    *out = opaque(dbits(kDblMax)) * dbits(kDblMax);
+    return StatusOverflow;
+  }
+  *out = sinhCoshHalfExp(a);
+  return StatusOk;
+}
+
+int coshSpecial_32f(const float* in, float* out) {
+  const float x = *in;
+  const uint32_t b = bitsOf(x);
+  if ((b & 0x7f800000u) == 0x7f800000u) {
+    *out = x * x;
+    return StatusOk;
+  }
+  const double a = double(fbits(b & 0x7fffffffu));
+  if (a >= dbits(kOvf32)) {
+    *out = float(opaque(dbits(kDblMax)) * dbits(kDblMax));
+    return StatusOverflow;
+  }
+  *out = float(sinhCoshHalfExp(a));
+  return StatusOk;
+}
+
+int coshKernel_32f_A21(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Cosh32Exp2<false>>>(src, dst, len);
+}
+int coshKernel_32f_A24(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Cosh32A24>>(src, dst, len);
+}
+int coshKernel_32f_A11(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Cosh32Exp2<true>>>(src, dst, len);
+}
+int coshKernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Cosh64Lanes<Cosh64::kA50>>>(src, dst, len);
+}
+int coshKernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Cosh64Lanes<Cosh64::kA53>>>(src, dst, len);
+}
+int coshKernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Cosh64Lanes<Cosh64::kA26>>>(src, dst, len);
+}
+
+}  // namespace vekvm

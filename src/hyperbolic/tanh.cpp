@@ -1,0 +1,126 @@
+// The real hyperbolic tangent of 32f and 64f arrays in all six classes: no exponential and no
+// division. |x| is cut into intervals (quarter binades in single, half binades in double
+// precision) found by integer arithmetic on its bits; each interval has one polynomial in
+// r = |x| - centre, evaluated by Horner's rule with fused operations, and the sign of x is ORed
+// back, so the function is odd bit for bit. Beyond the last polynomial interval the row is 1.
+// Only NaNs, infinities and the largest finite magnitudes are finished one by one.
+#include "hyperbolic/tanh.h"
+
+#include <bit>
+
+#include "frame/frame.h"
+
+namespace vekvm {
+
+#define F(b) std::bit_cast<float>(uint32_t{b})
+#define D(b) std::bit_cast<double>(uint64_t{b})
+#include "hyperbolic/tanh_tables.inc"
+#undef F
+#undef D
+
+namespace {
+
+// {+1, -1} by the sign bit.
+alignas(8) const float signedOneTable_32f[2] = {1.0f, -1.0f};
+alignas(16) const double signedOneTable_64f[2] = {1.0, -1.0};
+
+enum class Scheme { kPlain, kCompensated };
+
+// Single: Horner to degree `kDeg` (kPlain, A21 and A11), or degree 6 with c0lo (kCompensated, A24).
+template <Scheme kScheme, int kDeg>
+struct Tanh32 {
+  using T = float;
+  static constexpr int kBlock = 32;
+  static constexpr float kFill = 0.0f;
+  static f32x16 col(const float* c, i32x16 i) { return permute2(load(c), i, load(c + 16)); }
+  static f32x16 apply(f32x16 x, mask16& special) {
+    const auto& tb = tanhIntervalTable_32f;
+    // Row: exponent field and two leading significand bits, from the origin 0.046875, clamped.
+    const i32x16 w = bits(x) & i32(0x7fe00000);
+    const i32x16 i = srl<21>(min(max(w - i32(0x3d400000), i32(0)), i32(0x03e00000)));
+    special = cmp_gt(w, i32(0x7f000000));  // |x| >= 1.25 * 2^127, Inf and NaN
+    const f32x16 a = abs(x);
+    const f32x16 r = a - col(tb.centre, i);  // exact within the row
+    f32x16 p;
+    if constexpr (kScheme == Scheme::kPlain) {
+      p = col(tb.c[kDeg - 1], i);
+      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(tb.c[k - 1], i));
+      p = fma(p, r, col(tb.c0, i));
+    } else {
+      // Orders two and up first; c0lo joins before c1 r, and c0 comes last in one rounding.
+      f32x16 s = col(tb.c[5], i);
+      for (int k = 5; k >= 2; --k) s = fma(s, r, col(tb.c[k - 1], i));
+      f32x16 q = s * r;
+      q = fma(q, r, col(tb.c0lo, i));
+      q = fma(col(tb.c[0], i), r, q);
+      p = q + col(tb.c0, i);
+    }
+    // p >= 0 for a >= 0; its own sign bit is cleared first because rounding down makes -0 of
+    // the zero of a = +0.
+    return abs(p) | sign_of(x);
+  }
+  static int special(const float* in, float* out) {
+    const uint32_t b = std::bit_cast<uint32_t>(*in);
+    *out = (b & 0x7fffffffu) > 0x7f800000u ? *in + *in : signedOneTable_32f[b >> 31];
+    return StatusOk;
+  }
+};
+
+template <Scheme kScheme, int kDeg>
+struct Tanh64 {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static constexpr double kFill = 0.0;
+  static f64x8 col(const double* c, i64x8 i) { return permute2(load(c), i, load(c + 8)); }
+  static f64x8 apply(f64x8 x, mask8& special) {
+    const auto& tb = tanhIntervalTable_64f;
+    // Row from the high word: exponent field and the leading significand bit, origin 0.125.
+    const i64x8 w = srl<32>(bits(x)) & i64(0x7ff80000);
+    const i64x8 i = srl<19>(min(max(w - i64(0x3fc00000), i64(0)), i64(0x00780000)));
+    special = cmp_gt(w, i64(0x7fe00000));  // |x| >= 1.5 * 2^1023, Inf and NaN
+    const f64x8 a = abs(x);
+    const f64x8 r = a - col(tb.centre, i);
+    f64x8 p;
+    if constexpr (kScheme == Scheme::kPlain) {
+      p = col(tb.c[kDeg - 1], i);
+      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(tb.c[k - 1], i));
+      p = fma(p, r, col(tb.c0, i));
+    } else {
+      f64x8 s = col(tb.c[15], i);
+      for (int k = 15; k >= 2; --k) s = fma(s, r, col(tb.c[k - 1], i));
+      f64x8 q = s * r;
+      q = fma(q, r, col(tb.c0lo, i));
+      q = fma(col(tb.c[0], i), r, q);
+      p = q + col(tb.c0, i);
+    }
+    return abs(p) | sign_of(x);
+  }
+  static int special(const double* in, double* out) {
+    const uint64_t b = std::bit_cast<uint64_t>(*in);
+    *out = (b & 0x7fffffffffffffffull) > 0x7ff0000000000000ull ? *in + *in : signedOneTable_64f[b >> 63];
+    return StatusOk;
+  }
+};
+
+}  // namespace
+
+int tanhKernel_32f_A21(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Tanh32<Scheme::kPlain, 6>>>(src, dst, len);
+}
+int tanhKernel_32f_A24(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Tanh32<Scheme::kCompensated, 6>>>(src, dst, len);
+}
+int tanhKernel_32f_A11(const float* src, float* dst, int len) {
+  return runUnary<Lanewise<Tanh32<Scheme::kPlain, 3>>>(src, dst, len);
+}
+int tanhKernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Tanh64<Scheme::kPlain, 16>>>(src, dst, len);
+}
+int tanhKernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Tanh64<Scheme::kCompensated, 16>>>(src, dst, len);
+}
+int tanhKernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<Tanh64<Scheme::kPlain, 10>>>(src, dst, len);
+}
+
+}  // namespace vekvm

@@ -1,0 +1,32 @@
+// The real hyperbolic tangent: kernels and the interval tables they read.
+#pragma once
+
+namespace vekvm {
+
+// One polynomial in r = |x| - centre per interval of |x|, stored column by column so that each
+// column fills two registers (read by a two-register permute by the row index); c[k - 1] is
+// the coefficient of r^k.
+struct TanhIntervalTable32f {
+  float centre[32];
+  float c0[32];
+  float c0lo[32];
+  float c[6][32];
+};
+struct TanhIntervalTable64f {
+  double centre[16];
+  double c0[16];
+  double c0lo[16];
+  double c[16][16];
+};
+extern const TanhIntervalTable32f tanhIntervalTable_32f;
+extern const TanhIntervalTable64f tanhIntervalTable_64f;
+
+// Kernels (unary shape).
+int tanhKernel_32f_A21(const float* src, float* dst, int len);
+int tanhKernel_32f_A24(const float* src, float* dst, int len);
+int tanhKernel_32f_A11(const float* src, float* dst, int len);
+int tanhKernel_64f_A50(const double* src, double* dst, int len);
+int tanhKernel_64f_A53(const double* src, double* dst, int len);
+int tanhKernel_64f_A26(const double* src, double* dst, int len);
+
+}  // namespace vekvm
