@@ -207,23 +207,25 @@ inline f64x8 getmant(f64x8 a) {
 // the instruction alone gives +-Inf or 0 for a NaN a with an infinite e. The NaN lanes are found
 // on the bit patterns and recomputed by an addition under their own mask only, so the other
 // lanes raise no flag beyond those of the scaling itself.
-inline mask16 nan_lanes(f32x16 a, f32x16 e) {
+namespace avx512_detail {
+inline mask16 nanLanes(f32x16 a, f32x16 e) {
   const __m512i abs = _mm512_set1_epi32(0x7fffffff), inf = _mm512_set1_epi32(0x7f800000);
   return _mm512_cmpgt_epu32_mask(_mm512_and_si512(bits(a).v, abs), inf) |
          _mm512_cmpgt_epu32_mask(_mm512_and_si512(bits(e).v, abs), inf);
 }
-inline mask8 nan_lanes(f64x8 a, f64x8 e) {
+inline mask8 nanLanes(f64x8 a, f64x8 e) {
   const __m512i abs = _mm512_set1_epi64(0x7fffffffffffffff), inf = _mm512_set1_epi64(0x7ff0000000000000);
   return _mm512_cmpgt_epu64_mask(_mm512_and_si512(bits(a).v, abs), inf) |
          _mm512_cmpgt_epu64_mask(_mm512_and_si512(bits(e).v, abs), inf);
 }
+}  // namespace avx512_detail
 inline f32x16 scale(f32x16 a, f32x16 e) {
   f32x16 r = {_mm512_scalef_ps(a.v, e.v)};
-  return {_mm512_mask_add_ps(r.v, nan_lanes(a, e), a.v, e.v)};
+  return {_mm512_mask_add_ps(r.v, avx512_detail::nanLanes(a, e), a.v, e.v)};
 }
 inline f64x8 scale(f64x8 a, f64x8 e) {
   f64x8 r = {_mm512_scalef_pd(a.v, e.v)};
-  return {_mm512_mask_add_pd(r.v, nan_lanes(a, e), a.v, e.v)};
+  return {_mm512_mask_add_pd(r.v, avx512_detail::nanLanes(a, e), a.v, e.v)};
 }
 
 // roundscale<Imm>: round to 2^-M multiples (M = Imm >> 4); Imm & 3 the direction, bit 2 the
