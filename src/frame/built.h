@@ -109,7 +109,7 @@
 #define VEKVM_BUILT_Conj_64fc VEKVM_BUILT_Conj
 #define VEKVM_BUILT_Cos_32f VEKVM_BUILT_Cos
 #define VEKVM_BUILT_Cos_32fc 1
-#define VEKVM_BUILT_Cos_64f VEKVM_BUILT_Cos
+#define VEKVM_BUILT_Cos_64f 1
 #define VEKVM_BUILT_Cos_64fc 1
 #define VEKVM_BUILT_Cosh_32f VEKVM_BUILT_Cosh
 #define VEKVM_BUILT_Cosh_32fc 1
@@ -185,7 +185,7 @@
 #define VEKVM_BUILT_SinCos_64f VEKVM_BUILT_SinCos
 #define VEKVM_BUILT_Sin_32f VEKVM_BUILT_Sin
 #define VEKVM_BUILT_Sin_32fc 1
-#define VEKVM_BUILT_Sin_64f VEKVM_BUILT_Sin
+#define VEKVM_BUILT_Sin_64f 1
 #define VEKVM_BUILT_Sin_64fc 1
 #define VEKVM_BUILT_Sinh_32f VEKVM_BUILT_Sinh
 #define VEKVM_BUILT_Sinh_32fc 1

@@ -1,0 +1,120 @@
+// The real cosine of 64f arrays.
+//
+// A50 and A26 write cos x = (-1)^n sin(m pi - |x|) for the half-odd m nearest below or around
+// |x|/pi and evaluate one odd polynomial (A50: m from the truncated |x|/pi, pi in three pieces,
+// degree 15; A26: m from the nearest multiple of pi around pi/2 - |x|, two pieces, degree 9).
+// A53 shares the pi/16 reduction and tables of the A53 sine with the cosine formula. Lanes
+// beyond the fast range take, in A50 and A53, the reduction by the bits of 1/(2 pi) and the
+// 512-row cosine table, in A26 the scalar routine.
+#include "trig/cos_64f.h"
+
+#include "frame/frame.h"
+#include "trig/reduce_64f.h"
+#include "trig/trig_special_64f.h"
+
+namespace vekvm {
+namespace {
+
+using namespace trig64;
+
+inline f64x8 largeCos(f64x8 x, f64x8 y, mask8 flagged) {
+  if (__builtin_expect(flagged == 0, 1)) return y;
+  const LargeReduced lr = trigLargeReduce_64f(x);
+  return select(flagged, trigTableEval_64f(cosTable512_64f, lr), y);
+}
+
+constexpr uint64_t kTiny = 0x3e40000000000000ull;  // 2^-27: below it cos x rounds to 1
+// 2^52 + 8388606: the largest t of the truncating reduction that the fast path takes.
+constexpr uint64_t kA50Limit = 0x43300000007ffffeull;
+constexpr uint64_t kTwo23 = 0x4160000000000000ull;  // 2^23
+
+struct CosA50 {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static f64x8 apply(f64x8 x, mask8& special) {
+    const f64x8 a = abs(x);
+    const ReducedOddHalfPi rp = trigReduceOddHalfPiTrunc_64f(a);
+    const mask8 flagged = cmp_nle(rp.t, f64(kA50Limit));
+    const f64x8 rs = rp.r ^ paritySign(rp.t);
+    f64x8 p = fma(f64(0xbd69f0d60811aac8ull), rp.r2, f64(0x3de60e6857a2f220ull));  // r^15, r^13
+    p = fma(p, rp.r2, f64(0xbe5ae63546002231ull));  // -2.505187912674299e-08
+    p = fma(p, rp.r2, f64(0x3ec71de38030fea0ull));  // 2.755731658449074e-06
+    p = fma(p, rp.r2, f64(0xbf2a01a019a5b87bull));  // -0.00019841269824944275
+    p = fma(p, rp.r2, f64(0x3f8111111110a4a8ull));  // 0.00833333333328519
+    p = fma(p, rp.r2, f64(0xbfc55555555554a7ull));  // -0.16666666666666183
+    f64x8 y = fma(p, rs * rp.r2, rs);
+    y = select(cmp_lt(a, f64(kTiny)), splat(1.0), y);
+    special = expAllOnes(x);
+    return largeCos(x, y, flagged);
+  }
+  static int special(const double* in, double* out) { return trigSpecial_64f(in, out); }
+};
+
+struct CosA53 {
+  using T = double;
+  static constexpr int kBlock = 16;
+  static f64x8 apply(f64x8 x, mask8& special) {
+    const mask8 flagged = cmp_nle(abs(x), f64(kTwo24));
+    const Table16Regs tab;
+    const ReducedPi16 rp = trigReducePi16_64f(x);
+    const i64x8 j = bits(rp.t);  // the permutes read the low four bits
+    const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
+    const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
+    const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+    const f64x8 cjlo = low;
+    const f64x8 sjlo = from_bits(sll<32>(bits(low)));
+    const f64x8 r = rp.r, r2 = rp.r2;
+    f64x8 ps = fma(f64(0x3ec71c97d22a73ddull), r2, f64(0xbf2a01a00ed01edeull));  // r^9, r^7
+    ps = fma(ps, r2, f64(0x3f8111111110e99dull));  // 0.008333333333315813
+    ps = fma(ps, r2, f64(0xbfc5555555555555ull));  // -0.16666666666666666
+    f64x8 pc = fma(f64(0x3ef9ffd7d9d749bcull), r2, f64(0xbf56c16c075d73f8ull));  // r^8, r^6
+    pc = fma(pc, r2, f64(0x3fa555555554e8d6ull));  // 0.04166666666647394
+    pc = fma(pc, r2, f64(0xbfdffffffffffffcull));  // -0.4999999999999998
+    const f64x8 H = fma(-sj, r, cj);
+    const f64x8 ne = fma(r, sj, -(cj - H));
+    const f64x8 D = fma(cj, r, sj);
+    const f64x8 z = fma(sjlo, r, ne);
+    const f64x8 v = fma(-D, rp.rlo, cjlo);
+    const f64x8 lowSum = v - z;
+    f64x8 q = fma(-ps, sj * r, cj * pc);
+    q = fma(q, r2, lowSum);
+    const f64x8 h = from_bits(sll<59>(bits(rp.t)) & i64(int64_t(kSign)));
+    const f64x8 y = (H + q) ^ h;
+    special = expAllOnes(x);
+    return largeCos(x, y, flagged);
+  }
+  static int special(const double* in, double* out) { return trigSpecial_64f(in, out); }
+};
+
+struct CosA26 {
+  using T = double;
+  static constexpr int kBlock = 32;
+  static f64x8 apply(f64x8 x, mask8& special) {
+    const f64x8 a = abs(x);
+    const f64x8 halfPi = f64(kHalfPi);
+    const f64x8 u = halfPi - a;
+    special = cmp_nle(abs(u), f64(kTwo23));
+    const ReducedOddHalfPi rp = trigReduceOddHalfPiNearest_64f(a, u);
+    const f64x8 rs = rp.r ^ paritySign(rp.t);
+    f64x8 p = fma(f64(0x3ec5d4567512bbd5ull), rp.r2, f64(0xbf29f67d9395d587ull));  // r^9, r^7
+    p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
+    p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162
+    const f64x8 y = fma(p, rp.r2 * rs, rs);
+    return select(cmp_eq(u, halfPi), splat(1.0), y);
+  }
+  static int special(const double* in, double* out) { return cosSpecial_64f_A26(in, out); }
+};
+
+}  // namespace
+
+int cosKernel_64f_A50(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<CosA50>>(src, dst, len);
+}
+int cosKernel_64f_A53(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<CosA53>>(src, dst, len);
+}
+int cosKernel_64f_A26(const double* src, double* dst, int len) {
+  return runUnary<Lanewise<CosA26>>(src, dst, len);
+}
+
+}  // namespace vekvm
