@@ -107,7 +107,7 @@
 #define VEKVM_BUILT_Ceil_64f VEKVM_BUILT_Ceil
 #define VEKVM_BUILT_Conj_32fc VEKVM_BUILT_Conj
 #define VEKVM_BUILT_Conj_64fc VEKVM_BUILT_Conj
-#define VEKVM_BUILT_Cos_32f VEKVM_BUILT_Cos
+#define VEKVM_BUILT_Cos_32f 1
 #define VEKVM_BUILT_Cos_32fc 1
 #define VEKVM_BUILT_Cos_64f 1
 #define VEKVM_BUILT_Cos_64fc 1
@@ -183,7 +183,7 @@
 #define VEKVM_BUILT_Round_64f VEKVM_BUILT_Round
 #define VEKVM_BUILT_SinCos_32f VEKVM_BUILT_SinCos
 #define VEKVM_BUILT_SinCos_64f VEKVM_BUILT_SinCos
-#define VEKVM_BUILT_Sin_32f VEKVM_BUILT_Sin
+#define VEKVM_BUILT_Sin_32f 1
 #define VEKVM_BUILT_Sin_32fc 1
 #define VEKVM_BUILT_Sin_64f 1
 #define VEKVM_BUILT_Sin_64fc 1
