@@ -208,6 +208,71 @@ int runTwoOut(const typename K::Src* src, typename K::Dst* dst1, typename K::Dst
                                     len);
 }
 
+// ---- the scalar-operand shape (src, value, dst, len) ------------------------------------------
+// The policy's compute receives the scalar by value, `compute(const Src* s, Src value, int n, Out&)`,
+// and its special routine keeps the two-operand calling shape `special(const Src* a, const Src* b,
+// Dst* out)`: b points at a scratch copy of the scalar next to the copy of the element, so the
+// routine never reads the caller's memory. The scalar itself is never checked (it is a value).
+namespace frame_detail {
+
+template <class K>
+inline void runScalarBlock(const typename K::Src* in, typename K::Src value, typename K::Dst* out,
+                           int count, bool full, int& status) {
+  using Src = typename K::Src;
+  using Dst = typename K::Dst;
+  constexpr int kSteps = K::kBlock / K::kStep;
+  static_assert(K::kBlock % K::kStep == 0);
+  static_assert(K::kBlock <= 64, "one bit per element of a block in the special mask");
+  typename K::Out res[kSteps];
+  uint64_t special = 0;
+  const int steps = full ? kSteps : 1;
+  for (int j = 0; j < steps; ++j) {
+    const int n = full ? K::kStep : count;
+    const uint64_t m = uint64_t(K::compute(in + int64_t(j) * K::kStep, value, n, res[j]));
+    special |= (m & firstBits(n)) << (j * K::kStep);
+  }
+  constexpr bool kHasSpecial = requires { K::special; };
+  if (!kHasSpecial || __builtin_expect(special == 0, 1)) {
+    for (int j = 0; j < steps; ++j)
+      K::store(out + int64_t(j) * K::kStep, full ? K::kStep : count, res[j]);
+    return;
+  }
+  if constexpr (kHasSpecial) {
+    Scratch<Src, K::kBlock> sin;
+    Scratch<Src, K::kBlock> sval;
+    Scratch<Dst, K::kBlock> sout;
+    std::memcpy(sin.v, in, sizeof(Src) * count);
+    for (int l = 0; l < count; ++l) sval.v[l] = value;
+    for (int j = 0; j < steps; ++j)
+      K::store(sout.v + j * K::kStep, full ? K::kStep : count, res[j]);
+    for (uint64_t m = special; m; m &= m - 1) {
+      const int l = __builtin_ctzll(m);
+      const int c = K::special(sin.v + l, sval.v + l, sout.v + l);
+      if (c != 0) {
+        std::memcpy(out + l, sout.v + l, sizeof(Dst));
+        status = c;
+      }
+    }
+    std::memcpy(out, sout.v, sizeof(Dst) * count);
+  }
+}
+
+}  // namespace frame_detail
+
+template <class K>
+int runScalar(const typename K::Src* src, typename K::Src value, typename K::Dst* dst, int len) {
+  if (len < 1) return StatusLengthError;
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  FpEnvironmentGuard guard(frame_detail::guardForm<K>());
+  int status = StatusOk;
+  const int64_t n = len;
+  int64_t i = 0;
+  for (; i + K::kBlock <= n; i += K::kBlock)
+    frame_detail::runScalarBlock<K>(src + i, value, dst + i, K::kBlock, true, status);
+  for (; i < n; ++i) frame_detail::runScalarBlock<K>(src + i, value, dst + i, 1, false, status);
+  return status;
+}
+
 // ---- lane-wise kernels: one vector of real lanes in, one (or two) out -----------------------------
 // P provides `using T`, optional `kFill` (the value dead lanes compute on; 1 by default), and
 //   static V apply(V x, M& special)            (unary)   or

@@ -1,0 +1,188 @@
+// Powx of 32f arrays: x^y with one scalar exponent y for the whole array.
+// A21: single precision, ln x from the 65-row triple table as a float-float pair, its product
+//      with y split exactly, e^(Phi + Plo) by the single-precision exponential scheme.
+// A24: double precision, ln x from an integer reciprocal and a 513-entry table, e^P on a 1/2048
+//      grid of 2^(j/2048) with one linear step, narrowed to float once.
+// A11: single precision without tables: a degree-6 logarithm around 1 and a cubic exponential.
+// Lanes whose base is not a positive normal float below the largest one, whose exponent is
+// infinite or NaN, or whose product y ln x leaves the kernel's range go to powxSpecial_32f.
+#include <bit>
+#include <cstdint>
+
+#include "explog/ln_complex.h"
+#include "frame/frame.h"
+#include "power/powx.h"
+#include "power/powx_fast.h"
+
+namespace vekvm {
+
+#define D(b) std::bit_cast<double>(uint64_t{b})
+#include "power/powx_tables.inc"
+#undef D
+
+namespace {
+
+// Shared special tests on the float patterns: the base outside 0x00800000..0x7f7ffffe, the
+// exponent infinite or NaN.
+inline mask16 baseOrExponentSpecial(i32x16 bx, float y) {
+  const mask16 base = cmp_gt(bx - i32(int32_t(0x80800000u)), i32(int32_t(0xfefffffeu)));
+  const bool ySpecial = (std::bit_cast<uint32_t>(y) & 0x7fffffffu) >= 0x7f800000u;
+  return ySpecial ? mask16(0xffff) : base;
+}
+
+struct PowxA21 {
+  using Src = float;
+  using Dst = float;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 16;
+  struct Out {
+    f32x16 y;
+  };
+  static uint32_t compute(const float* s, float value, int n, Out& o) {
+    const f32x16 x = loadN(s, n, splat(1.0f));
+    const f32x16 y = splat(value);
+    const i32x16 bx = bits(x);
+    const f32x16 e = cvt_f32(srl<23>(bx) - i32(127));
+    const f32x16 m = from_bits((bx & i32(0x7fffff)) | i32(0x3f800000));
+    const i32x16 j = srl<17>((bx & i32(0x7f0000)) + i32(0x10000));
+    const i32x16 j3 = j + j + j;
+    const float* t = &lnTripleTable65[0][0];
+    const f32x16 hi = gather(t, j3), lo = gather(t + 1, j3), r = gather(t + 2, j3);
+    const f32x16 mh = from_bits(bits(m) & i32(0x7fffc000));
+    const f32x16 ml = m - mh;
+    const f32x16 a = r * mh - splat(1.0f);  // exact: r has 8 bits, mh 10
+    const f32x16 b = r * ml;                // exact
+    const f32x16 u = a + b;
+    const f32x16 q = fma(fma(splat(-0.25f), u, f32(0x3eaaaaab)), u, splat(-0.5f));
+    const f32x16 w = q * (u * u);
+    const f32x16 H = (hi + a) + e * f32(0x3f317000);   // ln2 head 0.693115234375
+    const f32x16 Lo = w + (lo + e * f32(0x3805fdf4));  // ln2 tail 3.1946183e-05
+    // Between 0.9921875 and 1.015625 the small b belongs with the high part.
+    const mask16 near1 = cmp_gt(bx + i32(0x407e0000), i32(0x7ffc0000));
+    const f32x16 H1 = select(near1, b + H, H);
+    const f32x16 Lo1 = select(near1, Lo, b + Lo);
+    const f32x16 L = H1 + Lo1;
+    const f32x16 K = f32(0x45800800);  // 4097
+    const f32x16 tL = K * L, sL = L + tL, Lh = sL - tL;
+    const f32x16 Ll = (H1 - Lh) + Lo1;
+    const f32x16 c = K * y, yh = c - (c - y), yl = y - yh;
+    const f32x16 Phi = Lh * yh;
+    const f32x16 Plo = fma(Ll, yh, fma(Lh, yl, Ll * yl));
+    const f32x16 sh = f32(0x4b400000);  // 1.5*2^23
+    const f32x16 tt = fma(Phi, f32(0x3fb8aa3b), sh);
+    const f32x16 nn = tt - sh;
+    f32x16 rr = fnma(nn, f32(0x3f317200), Phi);
+    rr = fnma(nn, f32(0x35bfbe8e), rr);
+    rr = rr + Plo;
+    f32x16 p = fma(f32(0x3c07d9fe), rr, f32(0x3d2b8392));
+    p = fma(p, rr, f32(0x3e2aacac));
+    p = fma(p, rr, f32(0x3effff34));
+    p = fma(p, rr, f32(0x3f7ffffe));
+    p = fma(p, rr, splat(1.0f));
+    o.y = from_bits(bits(p) + sll<23>(bits(tt)));
+    const mask16 range = cmp_gt(bits(abs(Phi)), i32(0x42819f00));  // |Phi| > 64.810546875
+    return baseOrExponentSpecial(bx, value) | range;
+  }
+  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
+  static int special(const float* a, const float* b, float* out) { return powxSpecial_32f(a, b, out); }
+};
+
+struct PowxA24 {
+  using Src = float;
+  using Dst = float;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 16;
+  struct Out {
+    f32x16 y;
+  };
+  // Eight lanes in double precision; returns the range mask of those lanes.
+  static f64x8 half(f64x8 x, f64x8 y, mask8& range) {
+    const i64x8 bx = bits(x);
+    const f64x8 m = from_bits((bx & i64(0x000fffffffffffffll)) | i64(0x3f50000000000000ll));
+    const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(rcp28(m));  // 512..1024
+    const f64x8 u = fms(m, r, splat(1.0));
+    const f64x8 be = cvt_f64(srl<52>(bx));
+    const f64x8 ep = be - select(cmp_gt(r, splat(724.0)), splat(1023.0), splat(1022.0));
+    const f64x8 T = gather(powxLnTable513, cvtt_i64(r) - i64(512));
+    const f64x8 q = fma(f64(0x3fd55555555543c5ull), u, f64(0xbfdffffffffff81full));
+    const f64x8 lnx = ((u + q * (u * u)) + T) + ep * f64(0x3fe62e42fefa39efull);
+    const f64x8 P = lnx * y;
+    const f64x8 v = P * f64(0x40a71547652b82feull);  // 2048/ln2
+    const f64x8 sh = f64(0x4338000000000000ull);      // 1.5*2^52
+    const f64x8 t = (v - splat(0.5)) + sh;
+    const f64x8 nn = t - sh;
+    const f64x8 f = v - nn;
+    const i64x8 bt = bits(t);
+    const f64x8 E = gather(powxExp2Table2048_32f, bt & i64(0x7ff));
+    const f64x8 z = fma(f * f64(0x3f362f3904051fa1ull), E, E);
+    range = cmp_gt(bits(abs(P)), i64(0x4059fe36ffffffffll));  // |P| >= 103.97210693359375
+    return from_bits(bits(z) + sll<52>(srl<11>(bt)));
+  }
+  static uint32_t compute(const float* s, float value, int n, Out& o) {
+    const f32x16 x = loadN(s, n, splat(1.0f));
+    const f64x8 y = splat(double(value));
+    mask8 r0, r1;
+    const f64x8 lo = half(cvt_lo_f64(x), y, r0);
+    const f64x8 hi = half(cvt_hi_f64(x), y, r1);
+    o.y = combine(cvt_f32(lo), cvt_f32(hi));
+    return baseOrExponentSpecial(bits(x), value) | mask16(uint32_t(r0) | (uint32_t(r1) << 8));
+  }
+  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
+  static int special(const float* a, const float* b, float* out) { return powxSpecial_32f(a, b, out); }
+};
+
+struct PowxA11 {
+  using Src = float;
+  using Dst = float;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 16;
+  struct Out {
+    f32x16 y;
+  };
+  static uint32_t compute(const float* s, float value, int n, Out& o) {
+    const f32x16 x = loadN(s, n, splat(1.0f));
+    const f32x16 y = splat(value);
+    const i32x16 bx = bits(x);
+    const i32x16 d = bx - i32(0x3f2aaaab);  // the pattern of 2/3: m in [2/3, 4/3)
+    const f32x16 e = cvt_f32(sra<23>(d));
+    const f32x16 m = from_bits((d & i32(0x7fffff)) + i32(0x3f2aaaab));
+    const f32x16 f = m - splat(1.0f);
+    f32x16 q = fma(f32(0x3e2b350c), f, f32(0xbe424b46));
+    q = fma(q, f, f32(0x3e4b62c0));
+    q = fma(q, f, f32(0xbe7f0f0f));
+    q = fma(q, f, f32(0x3eaaad03));
+    q = fma(q, f, splat(-0.5f));
+    const f32x16 l = fma(q * f, f, f);
+    const f32x16 lnx = fma(e, f32(0x35bfbe8e), l) + e * f32(0x3f317200);
+    const f32x16 P = y * lnx;
+    const f32x16 sh = f32(0x4b400000);
+    const f32x16 t = fma(P, f32(0x3fb8aa3b), sh);
+    const f32x16 nn = t - sh;
+    const f32x16 r = fnma(nn, f32(0x3f317218), P);
+    f32x16 p = fma(f32(0x3e2963ac), r, f32(0x3f00f2d6));
+    p = fma(p, r, f32(0x3f8003de));
+    p = fma(p, r, splat(1.0f));
+    o.y = from_bits(bits(p) + sll<23>(bits(t)));
+    const mask16 range = cmp_gt(bits(abs(P)), i32(0x42ae9a00));  // |P| > 87.30078125
+    return baseOrExponentSpecial(bx, value) | range;
+  }
+  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
+  static int special(const float* a, const float* b, float* out) { return powxSpecial_32f(a, b, out); }
+};
+
+}  // namespace
+
+int powxKernel_32f_A21(const float* src, float value, float* dst, int len) {
+  if (const int f = powx_fast::match(value, true)) return powx_fast::dispatch(f, src, dst, len);
+  return runScalar<PowxA21>(src, value, dst, len);
+}
+int powxKernel_32f_A24(const float* src, float value, float* dst, int len) {
+  if (const int f = powx_fast::match(value, false)) return powx_fast::dispatch(f, src, dst, len);
+  return runScalar<PowxA24>(src, value, dst, len);
+}
+int powxKernel_32f_A11(const float* src, float value, float* dst, int len) {
+  if (const int f = powx_fast::match(value, true)) return powx_fast::dispatch(f, src, dst, len);
+  return runScalar<PowxA11>(src, value, dst, len);
+}
+
+}  // namespace vekvm
