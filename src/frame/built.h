@@ -27,7 +27,7 @@
 #define VEKVM_BUILT_Erf 1
 #define VEKVM_BUILT_ErfcInv 1
 #define VEKVM_BUILT_Erfc 1
-#define VEKVM_BUILT_Exp 0
+#define VEKVM_BUILT_Exp 1
 #define VEKVM_BUILT_Expm1 1
 #define VEKVM_BUILT_Floor 1
 #define VEKVM_BUILT_Frac 1
