@@ -1,7 +1,7 @@
 // Real Powx of 32f arrays: the fast exponents (bit-exact, chosen before the checks, each path
 // then checking as usual), the special values and statuses, the boundaries of the special tests,
 // last-event-wins, and accuracy against MPFR (mpfr_pow) per class in round-to-nearest.
-// POWX_SWEEP=N multiplies the random sample sizes.
+// VEKVM_POWX_SWEEP=N multiplies the random sample sizes.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -151,7 +151,7 @@ TEST(PowxStatus, LastEventWins) {
 }
 
 int sweep() {
-  const char* e = std::getenv("POWX_SWEEP");
+  const char* e = std::getenv("VEKVM_POWX_SWEEP");
   return e ? std::max(1, std::atoi(e)) : 1;
 }
 
