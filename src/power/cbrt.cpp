@@ -17,7 +17,6 @@ namespace vekvm {
 namespace {
 
 using cbrt_scheme::Exponent;
-using cbrt_scheme::Poly;
 using cbrt_scheme::Recon;
 
 // p(t) ~ ((1 + t)^(1/3) - 1)/t, coefficients a1, a2, ... as bit images.
@@ -46,51 +45,47 @@ constexpr uint64_t kPoly64A26[] = {
     0xbfa5270e22838b58,  // -0.04131359263717255
 };
 
-template <Recon C>
-struct Cbrt32 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static f32x16 apply(f32x16 x, mask16&) {
-    if constexpr (C == Recon::kA11) {
-      return cbrt_scheme::eval<float, Exponent::kOne, C, Poly::kConst, true>(x, cbrtTables_32f, kPoly32A11);
+// What this family fixes of the cube-root scheme.
+struct CbrtFamily {
+  static constexpr Exponent kExponent = Exponent::kOne;
+  static constexpr bool kOddSign = true;
+  static constexpr bool kNanRemSpecial = false;
+  static const CbrtSchemeTables32& tables(float) { return cbrtTables_32f; }
+  static const CbrtSchemeTables64& tables(double) { return cbrtTables_64f; }
+  // The coefficients of each class, fitted for the evaluation order cbrt_scheme::order<T, C>.
+  template <class T, Recon C>
+  static constexpr const auto& coeffs() {
+    if constexpr (sizeof(T) == 4) {
+      if constexpr (C == Recon::kA11) return kPoly32A11;
+      else return kPoly32;
     } else {
-      return cbrt_scheme::eval<float, Exponent::kOne, C, Poly::kHorner, true>(x, cbrtTables_32f, kPoly32);
+      if constexpr (C == Recon::kA26) return kPoly64A26;
+      else return kPoly64;
     }
   }
 };
-
-template <Recon C>
-struct Cbrt64 {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static f64x8 apply(f64x8 x, mask8&) {
-    if constexpr (C == Recon::kA26) {
-      return cbrt_scheme::eval<double, Exponent::kOne, C, Poly::kSplit, true>(x, cbrtTables_64f, kPoly64A26);
-    } else {
-      return cbrt_scheme::eval<double, Exponent::kOne, C, Poly::kPairs, true>(x, cbrtTables_64f, kPoly64);
-    }
-  }
-};
+template <class T, Recon C>
+using K = cbrt_scheme::Kernel<CbrtFamily, T, C>;
 
 }  // namespace
 
 int cbrtKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Cbrt32<Recon::kA21>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA21>>>(src, dst, len);
 }
 int cbrtKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Cbrt32<Recon::kA24>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA24>>>(src, dst, len);
 }
 int cbrtKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Cbrt32<Recon::kA11>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA11>>>(src, dst, len);
 }
 int cbrtKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Cbrt64<Recon::kA21>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA21>>>(src, dst, len);
 }
 int cbrtKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Cbrt64<Recon::kA24>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA24>>>(src, dst, len);
 }
 int cbrtKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Cbrt64<Recon::kA26>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA26>>>(src, dst, len);
 }
 
 }  // namespace vekvm

@@ -181,5 +181,36 @@ inline typename Types<T>::V eval(typename Types<T>::V x, const typename Types<T>
   return y;
 }
 
+// The evaluation order of each class, alike in every family: the low-accuracy classes (A11, A26)
+// run the short polynomials, the others the long ones.
+template <class T, Recon C>
+inline constexpr Poly order = sizeof(T) == 4 ? (C == Recon::kA11 ? Poly::kConst : Poly::kHorner)
+                                             : (C == Recon::kA26 ? Poly::kSplit : Poly::kPairs);
+
+// The lane-wise kernel of one family and class, for the frame. `Fam` holds what is the family's own:
+//   kExponent, kOddSign     the a of |x|^(a/3) and whether the result takes the sign of x;
+//   kNanRemSpecial          whether the lanes whose remainder is a NaN finish in the family's
+//                           scalar `special(in, out)` (one overload per element type);
+//   tables(T())             its remainder and grid tables;
+//   coeffs<T, C>()          the polynomial coefficients of each class (for order<T, C>).
+// The special finish exists only for families with special lanes (the frame runs it when present).
+template <class Fam, class T>
+struct SpecialFinish {};
+template <class Fam, class T>
+  requires Fam::kNanRemSpecial
+struct SpecialFinish<Fam, T> {
+  static int special(const T* in, T* out) { return Fam::special(in, out); }
+};
+
+template <class Fam, class ElemT, Recon C>
+struct Kernel : SpecialFinish<Fam, ElemT> {
+  using T = ElemT;
+  static constexpr int kBlock = 32;
+  static typename Types<T>::V apply(typename Types<T>::V x, typename Types<T>::M& special) {
+    return eval<T, Fam::kExponent, C, order<T, C>, Fam::kOddSign>(
+        x, Fam::tables(T()), Fam::template coeffs<T, C>(), Fam::kNanRemSpecial ? &special : nullptr);
+  }
+};
+
 }  // namespace cbrt_scheme
 }  // namespace vekvm

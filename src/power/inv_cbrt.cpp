@@ -18,7 +18,6 @@ namespace vekvm {
 namespace {
 
 using cbrt_scheme::Exponent;
-using cbrt_scheme::Poly;
 using cbrt_scheme::Recon;
 
 inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
@@ -145,40 +144,31 @@ double invCbrtScalar(double x, int& status) {
 }
 
 // ---- vector paths -------------------------------------------------------------------------------
-template <Recon C>
-struct InvCbrt32 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static f32x16 apply(f32x16 x, mask16& special) {
-    if constexpr (C == Recon::kA11) {
-      return cbrt_scheme::eval<float, Exponent::kMinusOne, C, Poly::kConst, true>(
-          x, invCbrtTables_32f, kPoly32A11, &special);
-    } else if constexpr (C == Recon::kA24) {
-      return cbrt_scheme::eval<float, Exponent::kMinusOne, C, Poly::kHorner, true>(
-          x, invCbrtTables_32f, kPoly32A24, &special);
+// What this family fixes of the cube-root scheme.
+struct InvCbrtFamily {
+  static constexpr Exponent kExponent = Exponent::kMinusOne;
+  static constexpr bool kOddSign = true;
+  static constexpr bool kNanRemSpecial = true;
+  static const CbrtSchemeTables32& tables(float) { return invCbrtTables_32f; }
+  static const CbrtSchemeTables64& tables(double) { return invCbrtTables_64f; }
+  // The coefficients of each class, fitted for the evaluation order cbrt_scheme::order<T, C>.
+  template <class T, Recon C>
+  static constexpr const auto& coeffs() {
+    if constexpr (sizeof(T) == 4) {
+      if constexpr (C == Recon::kA11) return kPoly32A11;
+      else if constexpr (C == Recon::kA24) return kPoly32A24;
+      else return kPoly32A21;
     } else {
-      return cbrt_scheme::eval<float, Exponent::kMinusOne, C, Poly::kHorner, true>(
-          x, invCbrtTables_32f, kPoly32A21, &special);
+      if constexpr (C == Recon::kA26) return kPoly64A26;
+      else return kPoly64;
     }
   }
+  // Zeros (poles), infinities, NaNs and subnormals under denormals-are-zero.
   static int special(const float* in, float* out) { return invCbrtSpecial_32f(in, out); }
-};
-
-template <Recon C>
-struct InvCbrt64 {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static f64x8 apply(f64x8 x, mask8& special) {
-    if constexpr (C == Recon::kA26) {
-      return cbrt_scheme::eval<double, Exponent::kMinusOne, C, Poly::kSplit, true>(
-          x, invCbrtTables_64f, kPoly64A26, &special);
-    } else {
-      return cbrt_scheme::eval<double, Exponent::kMinusOne, C, Poly::kPairs, true>(
-          x, invCbrtTables_64f, kPoly64, &special);
-    }
-  }
   static int special(const double* in, double* out) { return invCbrtSpecial_64f(in, out); }
 };
+template <class T, Recon C>
+using K = cbrt_scheme::Kernel<InvCbrtFamily, T, C>;
 
 }  // namespace
 
@@ -195,22 +185,22 @@ int invCbrtSpecial_32f(const float* in, float* out) {
 }
 
 int invCbrtKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<InvCbrt32<Recon::kA21>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA21>>>(src, dst, len);
 }
 int invCbrtKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<InvCbrt32<Recon::kA24>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA24>>>(src, dst, len);
 }
 int invCbrtKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<InvCbrt32<Recon::kA11>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA11>>>(src, dst, len);
 }
 int invCbrtKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<InvCbrt64<Recon::kA21>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA21>>>(src, dst, len);
 }
 int invCbrtKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<InvCbrt64<Recon::kA24>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA24>>>(src, dst, len);
 }
 int invCbrtKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<InvCbrt64<Recon::kA26>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA26>>>(src, dst, len);
 }
 
 }  // namespace vekvm

@@ -17,7 +17,6 @@ namespace vekvm {
 namespace {
 
 using cbrt_scheme::Exponent;
-using cbrt_scheme::Poly;
 using cbrt_scheme::Recon;
 
 // p(t) ~ ((1 + t)^(2/3) - 1)/t, coefficients a1, a2, ... as bit images.
@@ -46,51 +45,47 @@ constexpr uint64_t kPoly64A26[] = {
     0xbf9d9f0034ccc20f,  // -0.02892685243858933
 };
 
-template <Recon C>
-struct Pow2o3_32 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static f32x16 apply(f32x16 x, mask16&) {
-    if constexpr (C == Recon::kA11) {
-      return cbrt_scheme::eval<float, Exponent::kTwo, C, Poly::kConst, false>(x, pow2o3Tables_32f, kPoly32A11);
+// What this family fixes of the cube-root scheme.
+struct Pow2o3Family {
+  static constexpr Exponent kExponent = Exponent::kTwo;
+  static constexpr bool kOddSign = false;
+  static constexpr bool kNanRemSpecial = false;
+  static const CbrtSchemeTables32& tables(float) { return pow2o3Tables_32f; }
+  static const CbrtSchemeTables64& tables(double) { return pow2o3Tables_64f; }
+  // The coefficients of each class, fitted for the evaluation order cbrt_scheme::order<T, C>.
+  template <class T, Recon C>
+  static constexpr const auto& coeffs() {
+    if constexpr (sizeof(T) == 4) {
+      if constexpr (C == Recon::kA11) return kPoly32A11;
+      else return kPoly32;
     } else {
-      return cbrt_scheme::eval<float, Exponent::kTwo, C, Poly::kHorner, false>(x, pow2o3Tables_32f, kPoly32);
+      if constexpr (C == Recon::kA26) return kPoly64A26;
+      else return kPoly64;
     }
   }
 };
-
-template <Recon C>
-struct Pow2o3_64 {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static f64x8 apply(f64x8 x, mask8&) {
-    if constexpr (C == Recon::kA26) {
-      return cbrt_scheme::eval<double, Exponent::kTwo, C, Poly::kSplit, false>(x, pow2o3Tables_64f, kPoly64A26);
-    } else {
-      return cbrt_scheme::eval<double, Exponent::kTwo, C, Poly::kPairs, false>(x, pow2o3Tables_64f, kPoly64);
-    }
-  }
-};
+template <class T, Recon C>
+using K = cbrt_scheme::Kernel<Pow2o3Family, T, C>;
 
 }  // namespace
 
 int pow2o3Kernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Pow2o3_32<Recon::kA21>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA21>>>(src, dst, len);
 }
 int pow2o3Kernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Pow2o3_32<Recon::kA24>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA24>>>(src, dst, len);
 }
 int pow2o3Kernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Pow2o3_32<Recon::kA11>>>(src, dst, len);
+  return runUnary<Lanewise<K<float, Recon::kA11>>>(src, dst, len);
 }
 int pow2o3Kernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Pow2o3_64<Recon::kA21>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA21>>>(src, dst, len);
 }
 int pow2o3Kernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Pow2o3_64<Recon::kA24>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA24>>>(src, dst, len);
 }
 int pow2o3Kernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Pow2o3_64<Recon::kA26>>>(src, dst, len);
+  return runUnary<Lanewise<K<double, Recon::kA26>>>(src, dst, len);
 }
 
 }  // namespace vekvm

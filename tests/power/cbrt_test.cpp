@@ -10,18 +10,7 @@ namespace {
 
 using namespace cbrt_test;
 
-constexpr bool kBuilt = VEKVM_BUILT_Cbrt;
-
-const Fn<float> k32[] = {
-    {"veksCbrt_32f_A21", vekvm::cbrtKernel_32f_A21, 8},
-    {"veksCbrt_32f_A24", vekvm::cbrtKernel_32f_A24, 1},
-    {"veksCbrt_32f_A11", vekvm::cbrtKernel_32f_A11, 8192},
-};
-const Fn<double> k64[] = {
-    {"veksCbrt_64f_A50", vekvm::cbrtKernel_64f_A50, 8},
-    {"veksCbrt_64f_A53", vekvm::cbrtKernel_64f_A53, 1},
-    {"veksCbrt_64f_A26", vekvm::cbrtKernel_64f_A26, 134217728.0},
-};
+CBRT_TEST_CLASSES(Cbrt, cbrt);
 
 // Telling rows: entry 0 of each grid is cbrt(2) (remainder entry 1), the last is exactly 1,
 // and the padding is zero.

@@ -38,6 +38,21 @@ Kernel<T>* kernelOf(const Fn<T>& f, bool built) {
   return k ? k : f.internal;
 }
 
+// The classes of a family whose kernels follow the common naming: `kBuilt` (whether the family
+// is built), `k32` (A21, A24, A11) and `k64` (A50, A53, A26), each class with its bound in ulp.
+#define CBRT_TEST_CLASSES(Name, kernel)                                                \
+  constexpr bool kBuilt = VEKVM_BUILT_##Name;                                          \
+  const Fn<float> k32[] = {                                                            \
+      {"veks" #Name "_32f_A21", vekvm::kernel##Kernel_32f_A21, 8},                     \
+      {"veks" #Name "_32f_A24", vekvm::kernel##Kernel_32f_A24, 1},                     \
+      {"veks" #Name "_32f_A11", vekvm::kernel##Kernel_32f_A11, 8192},                  \
+  };                                                                                   \
+  const Fn<double> k64[] = {                                                           \
+      {"veks" #Name "_64f_A50", vekvm::kernel##Kernel_64f_A50, 8},                     \
+      {"veks" #Name "_64f_A53", vekvm::kernel##Kernel_64f_A53, 1},                     \
+      {"veks" #Name "_64f_A26", vekvm::kernel##Kernel_64f_A26, 134217728.0},           \
+  }
+
 enum class Ref { kCbrt, kInvCbrt, kPow2o3, kPow3o2 };
 
 // The exact value of the function at x, to 256 bits.

@@ -12,18 +12,7 @@ namespace {
 
 using namespace cbrt_test;
 
-constexpr bool kBuilt = VEKVM_BUILT_InvCbrt;
-
-const Fn<float> k32[] = {
-    {"veksInvCbrt_32f_A21", vekvm::invCbrtKernel_32f_A21, 8},
-    {"veksInvCbrt_32f_A24", vekvm::invCbrtKernel_32f_A24, 1},
-    {"veksInvCbrt_32f_A11", vekvm::invCbrtKernel_32f_A11, 8192},
-};
-const Fn<double> k64[] = {
-    {"veksInvCbrt_64f_A50", vekvm::invCbrtKernel_64f_A50, 8},
-    {"veksInvCbrt_64f_A53", vekvm::invCbrtKernel_64f_A53, 1},
-    {"veksInvCbrt_64f_A26", vekvm::invCbrtKernel_64f_A26, 134217728.0},
-};
+CBRT_TEST_CLASSES(InvCbrt, invCbrt);
 
 TEST(InvCbrtTables, TellingRows) {
   const auto& a = vekvm::invCbrtTables_32f;

@@ -10,18 +10,7 @@ namespace {
 
 using namespace cbrt_test;
 
-constexpr bool kBuilt = VEKVM_BUILT_Pow2o3;
-
-const Fn<float> k32[] = {
-    {"veksPow2o3_32f_A21", vekvm::pow2o3Kernel_32f_A21, 8},
-    {"veksPow2o3_32f_A24", vekvm::pow2o3Kernel_32f_A24, 1},
-    {"veksPow2o3_32f_A11", vekvm::pow2o3Kernel_32f_A11, 8192},
-};
-const Fn<double> k64[] = {
-    {"veksPow2o3_64f_A50", vekvm::pow2o3Kernel_64f_A50, 8},
-    {"veksPow2o3_64f_A53", vekvm::pow2o3Kernel_64f_A53, 1},
-    {"veksPow2o3_64f_A26", vekvm::pow2o3Kernel_64f_A26, 134217728.0},
-};
+CBRT_TEST_CLASSES(Pow2o3, pow2o3);
 
 TEST(Pow2o3Tables, TellingRows) {
   const auto& a = vekvm::pow2o3Tables_32f;
