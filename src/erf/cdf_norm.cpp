@@ -69,13 +69,7 @@ struct A21_32 {
   };
   static constexpr uint32_t kE1 = 0x3e005b36u;  // e1  0.12534794211387634
   static constexpr uint32_t kE0 = 0xbe2b4edbu;  // e0 -0.1672929972410202
-  static f32x16 correct(const Node32& n) {
-    const f32x16 p = horner(n.u, kC);
-    const f32x16 t = fma(f32(kE1), n.u, f32(kE0)) * (n.d * n.d);
-    const f32x16 q = fma(p, n.u, t);
-    const f32x16 w = fma(q, n.w1, n.w1);
-    return fnma(w, n.d, n.w0);
-  }
+  static f32x16 correct(const Node32& n) { return erfdetail::correct32A21<A21_32>(n); }
 };
 
 struct A11_32 {
@@ -86,11 +80,7 @@ struct A11_32 {
       0x3e2b4f03u,  // c2  0.16729359328746796
       0xbeffff8bu,  // c1 -0.49999651312828064
   };
-  static f32x16 correct(const Node32& n) {
-    const f32x16 q = horner(n.u, kC) * n.u;
-    const f32x16 w = fma(q, n.w1, n.w1);
-    return fnma(w, n.d, n.w0);
-  }
+  static f32x16 correct(const Node32& n) { return erfdetail::correct32A11<A11_32>(n); }
 };
 
 struct A24_32 {
@@ -107,23 +97,9 @@ struct A24_32 {
       0x3e004465u,  // b1  0.12526090443134308
       0xbe2aaa8bu,  // b0 -0.1666661947965622
   };
-  static f32x16 correct(const Node32& n) {
-    f32x16 T1, L;
-    erfdetail::unpack32(n, 0x00800000u, T1, L);  // exponent step stored plus one
-    const f32x16 T0 = n.w0, d = n.d, u = n.u;
-    const f32x16 E = horner(u, kB);
-    const f32x16 A = horner(u, kA);
-    f32x16 g = E * d;
-    g = d * g;
-    g = fms(g, d, L);
-    const f32x16 h = fnma(T1, d, T0);
-    f32x16 r = T0 - h;
-    r = fms(T1, d, r);
-    f32x16 P = fms(A, u * u, f32(kHalf32) * u);
-    P = fma(P, d, g);
-    P = fma(P, T1, r);
-    return h - P;  // T0 + T1 L - T1 d (1 - u/2 + A u^2 + E d^2)
-  }
+  static constexpr uint32_t kUnpackOffset = 0x00800000u;  // exponent step stored plus one
+  static constexpr bool kHalfU = true;                    // q starts at -u/2
+  static f32x16 correct(const Node32& n) { return erfdetail::correct32A24<A24_32>(n); }
 };
 
 // ---- 64f ------------------------------------------------------------------------------------------

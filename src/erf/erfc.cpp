@@ -69,13 +69,7 @@ struct A21_32 {
   };
   static constexpr uint32_t kE1 = 0x3f005b36u;  // e1  0.5013917684555054
   static constexpr uint32_t kE0 = 0xbeab4edbu;  // e0 -0.3345859944820404
-  static f32x16 correct(const Node32& n) {
-    const f32x16 p = horner(n.u, kC);
-    const f32x16 t = fma(f32(kE1), n.u, f32(kE0)) * (n.d * n.d);
-    const f32x16 q = fma(p, n.u, t);
-    const f32x16 w = fma(q, n.w1, n.w1);
-    return fnma(w, n.d, n.w0);
-  }
+  static f32x16 correct(const Node32& n) { return erfdetail::correct32A21<A21_32>(n); }
 };
 
 struct A11_32 {
@@ -86,11 +80,7 @@ struct A11_32 {
       0x3f2b4f03u,  // c2  0.6691743731498718
       0xbf7fff8bu,  // c1 -0.9999930262565613
   };
-  static f32x16 correct(const Node32& n) {
-    const f32x16 q = horner(n.u, kC) * n.u;
-    const f32x16 w = fma(q, n.w1, n.w1);
-    return fnma(w, n.d, n.w0);
-  }
+  static f32x16 correct(const Node32& n) { return erfdetail::correct32A11<A11_32>(n); }
 };
 
 struct A24_32 {
@@ -107,23 +97,9 @@ struct A24_32 {
       0x3f004465u,  // b1  0.5010436177253723
       0xbeaaaa8bu,  // b0 -0.3333323895931244
   };
-  static f32x16 correct(const Node32& n) {
-    f32x16 T1, L;
-    erfdetail::unpack32(n, 0, T1, L);
-    const f32x16 T0 = n.w0, d = n.d, u = n.u;
-    const f32x16 E = horner(u, kB);                // the d^2 part b0 + b1 u + b2 u^2
-    const f32x16 A = horner(u, kA);                // a2 + a3 u + a4 u^2 + a5 u^3
-    f32x16 g = E * d;
-    g = d * g;
-    g = fms(g, d, L);                              // E d^3 - L
-    const f32x16 h = fnma(T1, d, T0);              // T0 - T1 d, one rounding
-    f32x16 r = T0 - h;
-    r = fms(T1, d, r);                             // h minus the exact T0 - T1 d
-    f32x16 P = fms(A, u * u, u);
-    P = fma(P, d, g);
-    P = fma(P, T1, r);
-    return h - P;                                  // T0 + T1 L - T1 d (1 - u + A u^2 + E d^2)
-  }
+  static constexpr uint32_t kUnpackOffset = 0;
+  static constexpr bool kHalfU = false;
+  static f32x16 correct(const Node32& n) { return erfdetail::correct32A24<A24_32>(n); }
 };
 
 // ---- 64f ------------------------------------------------------------------------------------------

@@ -1,11 +1,14 @@
 // The node-table scheme of the erfc-type kernels (Erfc and CdfNorm, 32f and 64f): the argument's
 // magnitude rounded to a grid node by a power-of-two shifter, two words of the node's table
 // entry gathered by the index read from the shifted sum's pattern, and the distance to the node.
-// Each kernel supplies its own table and constants; the correction polynomials and the final
-// step are the kernels' own.
+// Each family supplies its own tables and constants; the single-precision correction steps
+// below are shared (the two families differ only in the coefficients and, for A24, in how the
+// table packs the exponent step and in the weight of the linear term), while the final
+// reflection and the double-precision corrections are each family's own.
 #pragma once
 #include <cstdint>
 
+#include "erf/erf_common.h"
 #include "platform/simd.h"
 
 namespace vekvm::erfdetail {
@@ -47,6 +50,54 @@ inline Node32 node32(f32x16 x, const uint32_t* table, uint32_t clamp, uint32_t s
 inline void unpack32(const Node32& n, uint32_t offset, f32x16& T1, f32x16& L) {
   T1 = from_bits((bits(n.w1) & i32(0x03ffffff)) + (bits(n.w0) & i32(0x7f800000)) - i32(int32_t(offset)));
   L = from_bits(srl<26>(bits(n.w1)) | i32(0x3c800000)) - f32(0x3c800000u);
+}
+
+// The correction from the node to the argument, v = w0 - w1 d (1 + q(u, d^2)), for the three
+// single classes. C supplies the coefficient arrays (bit images, highest degree first):
+//   A21: kC (q's u part over u), kE1, kE0 (the d^2 part e0 + e1 u);
+//   A11: kC (q over u);
+//   A24: kA, kB, kUnpackOffset (added to the exponent step in the packed entry) and kHalfU
+//        (the linear term of q is -u/2 rather than -u).
+template <class C>
+inline f32x16 correct32A21(const Node32& n) {
+  const f32x16 p = horner(n.u, C::kC);
+  const f32x16 t = fma(f32(C::kE1), n.u, f32(C::kE0)) * (n.d * n.d);
+  const f32x16 q = fma(p, n.u, t);
+  const f32x16 w = fma(q, n.w1, n.w1);
+  return fnma(w, n.d, n.w0);
+}
+
+template <class C>
+inline f32x16 correct32A11(const Node32& n) {
+  const f32x16 q = horner(n.u, C::kC) * n.u;
+  const f32x16 w = fma(q, n.w1, n.w1);
+  return fnma(w, n.d, n.w0);
+}
+
+// The packed entry holds T0 toward zero and the low part L; the leading T0 - T1 d keeps its
+// rounding error r, so T0 + T1 L - T1 d (1 + q) is formed with one final rounding.
+template <class C>
+inline f32x16 correct32A24(const Node32& n) {
+  f32x16 T1, L;
+  unpack32(n, C::kUnpackOffset, T1, L);
+  const f32x16 T0 = n.w0, d = n.d, u = n.u;
+  const f32x16 E = horner(u, C::kB);  // the d^2 part b0 + b1 u + b2 u^2
+  const f32x16 A = horner(u, C::kA);  // a2 + a3 u + a4 u^2 + a5 u^3
+  f32x16 g = E * d;
+  g = d * g;
+  g = fms(g, d, L);                   // E d^3 - L
+  const f32x16 h = fnma(T1, d, T0);   // T0 - T1 d, one rounding
+  f32x16 r = T0 - h;
+  r = fms(T1, d, r);                  // h minus the exact T0 - T1 d
+  f32x16 P;
+  if constexpr (C::kHalfU) {
+    P = fms(A, u * u, f32(0x3f000000u) * u);  // 0.5 u
+  } else {
+    P = fms(A, u * u, u);
+  }
+  P = fma(P, d, g);
+  P = fma(P, T1, r);
+  return h - P;                       // T0 + T1 L - T1 d (1 + q)
 }
 
 struct Node64 {

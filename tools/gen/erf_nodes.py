@@ -1,12 +1,15 @@
 """Shared pieces of the error-function table generators (gen_erf_tables.py,
 gen_erfc_tables.py, gen_cdf_norm_tables.py): exact roundings of positive mpmath values to
-singles and doubles, and the plain and packed node-table entries.
+singles and doubles, the plain and packed node-table entries, and the values and text of the
+six-table node-scheme families (erfc and cdfNorm).
 
 Values are computed with 192-bit mpmath (the tables need about 2^-70 relative accuracy).
 """
 import struct
 
 import mpmath
+
+import genlib
 
 mpmath.mp.prec = 192
 
@@ -101,3 +104,27 @@ def emit(name, ctype, rows, per_line, width):
         out.append("    " + ", ".join(fmt(v) for v in flat[i:i + per_line]) + ",")
     out.append("};\n")
     return "\n".join(out) + "\n"
+
+
+def node_values(step, count, scale, value, deriv):
+    """[(S value(x0), S deriv(x0))] for x0 = k step, k < count, S = 2^scale (mpmath values)."""
+    s = mpmath.ldexp(1, scale)
+    out = []
+    for k in range(count):
+        x0 = mpmath.mpf(k) * step
+        out.append((s * value(x0), s * deriv(x0)))
+    return out
+
+
+def emit_family(script, prefix, how, last_entry, tables):
+    """The text of a node-scheme family's .inc: the header, then the six tables in the order
+    32f A21, A24, A11, 64f A50, A53, A26; `tables` maps each class name to its rows."""
+    text = genlib.header(script, how)
+    text += f"// Bit images, two words per node; the last entry of each table {last_entry}.\n"
+    text += "// clang-format off\n"
+    for cls in ("32f_A21", "32f_A24", "32f_A11"):
+        text += emit(f"{prefix}_{cls}", "uint32_t", tables[cls], 8, 32)
+    for cls in ("64f_A50", "64f_A53", "64f_A26"):
+        text += emit(f"{prefix}_{cls}", "uint64_t", tables[cls], 4, 64)
+    text += "// clang-format on\n"
+    return text

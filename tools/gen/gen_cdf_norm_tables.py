@@ -27,12 +27,8 @@ OUT = "src/erf/cdf_norm_tables.inc"
 
 
 def values(step, count, scale):
-    s = mpmath.ldexp(1, scale)
-    out = []
-    for k in range(count):
-        x0 = mpmath.mpf(k) * step
-        out.append((s * en.cdf_lower(x0), s * en.cdf_density(x0)))
-    return out
+    """[(S Phi(-x0), S phi(x0))] for x0 = k step, k < count (mpmath values)."""
+    return en.node_values(step, count, scale, en.cdf_lower, en.cdf_density)
 
 
 def generate():
@@ -65,16 +61,10 @@ def generate():
     assert d53[128] == (0x47c44ed0bb7cb20b, 0x179ef8e58e331737)
     assert d53[4926] == (0x04c0a64913e8d2b9, 0x0564096ff90bc5a0)
 
-    text = genlib.header(__file__, "scaled lower tail and density of the normal distribution at the nodes.")
-    text += "// Bit images, two words per node; the last entry of each table contributes nothing.\n"
-    text += "// clang-format off\n"
-    text += en.emit("cdfNormNodeTable_32f_A21", "uint32_t", a21, 8, 32)
-    text += en.emit("cdfNormNodeTable_32f_A24", "uint32_t", a24, 8, 32)
-    text += en.emit("cdfNormNodeTable_32f_A11", "uint32_t", a11, 8, 32)
-    text += en.emit("cdfNormNodeTable_64f_A50", "uint64_t", d50, 4, 64)
-    text += en.emit("cdfNormNodeTable_64f_A53", "uint64_t", d53, 4, 64)
-    text += en.emit("cdfNormNodeTable_64f_A26", "uint64_t", d26, 4, 64)
-    text += "// clang-format on\n"
+    tables = {"32f_A21": a21, "32f_A24": a24, "32f_A11": a11, "64f_A50": d50, "64f_A53": d53, "64f_A26": d26}
+    text = en.emit_family(__file__, "cdfNormNodeTable",
+                          "scaled lower tail and density of the normal distribution at the nodes.",
+                          "contributes nothing", tables)
     return {OUT: text}
 
 

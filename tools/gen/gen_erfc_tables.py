@@ -28,12 +28,7 @@ OUT = "src/erf/erfc_tables.inc"
 
 def values(step, count, scale):
     """[(S erfc(x0), S D(x0))] for x0 = k step, k < count (mpmath values)."""
-    s = mpmath.ldexp(1, scale)
-    out = []
-    for k in range(count):
-        x0 = mpmath.mpf(k) * step
-        out.append((s * mpmath.erfc(x0), s * en.erfc_deriv(x0)))
-    return out
+    return en.node_values(step, count, scale, mpmath.erfc, en.erfc_deriv)
 
 
 def generate():
@@ -64,16 +59,9 @@ def generate():
     assert d53[128] == (0x47c4226162fbddd4, 0x451a911f096fbc26)
     assert d53[3486] == (0x04b44ae6c097e3b7, 0x036148391a9b5b70)
 
-    text = genlib.header(__file__, "scaled erfc and its derivative at the grid nodes.")
-    text += "// Bit images, two words per node; the last entry of each table is the zero entry.\n"
-    text += "// clang-format off\n"
-    text += en.emit("erfcNodeTable_32f_A21", "uint32_t", a21, 8, 32)
-    text += en.emit("erfcNodeTable_32f_A24", "uint32_t", a24, 8, 32)
-    text += en.emit("erfcNodeTable_32f_A11", "uint32_t", a11, 8, 32)
-    text += en.emit("erfcNodeTable_64f_A50", "uint64_t", d50, 4, 64)
-    text += en.emit("erfcNodeTable_64f_A53", "uint64_t", d53, 4, 64)
-    text += en.emit("erfcNodeTable_64f_A26", "uint64_t", d26, 4, 64)
-    text += "// clang-format on\n"
+    tables = {"32f_A21": a21, "32f_A24": a24, "32f_A11": a11, "64f_A50": d50, "64f_A53": d53, "64f_A26": d26}
+    text = en.emit_family(__file__, "erfcNodeTable", "scaled erfc and its derivative at the grid nodes.",
+                          "is the zero entry", tables)
     return {OUT: text}
 
 
