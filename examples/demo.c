@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
 
   const float x[6] = {-2.5f, -0.5f, 0.49999997f, 1.5f, 2.5f, 1e30f};
   static const char* const names[] = {"veksFloor_32f", "veksCeil_32f", "veksRound_32f",
-                                      "veksRint_32f", "veksSqr_32f_A24"};
+                                      "veksRint_32f", "veksSqr_32f_A24", "veksExp_32f_A24",
+                                      "veksLn_32f_A24", "veksErf_32f_A24"};
   for (size_t f = 0; f < sizeof names / sizeof names[0]; ++f) {
     Unary32f fn = (Unary32f)dlsym(lib, names[f]);
     if (!fn) continue;
