@@ -93,6 +93,33 @@ TEST(SinCos32f, CisAgreesWithSinCos) {
   }
 }
 
+// Beyond 10000.0 every class takes the same large path: bit-identical results in every mode.
+TEST(SinCos32f, ClassesAgreeOnTheLargePath) {
+  vt::Rng rng(0x1a7);
+  std::vector<float> xs;
+  for (int i = 0; i < 2000; ++i) {
+    const float x = f32((uint32_t(rng.next()) & 0x7fffffffu) | (uint32_t(rng.next() & 1) << 31));
+    if (std::fabs(x) > 10000.0f && std::isfinite(x)) xs.push_back(x);
+  }
+  for (float x : {f32(0x461c4001), f32(0xc61c4001), f32(0x7f7fffff)}) xs.push_back(x);
+  const int n = int(xs.size());
+  for (const auto& mode : vt::kRoundingModes) {
+    std::vector<float> s[3], c[3];
+    for (int k : {A21, A24, A11}) {
+      s[k].resize(n);
+      c[k].resize(n);
+      vt::FpStateScope scope;
+      vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+      pair(k).sinCos(xs.data(), s[k].data(), c[k].data(), n);
+    }
+    for (int i = 0; i < n; ++i)
+      for (int k : {A24, A11}) {
+        ASSERT_EQ(vt::bitsOf(s[k][i]), vt::bitsOf(s[A21][i])) << pair(k).name << " " << mode.name << " x " << vt::hexOf(xs[i]);
+        ASSERT_EQ(vt::bitsOf(c[k][i]), vt::bitsOf(c[A21][i])) << pair(k).name << " " << mode.name << " x " << vt::hexOf(xs[i]);
+      }
+  }
+}
+
 TEST(SinCos32f, DestinationsAliased) {
   const std::vector<float> xs = tsc::mixedInputs<float>(64, kLimits);
   for (int s : {A21, A24, A11}) tsc::checkAliasing(pair(s), xs);

@@ -120,6 +120,40 @@ TEST(SinCos64f, A53IsSinAndCosA53) {
   }
 }
 
+// Beyond 2^24 A50 and A53 take the same large path, and A26 the scalar routine of the A26 Sin
+// and Cos kernels: bit-identical results in every mode.
+TEST(SinCos64f, LargeArgumentsAcrossClassesAndFamilies) {
+  using K = et::Kernel<double>;
+  K* sinA26 = et::resolve<double>(VEKVM_BUILT_Sin_64f, "veksSin_64f_A26", vekvm::sinKernel_64f_A26);
+  K* cosA26 = et::resolve<double>(VEKVM_BUILT_Cos_64f, "veksCos_64f_A26", vekvm::cosKernel_64f_A26);
+  vt::Rng rng(0x1a7);
+  std::vector<double> xs;
+  for (int i = 0; i < 3000; ++i) {
+    const double x = f64(rng.next() & 0xffefffffffffffffull);
+    if (std::fabs(x) > 0x1p24) xs.push_back(x);
+  }
+  for (int i = 0; i < 500; ++i) xs.push_back((i & 1 ? -1 : 1) * rng.uniform(0x1p24, 0x1p31));
+  const int n = int(xs.size());
+  for (const auto& mode : vt::kRoundingModes) {
+    std::vector<double> s[3], c[3], s26(n), c26(n);
+    vt::FpStateScope scope;
+    vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+    for (int k : {A50, A53, A26}) {
+      s[k].resize(n);
+      c[k].resize(n);
+      pair(k).sinCos(xs.data(), s[k].data(), c[k].data(), n);
+    }
+    sinA26(xs.data(), s26.data(), n);
+    cosA26(xs.data(), c26.data(), n);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(vt::bitsOf(s[A53][i]), vt::bitsOf(s[A50][i])) << mode.name << " x " << vt::hexOf(xs[i]);
+      ASSERT_EQ(vt::bitsOf(c[A53][i]), vt::bitsOf(c[A50][i])) << mode.name << " x " << vt::hexOf(xs[i]);
+      ASSERT_EQ(vt::bitsOf(s[A26][i]), vt::bitsOf(s26[i])) << mode.name << " x " << vt::hexOf(xs[i]);
+      ASSERT_EQ(vt::bitsOf(c[A26][i]), vt::bitsOf(c26[i])) << mode.name << " x " << vt::hexOf(xs[i]);
+    }
+  }
+}
+
 // sin(+-0) = +-0 and cos(+-0) = 1 in every class, both families and every rounding mode.
 TEST(SinCos64f, ZerosInEveryMode) {
   for (const auto& mode : vt::kRoundingModes) {
