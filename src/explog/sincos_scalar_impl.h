@@ -233,9 +233,11 @@ inline void finalStep(double xr, double xrlo, int c, double* sinOut, double* cos
                                                   dbits(kC4)),
                                    r2, -0.5) *
                     r2;
-  const int32_t i = m + 16 * c;  // the row of t; the cosine is the sine a quarter period on
-  *sinOut = combineRow<kFused>(sinCosPi32Table_64f[i & 63], w, wlo, ps, pc);
-  *cosOut = combineRow<kFused>(sinCosPi32Table_64f[(i + 16) & 63], w, wlo, ps, pc);
+  // The row of t, (m + 16 c) mod 64; the cosine is the sine a quarter period on. Unsigned, so
+  // that 16 c wraps instead of overflowing once the quadrant count passes 2^27 (|x| > 2.1e8).
+  const uint32_t i = uint32_t(m) + 16u * uint32_t(c);
+  *sinOut = combineRow<kFused>(sinCosPi32Table_64f[i & 63u], w, wlo, ps, pc);
+  *cosOut = combineRow<kFused>(sinCosPi32Table_64f[(i + 16u) & 63u], w, wlo, ps, pc);
 }
 
 // sin x into *sinOut and cos x into *cosOut, for every double x (see sinCosValue_64f).

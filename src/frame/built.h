@@ -14,7 +14,7 @@
 #define VEKVM_BUILT_Atan2 1
 #define VEKVM_BUILT_Atan 0
 #define VEKVM_BUILT_Atanh 1
-#define VEKVM_BUILT_CIS 0
+#define VEKVM_BUILT_CIS 1
 #define VEKVM_BUILT_Cbrt 1
 #define VEKVM_BUILT_CdfNormInv 1
 #define VEKVM_BUILT_CdfNorm 1
@@ -48,7 +48,7 @@
 #define VEKVM_BUILT_Powx 0
 #define VEKVM_BUILT_Rint 1
 #define VEKVM_BUILT_Round 1
-#define VEKVM_BUILT_SinCos 0
+#define VEKVM_BUILT_SinCos 1
 #define VEKVM_BUILT_Sin 0
 #define VEKVM_BUILT_Sinh 1
 #define VEKVM_BUILT_Sqr 1

@@ -202,8 +202,10 @@ TEST_P(EveryExport, InPlaceCallsGiveTheSameResults) {
       void* out[2] = {b.out[0], b.out[1]};
       out[d] = b.in[k];
       EXPECT_EQ(call(e, fn(), b.in, out, len), status);
-      EXPECT_EQ(std::memcmp(out[d], a.out[d], s.outSize * len), 0)
-          << e.name << ": destination " << d << " on source " << k;
+      // Every destination, the aliased one and the other of a two-output function.
+      for (int o = 0; o < s.nOut; ++o)
+        EXPECT_EQ(std::memcmp(out[o], a.out[o], s.outSize * len), 0)
+            << e.name << ": destination " << d << " on source " << k << ", output " << o;
     }
   }
 }
