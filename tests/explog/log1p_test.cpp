@@ -4,6 +4,8 @@
 // in all four rounding modes.
 #include "explog/log1p.h"
 
+#include <cfloat>
+
 #include "explog_testing.h"
 #include "frame/built.h"
 
@@ -201,6 +203,39 @@ TEST(Log1p, DirectedModes) {
   mpfr_clear(my);
 }
 
+// The top of the range in every caller mode: x >= 2^127 goes to the float routine in A21 and
+// A11, and rounding upward 1 + FLT_MAX there would be +Inf; ln(1 + FLT_MAX) is 88.72.
+TEST(Log1p, TopOfTheRangeInEveryMode) {
+  const float xs32[] = {FLT_MAX, f32(0x7f7ffffe), f32(0x7f7fff00), 0x1p127f, f32(0x7f000001), f32(0x7effffff)};
+  const double xs64[] = {DBL_MAX, f64(0x7feffffffffffffe), 0x1p1023, f64(0x7fdfffffffffffff)};
+  mpfr_t mx, my;
+  mpfr_init2(mx, 64);
+  mpfr_init2(my, 160);
+  for (const auto& mode : vt::kRoundingModes) {
+    vt::FpStateScope scope;
+    vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+    const double slack = mode.mpfr == MPFR_RNDN ? 0 : 1;
+    for (int s = 0; s < 3; ++s) {
+      for (float x : xs32) {
+        float y;
+        EXPECT_EQ(et::callAt<float>(k32(s), x, y, 35, 40), 0);
+        mpfr_set_flt(mx, x, MPFR_RNDN);
+        mpfr_log1p(my, mx, MPFR_RNDN);
+        EXPECT_LE(vt::ulpError(y, my), kBounds32[s] + slack) << mode.name << " " << kNames32[s] << " " << x << " -> " << y;
+      }
+      for (double x : xs64) {
+        double y;
+        EXPECT_EQ(et::callAt<double>(k64(s), x, y, 5, 40), 0);
+        mpfr_set_d(mx, x, MPFR_RNDN);
+        mpfr_log1p(my, mx, MPFR_RNDN);
+        EXPECT_LE(vt::ulpError(y, my), kBounds64[s] + slack) << mode.name << " " << kNames64[s] << " " << x << " -> " << y;
+      }
+    }
+  }
+  mpfr_clear(mx);
+  mpfr_clear(my);
+}
+
 // Last event in index order wins; a block with one special element keeps the vector results
 // of the others.
 TEST(Log1p, StatusOrder) {
@@ -300,7 +335,7 @@ std::vector<float> inputs32(int n) {
 }
 
 std::vector<double> inputs64(int n) {
-  vt::Rng rng(0x1p64);
+  vt::Rng rng(0xffffffffffffffffull);
   std::vector<double> xs;
   for (int i = 0; i < n; ++i) xs.push_back(f64(rng.next() % 0x7ff0000000000000ull));
   for (int i = 0; i < n / 2; ++i) xs.push_back(-f64(rng.next() % 0x3ff0000000000000ull));
