@@ -129,7 +129,9 @@ struct TanLanes {
       const f32x16 P = T * p;
       const f32x16 d = one - P;
       const f32x16 u = fnma(T, p, P);  // the rounding error of P
-      f32x16 v = (P + (d - one)) - u;
+      // d - 1 is exact wherever |T p| < 1/2; at the pole entry |d| is huge and a directed
+      // rounding of d - 1 would take the neighbour of d, one ulp of the denominator wrong.
+      f32x16 v = (P + sub_r<kNearest>(d, one)) - u;
       v = fma(T, pl, v);
       const f32x16 e = fma(Tl, p, v);  // d - e = 1 - (T + Tl)(p + pl) to second order
       const f32x16 c = rcp28(d);

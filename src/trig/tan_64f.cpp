@@ -117,7 +117,10 @@ struct TanLanes {
       const f64x8 sl = p - (s - T);
       const f64x8 N = pl + (Tl + sl);  // s + N = (T + Tl) + (p + pl)
       const f64x8 d = fnma(p, T, one);
-      f64x8 v = fma(p, T, d - one);  // the rounding error of d
+      // The rounding error of d. d - 1 is exact wherever |T p| < 1/2; at the pole entry d is
+      // huge and a directed rounding of d - 1 would take the neighbour of d, one ulp of the
+      // denominator wrong.
+      f64x8 v = fma(p, T, sub_r<kNearest>(d, one));
       v = fma(T, pl, v);
       const f64x8 e = fma(Tl, p, v);  // d - e = 1 - (T + Tl)(p + pl) to second order
       const f64x8 c = rcp28(d);

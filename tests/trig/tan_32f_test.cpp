@@ -110,11 +110,12 @@ TEST(Tan32f, ZerosAndTinyInEveryMode) {
 }
 
 // Arguments whose table entry is the pole (x = pi/2 + r modulo pi) with r of either sign, on the
-// fast and the large path: finite and accurate in every rounding mode.
+// fast and the large path: finite and accurate in every rounding mode (there the numerator's sum
+// would overflow, and in A24 the error of the huge denominator be lost, under a directed mode).
 TEST(Tan32f, PoleEntryInEveryMode) {
   const uint32_t xs[] = {0x3fc90fda, 0x3fc90fdb, 0xbfc90fda, 0xbfc90fdb, 0x3fc90fd0, 0x3fc90fe8,
                          0x4096cbe4 /* 3 pi/2 */, 0x4096cbe3, 0x45fffe83, 0x46013d3e,
-                         0x4f7f5b2c, 0x7f7fffff};
+                         0x4f7f5b2c, 0x7f7fffff, 0x45c7a38e, 0x45e1f2e1};
   for (const auto& mode : vt::kRoundingModes)
     for (int s : {A21, A24, A11})
       for (uint32_t b : xs)
@@ -147,10 +148,10 @@ TEST(Tan32f, AccuracyAgainstMpfr) {
   for (int s : {A21, A24, A11}) {
     const t32::Fig f = t32::measureAll(kernel(s), kNames[s], mpfr_tan, xs);
     EXPECT_LE(f.nearest, kBounds[s]) << kNames[s];
-    // The directed modes cost a little more (the final rounding and the error-free steps of the
-    // reduction); the index shifters round to nearest whatever the mode, so the remainder stays
-    // in the polynomial's range.
-    EXPECT_LE(f.directed, kBounds[s] + 2) << kNames[s];
+    // A directed mode costs at most about one ulp more (its final rounding): the index shifters,
+    // the numerator's sum and, in A24, the denominator's error step round to nearest whatever
+    // the mode.
+    EXPECT_LE(f.directed, kBounds[s] + 1) << kNames[s];
   }
 }
 

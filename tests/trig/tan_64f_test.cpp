@@ -154,13 +154,14 @@ TEST(Tan64f, ZerosAndTinyInEveryMode) {
 
 // Arguments whose table entry is the pole (x = pi/2 + r modulo pi) with r of either sign, on the
 // fast and the large path: finite and within the class bound (plus the directed rounding) in
-// every rounding mode.
+// every rounding mode (there the numerator's sum would overflow, and in A53 the error of the
+// huge denominator be lost, under a directed mode).
 TEST(Tan64f, PoleEntryInEveryMode) {
   const uint64_t xs[] = {0x3ff921fb54442d18, 0x3ff921fb54442d17, 0xbff921fb54442d18,
                          0xbff921fb54442d17, 0x3ff921fb54442c00, 0x3ff921fb54443000,
                          0x4012d97c7f3321d2 /* 3 pi/2 */, 0x4012d97c7f3321d1,
                          0x40ff3fe4a9f1d2a8, 0x4100000a2b1f9e2e, 0x44e1c6d8a3ab9e5c,
-                         0x7fefffffffffffff};
+                         0x7fefffffffffffff, 0xc0c5da63df91e4cc, 0xc17c5a22e5c38101};
   for (const auto& mode : vt::kRoundingModes)
     for (int s : {t64::A50, t64::A53, t64::A26})
       for (uint64_t b : xs)
@@ -200,9 +201,10 @@ TEST(Tan64f, ArraysAgreeWithSingleCalls) {
 }
 
 // Accuracy in every mode over the whole range, with the doubles next to the odd multiples of
-// pi/32 (where the table index changes) and those just past each threshold added. The class
-// bound holds in round-to-nearest; the directed modes stay within a few ulps of it because the
-// index shifters round to nearest whatever the mode.
+// pi/32 (where the table index changes) and those around each threshold added. The class bound
+// holds in round-to-nearest; a directed mode costs at most about one ulp more (its final
+// rounding): the index shifters, the numerator's sum and, in A53, the denominator's error step
+// round to nearest whatever the mode.
 TEST(Tan64fAccuracy, WholeRange) {
   std::vector<double> xs = t64::inputs(et::samples(20000));
   vt::Rng rng(0x7a5u);
@@ -223,7 +225,7 @@ TEST(Tan64fAccuracy, WholeRange) {
       else
         worstDirected = std::max(worstDirected, w.ulp);
     }
-    EXPECT_LE(worstDirected, t64::kBound[s] + 2) << kNames[s];
+    EXPECT_LE(worstDirected, t64::kBound[s] + 1) << kNames[s];
   }
 }
 
