@@ -54,7 +54,7 @@
 #define VEKVM_BUILT_Sqr 1
 #define VEKVM_BUILT_Sqrt 0
 #define VEKVM_BUILT_Sub 1
-#define VEKVM_BUILT_Tan 0
+#define VEKVM_BUILT_Tan 1
 #define VEKVM_BUILT_Tanh 1
 #define VEKVM_BUILT_Trunc 1
 
@@ -202,9 +202,9 @@
 #define VEKVM_BUILT_Sub_64f VEKVM_BUILT_Sub
 #define VEKVM_BUILT_Sub_64fc VEKVM_BUILT_Sub
 #define VEKVM_BUILT_Tan_32f VEKVM_BUILT_Tan
-#define VEKVM_BUILT_Tan_32fc 1
+#define VEKVM_BUILT_Tan_32fc VEKVM_BUILT_Tan
 #define VEKVM_BUILT_Tan_64f VEKVM_BUILT_Tan
-#define VEKVM_BUILT_Tan_64fc 1
+#define VEKVM_BUILT_Tan_64fc VEKVM_BUILT_Tan
 #define VEKVM_BUILT_Tanh_32f VEKVM_BUILT_Tanh
 #define VEKVM_BUILT_Tanh_32fc VEKVM_BUILT_Tanh
 #define VEKVM_BUILT_Tanh_64f VEKVM_BUILT_Tanh
