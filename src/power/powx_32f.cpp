@@ -13,6 +13,7 @@
 #include "frame/frame.h"
 #include "power/powx.h"
 #include "power/powx_fast.h"
+#include "power/powx_scheme.h"
 
 namespace vekvm {
 
@@ -97,26 +98,10 @@ struct PowxA24 {
   };
   // Eight lanes in double precision; returns the range mask of those lanes.
   static f64x8 half(f64x8 x, f64x8 y, mask8& range) {
-    const i64x8 bx = bits(x);
-    const f64x8 m = from_bits((bx & i64(0x000fffffffffffffll)) | i64(0x3f50000000000000ll));
-    const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(rcp28(m));  // 512..1024
-    const f64x8 u = fms(m, r, splat(1.0));
-    const f64x8 be = cvt_f64(srl<52>(bx));
-    const f64x8 ep = be - select(cmp_gt(r, splat(724.0)), splat(1023.0), splat(1022.0));
-    const f64x8 T = gather(powxLnTable513, cvtt_i64(r) - i64(512));
-    const f64x8 q = fma(f64(0x3fd55555555543c5ull), u, f64(0xbfdffffffffff81full));
-    const f64x8 lnx = ((u + q * (u * u)) + T) + ep * f64(0x3fe62e42fefa39efull);
-    const f64x8 P = lnx * y;
-    const f64x8 v = P * f64(0x40a71547652b82feull);  // 2048/ln2
-    const f64x8 sh = f64(0x4338000000000000ull);      // 1.5*2^52
-    const f64x8 t = (v - splat(0.5)) + sh;
-    const f64x8 nn = t - sh;
-    const f64x8 f = v - nn;
-    const i64x8 bt = bits(t);
-    const f64x8 E = gather(powxExp2Table2048_32f, bt & i64(0x7ff));
-    const f64x8 z = fma(f * f64(0x3f362f3904051fa1ull), E, E);
+    f64x8 P;
+    const f64x8 z = powx_scheme::lnExp2048(x, y, powxExp2Table2048_32f, P);
     range = cmp_gt(bits(abs(P)), i64(0x4059fe36ffffffffll));  // |P| >= 103.97210693359375
-    return from_bits(bits(z) + sll<52>(srl<11>(bt)));
+    return z;
   }
   static uint32_t compute(const float* s, float value, int n, Out& o) {
     const f32x16 x = loadN(s, n, splat(1.0f));
