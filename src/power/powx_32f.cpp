@@ -63,14 +63,19 @@ struct PowxA21 {
     const f32x16 H1 = select(near1, b + H, H);
     const f32x16 Lo1 = select(near1, Lo, b + Lo);
     const f32x16 L = H1 + Lo1;
+    // Both splits round to nearest in every mode: a directed split leaves a low half up to a
+    // whole unit of the high half (twice the nearest one), and the larger Plo pushes the
+    // exponential's remainder beyond the interval its polynomial was fitted on.
     const f32x16 K = f32(0x45800800);  // 4097
-    const f32x16 tL = K * L, sL = L + tL, Lh = sL - tL;
+    const f32x16 tL = mul_r<kNearest>(K, L), sL = add_r<kNearest>(L, tL), Lh = sub_r<kNearest>(sL, tL);
     const f32x16 Ll = (H1 - Lh) + Lo1;
-    const f32x16 c = K * y, yh = c - (c - y), yl = y - yh;
+    const f32x16 c = mul_r<kNearest>(K, y), yh = sub_r<kNearest>(c, sub_r<kNearest>(c, y)), yl = y - yh;
     const f32x16 Phi = Lh * yh;
     const f32x16 Plo = fma(Ll, yh, fma(Lh, yl, Ll * yl));
+    // n = Phi log2 e to the nearest integer whatever the caller's mode: a directed rounding
+    // would take the neighbour and leave a remainder up to ln 2 for a polynomial made for ln2/2.
     const f32x16 sh = f32(0x4b400000);  // 1.5*2^23
-    const f32x16 tt = fma(Phi, f32(0x3fb8aa3b), sh);
+    const f32x16 tt = fma_r<kNearest>(Phi, f32(0x3fb8aa3b), sh);
     const f32x16 nn = tt - sh;
     f32x16 rr = fnma(nn, f32(0x3f317200), Phi);
     rr = fnma(nn, f32(0x35bfbe8e), rr);
@@ -140,8 +145,9 @@ struct PowxA11 {
     const f32x16 l = fma(q * f, f, f);
     const f32x16 lnx = fma(e, f32(0x35bfbe8e), l) + e * f32(0x3f317200);
     const f32x16 P = y * lnx;
-    const f32x16 sh = f32(0x4b400000);
-    const f32x16 t = fma(P, f32(0x3fb8aa3b), sh);
+    // The nearest integer to P log2 e in every mode, as in the A21 kernel.
+    const f32x16 sh = f32(0x4b400000);  // 1.5*2^23
+    const f32x16 t = fma_r<kNearest>(P, f32(0x3fb8aa3b), sh);
     const f32x16 nn = t - sh;
     const f32x16 r = fnma(nn, f32(0x3f317218), P);
     f32x16 p = fma(f32(0x3e2963ac), r, f32(0x3f00f2d6));
