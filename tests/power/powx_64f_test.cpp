@@ -208,6 +208,24 @@ TEST(Powx64Modes, NearOneBasesFarOutOfRange) {
         }
 }
 
+// x = 1 and a zero exponent give exactly 1 in every mode: the product is zero and the
+// exponential's first node is exactly 1 (the A26 cell must be the one at zero in every mode).
+TEST(Powx64Modes, OnesExact) {
+  const double xs[] = {1.0, 5.5, 1e-300, 0x1.fffffffffffffp1023, 1.0};
+  for (int c = 0; c < 3; ++c)
+    for (const auto& mode : vt::kRoundingModes)
+      for (double y : {3.7, -1e300, 0.0, -0.0}) {
+        double d[5];
+        {
+          vt::FpStateScope scope;
+          vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+          k64[c](xs, y, d, 5);
+        }
+        for (int i = 0; i < 5; ++i)
+          if (xs[i] == 1.0 || y == 0.0) EXPECT_EQ(d[i], 1.0) << names[c] << " " << mode.name << " " << xs[i] << "^" << y;
+      }
+}
+
 int sweep() {
   const char* e = std::getenv("VEKVM_POWX_SWEEP");
   return e ? std::max(1, std::atoi(e)) : 1;
