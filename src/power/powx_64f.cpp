@@ -101,9 +101,11 @@ struct PowxLog2 {
     const f64x8 d3 = f64(0x3fac6b08d704a0bfull), d4 = f64(0x3f83b2ab6fba4e77ull);
     const f64x8 d5 = f64(0x3f55d87fe78a6731ull);
     if constexpr (!kA53) {
+      // Scaled by S last, as in A53: for results below 2^-1021 the small term S Ehi g would lie
+      // below the normal range, where the subnormal grid cuts its bits and flush-to-zero drops
+      // it (the result then off by up to 0.27%). The same value wherever that term is normal.
       const f64x8 p = fma(fma(fma(fma(d5, g, d4), g, d3), g, d2), g, d1);
-      const f64x8 E = S * Ehi;
-      o.y = fma(p, E * g, E);
+      o.y = fma(p, Ehi * g, Ehi) * S;
     } else {
       const f64x8 Elo = gather(&powExp2Table128_64f[0].lo, row);
       const f64x8 g2 = g * g, g4 = g2 * g2;

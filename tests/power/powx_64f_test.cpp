@@ -148,6 +148,20 @@ TEST(Powx64Range, EndsOfTheRangeInEveryMode) {
         EXPECT_LE(errorOf(got, x, y), bound64[c] + 1) << names[c] << " " << mode.name << " " << vt::hexOf(x)
                                                        << "^" << y << " got " << got;
       }
+  // Flush-to-zero changes no normal result: the vector paths form no subnormal intermediate
+  // for results in the lowest binades.
+  for (int c = 0; c < 3; ++c)
+    for (double x : {0.5, 2.0, 1.0 / 3, 3.0})
+      for (double t = 1015.0; t < 1022.0; t += 0.0625) {
+        const double y = -t / std::log2(x);
+        mpfr_t r;
+        mpfr_init2(r, 200);
+        if (exact(x, y, r) >= 0x1p-1022) {
+          const double got = one(k64[c], x, y, nullptr, vt::kMxcsrDefault | 0x8040);
+          EXPECT_LE(vt::ulpError(got, r), bound64[c]) << names[c] << " FTZ " << x << "^" << y << " got " << got;
+        }
+        mpfr_clear(r);
+      }
 }
 
 // Denormals-are-zero: a subnormal base reads as zero in the routine; a subnormal exponent reads
