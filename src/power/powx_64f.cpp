@@ -51,7 +51,7 @@ struct PowxLog2 {
     const f64x8 y = splat(value);
     const i64x8 bx = bits(x);
     // The exponent, one higher from a significand of 1.49951171875 up (the rows j >= 512).
-    const f64x8 k = cvt_f64(sra<52>(bx - i64(0x3fe7fe0000000000ll)));
+    const f64x8 k = cvt_f64(sra<52>(bx - i64(0x3fe7fe0000000000ll)));  // 0.749755859375
     const f64x8 m = from_bits((bx & i64(0x000fffffffffffffll)) | i64(0x3ff0000000000000ll));
     // The top eleven fraction bits rounded half up to ten: 0..1024.
     const i64x8 j = srl<42>((bx & i64(0x000ffe0000000000ll)) + i64(0x0000020000000000ll));
@@ -71,11 +71,11 @@ struct PowxLog2 {
     const f64x8 lo = (((s1 - s2) + e1) + ((a - s1) + v)) + Tlo;
     // w + Q - lo approximates log2(1 + w/Lc), its linear term being inside s2.
     const f64x8 w = v + e1;
-    f64x8 q = fma(f64(0xbf9b4ea0e9419f52ull), w, f64(0x3fa7a334ddfc9f86ull));  // c6, c5
-    q = fma(q, w, f64(0xbfb550472a8bb463ull));                                 // c4
-    q = fma(q, w, f64(0x3fc47fd462b3b816ull));                                 // c3
-    q = fma(q, w, f64(0xbfd62e4346694107ull));                                 // c2
-    q = fma(q, w, f64(0x3e79c3a6966457eeull));                                 // c1 = log2 e/Lc - 1
+    f64x8 q = fma(f64(0xbf9b4ea0e9419f52ull), w, f64(0x3fa7a334ddfc9f86ull));  // -0.026667131649815552, 0.04616704187202374
+    q = fma(q, w, f64(0xbfb550472a8bb463ull));  // -0.08325619496072671
+    q = fma(q, w, f64(0x3fc47fd462b3b816ull));  // 0.16015105075297303
+    q = fma(q, w, f64(0xbfd62e4346694107ull));  // -0.3465736568077919
+    q = fma(q, w, f64(0x3e79c3a6966457eeull));  // 9.597935033233511e-08 = log2 e / Lc - 1
     const f64x8 Q = fma(q, w, lo);
     const f64x8 L = s2 + Q;
     const f64x8 Llo = Q - (L - s2);
@@ -97,9 +97,11 @@ struct PowxLog2 {
     const i64x8 row = (bt & i64(0x7f)) + (bt & i64(0x7f));
     const f64x8 S = from_bits((sll<45>(bt) + i64(0x3ff0000000000000ll)) & i64(int64_t(0xfff0000000000000ull)));
     const f64x8 Ehi = gather(&powExp2Table128_64f[0].hi, row);
-    const f64x8 d1 = f64(0x3fe62e42fefa39efull), d2 = f64(0x3fcebfbdff82c58eull);
-    const f64x8 d3 = f64(0x3fac6b08d704a0bfull), d4 = f64(0x3f83b2ab6fba4e77ull);
-    const f64x8 d5 = f64(0x3f55d87fe78a6731ull);
+    const f64x8 d1 = f64(0x3fe62e42fefa39efull);  // 0.6931471805599453
+    const f64x8 d2 = f64(0x3fcebfbdff82c58eull);  // 0.2402265069591007
+    const f64x8 d3 = f64(0x3fac6b08d704a0bfull);  // 0.055504108664821576
+    const f64x8 d4 = f64(0x3f83b2ab6fba4e77ull);  // 0.009618129107628477
+    const f64x8 d5 = f64(0x3f55d87fe78a6731ull);  // 0.0013333558146428443
     if constexpr (!kA53) {
       // Scaled by S last, as in A53: for results below 2^-1021 the small term S Ehi g would lie
       // below the normal range, where the subnormal grid cuts its bits and flush-to-zero drops

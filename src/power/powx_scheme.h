@@ -21,10 +21,11 @@ inline f64x8 lnExp2048(f64x8 x, f64x8 y, const double* exp2Table, f64x8& P) {
   const f64x8 be = cvt_f64(srl<52>(bx));
   const f64x8 ep = be - select(cmp_gt(r, splat(724.0)), splat(1023.0), splat(1022.0));
   const f64x8 T = gather(powxLnTable513, cvtt_i64(r) - i64(512));
+  // 0.33333333333308374 u - 0.49999999999988803
   const f64x8 q = fma(f64(0x3fd55555555543c5ull), u, f64(0xbfdffffffffff81full));
-  const f64x8 lnx = ((u + q * (u * u)) + T) + ep * f64(0x3fe62e42fefa39efull);  // ln 2
+  const f64x8 lnx = ((u + q * (u * u)) + T) + ep * f64(0x3fe62e42fefa39efull);  // ln 2 = 0.6931471805599453
   P = lnx * y;
-  const f64x8 v = P * f64(0x40a71547652b82feull);  // 2048/ln2
+  const f64x8 v = P * f64(0x40a71547652b82feull);  // 2048/ln2 = 2954.639443740597
   // v - 1/2 to the nearest integer n (about floor(v)) whatever the caller's mode: a directed
   // rounding would give the neighbouring cell, f = v - n outside [0, 1], where the linear step
   // is off by up to 2^-24.5 (and x = 1 would not give exactly 1 in the 64f kernel).
