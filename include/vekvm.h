@@ -370,6 +370,9 @@ VEKVM_API int veksPowx_32f_A24(const vek32f* src, vek32f value, vek32f* dst, int
 VEKVM_API int veksPowx_32fc_A11(const vek32fc* src, vek32fc value, vek32fc* dst, int len);
 VEKVM_API int veksPowx_32fc_A21(const vek32fc* src, vek32fc value, vek32fc* dst, int len);
 VEKVM_API int veksPowx_32fc_A24(const vek32fc* src, vek32fc value, vek32fc* dst, int len);
+VEKVM_API int veksPowx_64f_A26(const vek64f* src, vek64f value, vek64f* dst, int len);
+VEKVM_API int veksPowx_64f_A50(const vek64f* src, vek64f value, vek64f* dst, int len);
+VEKVM_API int veksPowx_64f_A53(const vek64f* src, vek64f value, vek64f* dst, int len);
 VEKVM_API int veksPowx_64fc_A26(const vek64fc* src, vek64fc value, vek64fc* dst, int len);
 VEKVM_API int veksPowx_64fc_A50(const vek64fc* src, vek64fc value, vek64fc* dst, int len);
 VEKVM_API int veksPowx_64fc_A53(const vek64fc* src, vek64fc value, vek64fc* dst, int len);

@@ -45,7 +45,7 @@
 #define VEKVM_BUILT_Pow2o3 1
 #define VEKVM_BUILT_Pow3o2 1
 #define VEKVM_BUILT_Pow 1
-#define VEKVM_BUILT_Powx 0
+#define VEKVM_BUILT_Powx 1
 #define VEKVM_BUILT_Rint 1
 #define VEKVM_BUILT_Round 1
 #define VEKVM_BUILT_SinCos 1
@@ -173,10 +173,10 @@
 #define VEKVM_BUILT_Pow_32fc VEKVM_BUILT_Pow
 #define VEKVM_BUILT_Pow_64f VEKVM_BUILT_Pow
 #define VEKVM_BUILT_Pow_64fc VEKVM_BUILT_Pow
-#define VEKVM_BUILT_Powx_32f 1
-#define VEKVM_BUILT_Powx_32fc 1
+#define VEKVM_BUILT_Powx_32f VEKVM_BUILT_Powx
+#define VEKVM_BUILT_Powx_32fc VEKVM_BUILT_Powx
 #define VEKVM_BUILT_Powx_64f VEKVM_BUILT_Powx
-#define VEKVM_BUILT_Powx_64fc 1
+#define VEKVM_BUILT_Powx_64fc VEKVM_BUILT_Powx
 #define VEKVM_BUILT_Rint_32f VEKVM_BUILT_Rint
 #define VEKVM_BUILT_Rint_64f VEKVM_BUILT_Rint
 #define VEKVM_BUILT_Round_32f VEKVM_BUILT_Round
