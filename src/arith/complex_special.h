@@ -6,56 +6,21 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/simd.h"
 
 namespace vekvm {
 namespace cplx {
 
-// ---- formats ----------------------------------------------------------------------------------
-template <class T>
-struct Fmt;
-template <>
-struct Fmt<float> {
-  using U = uint32_t;
-  static constexpr U kSign = 0x80000000u;
-  static constexpr U kExp = 0x7f800000u;     // also the bits of +Inf
-  static constexpr U kQuiet = 0x00400000u;
-  static constexpr U kOne = 0x3f800000u;     // 1.0f
-  static constexpr U kDefaultNaN = 0xffc00000u;
-};
-template <>
-struct Fmt<double> {
-  using U = uint64_t;
-  static constexpr U kSign = 0x8000000000000000ull;
-  static constexpr U kExp = 0x7ff0000000000000ull;  // also the bits of +Inf
-  static constexpr U kQuiet = 0x0008000000000000ull;
-  static constexpr U kOne = 0x3ff0000000000000ull;  // 1.0
-  static constexpr U kDefaultNaN = 0xfff8000000000000ull;
-};
+// ---- formats (frame/bits.h) -------------------------------------------------------------------
+using vekvm::bitsOf;
+using vekvm::Fmt;
+using vekvm::fromBits;
+using vekvm::isInf;
+using vekvm::isNaN;
+using vekvm::isNonFinite;
 
-template <class T>
-inline typename Fmt<T>::U bitsOf(T x) {
-  return __builtin_bit_cast(typename Fmt<T>::U, x);
-}
-template <class T>
-inline T fromBits(typename Fmt<T>::U u) {
-  return __builtin_bit_cast(T, u);
-}
-
-// Classification by bits: no arithmetic, no flags, independent of denormals-are-zero.
-template <class T>
-inline bool isInf(T x) {
-  return (bitsOf(x) & ~Fmt<T>::kSign) == Fmt<T>::kExp;
-}
-template <class T>
-inline bool isNaN(T x) {
-  return (bitsOf(x) & ~Fmt<T>::kSign) > Fmt<T>::kExp;
-}
-template <class T>
-inline bool isNonFinite(T x) {
-  return (bitsOf(x) & Fmt<T>::kExp) == Fmt<T>::kExp;
-}
 template <class T>
 inline T defaultNaN() {
   return fromBits<T>(Fmt<T>::kDefaultNaN);
@@ -216,50 +181,11 @@ inline bool quotientOfSpecials(T a, T b, T c, T d, T& re, T& im) {
   return true;
 }
 
-// ---- separated parts ----------------------------------------------------------------------------
-// Two vectors of interleaved pairs (elements 0-7 and 8-15, or 0-3 and 4-7) as one vector of
-// real parts and one of imaginary parts in element order, and back.
-inline void splitPairs(f32x16 v0, f32x16 v1, f32x16& re, f32x16& im) {
-  alignas(64) static constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14,
-                                                    16, 18, 20, 22, 24, 26, 28, 30};
-  alignas(64) static constexpr int32_t kOdd[16] = {1, 3, 5, 7, 9, 11, 13, 15,
-                                                   17, 19, 21, 23, 25, 27, 29, 31};
-  re = permute2(v0, load_i32(kEven), v1);
-  im = permute2(v0, load_i32(kOdd), v1);
-}
-inline void joinPairs(f32x16 re, f32x16 im, f32x16& v0, f32x16& v1) {
-  alignas(64) static constexpr int32_t kLo[16] = {0, 16, 1, 17, 2, 18, 3, 19,
-                                                  4, 20, 5, 21, 6, 22, 7, 23};
-  alignas(64) static constexpr int32_t kHi[16] = {8, 24, 9, 25, 10, 26, 11, 27,
-                                                  12, 28, 13, 29, 14, 30, 15, 31};
-  v0 = permute2(re, load_i32(kLo), im);
-  v1 = permute2(re, load_i32(kHi), im);
-}
-inline void splitPairs(f64x8 v0, f64x8 v1, f64x8& re, f64x8& im) {
-  alignas(64) static constexpr int64_t kEven[8] = {0, 2, 4, 6, 8, 10, 12, 14};
-  alignas(64) static constexpr int64_t kOdd[8] = {1, 3, 5, 7, 9, 11, 13, 15};
-  re = permute2(v0, load_i64(kEven), v1);
-  im = permute2(v0, load_i64(kOdd), v1);
-}
-inline void joinPairs(f64x8 re, f64x8 im, f64x8& v0, f64x8& v1) {
-  alignas(64) static constexpr int64_t kLo[8] = {0, 8, 1, 9, 2, 10, 3, 11};
-  alignas(64) static constexpr int64_t kHi[8] = {4, 12, 5, 13, 6, 14, 7, 15};
-  v0 = permute2(re, load_i64(kLo), im);
-  v1 = permute2(re, load_i64(kHi), im);
-}
-
-// Loads and stores of the first n elements of a two-vector step (n up to 8 or 4 per vector);
-// the second vector is not touched when the step has no element for it.
-template <class C, class V>
-inline void loadStep(const C* p, int n, int perVector, V fill, V& v0, V& v1) {
-  v0 = loadN(p, n < perVector ? n : perVector, fill);
-  v1 = n > perVector ? loadN(p + perVector, n - perVector, fill) : fill;
-}
-template <class C, class V>
-inline void storeStep(C* p, int n, int perVector, V v0, V v1) {
-  storeN(p, n < perVector ? n : perVector, v0);
-  if (n > perVector) storeN(p + perVector, n - perVector, v1);
-}
+// The complex step helpers live in the frame beside the complex loads and stores.
+using vekvm::joinPairs;
+using vekvm::loadStep;
+using vekvm::splitPairs;
+using vekvm::storeStep;
 
 // ---- range tests of the double-precision kernels ------------------------------------------------
 // Per lane: the upper word of |v| lies outside [lo, hi]. Zeros, subnormals, infinities and

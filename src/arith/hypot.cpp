@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "arith/inv_sqrt_seed_table.h"
+#include "frame/bits.h"
 
 namespace vekvm {
 namespace {
@@ -18,7 +19,6 @@ constexpr double kSplit = std::bit_cast<double>(0x41a0000002000000ull);  // 1342
 constexpr double kHalf = std::bit_cast<double>(0x3fe0000000000000ull);   // 0.5
 constexpr double kTwo = std::bit_cast<double>(0x4000000000000000ull);    // 2.0
 
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 inline int expField(double x) { return int((bitsOf(x) >> 52) & 0x7ff); }
 // 2^k built from its exponent bits, for -1022 <= k <= 1023.
 inline double pow2(int k) { return std::bit_cast<double>(uint64_t(k + 1023) << 52); }

@@ -12,6 +12,7 @@
 
 #include "erf/erf_common.h"
 #include "erf/node_scheme.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -24,8 +25,6 @@ namespace {
 using erfdetail::horner;
 using erfdetail::Node32;
 using erfdetail::Node64;
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // ---- 32f ------------------------------------------------------------------------------------------
 constexpr uint32_t kSpecial32 = 0xc162b914u;  // -14.170185089111328: from here down, the routine

@@ -13,6 +13,7 @@
 
 #include "erf/erf_common.h"
 #include "erf/node_scheme.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -25,9 +26,6 @@ namespace {
 using erfdetail::horner;
 using erfdetail::Node32;
 using erfdetail::Node64;
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // ---- 32f ------------------------------------------------------------------------------------------
 constexpr uint32_t kSpecial32 = 0x4120ddfbu;  // 10.054194450378418: from here up, the routine

@@ -14,6 +14,7 @@
 
 #include "erfinv/bank.h"
 #include "erfinv/erfc_tail.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -27,9 +28,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 }  // namespace
 
 // ---- the routines -------------------------------------------------------------------------------

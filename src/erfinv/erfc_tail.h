@@ -10,10 +10,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
+
 namespace vekvm::erfcTail {
 
 inline double dbl(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 inline double pow2(int e) { return dbl(uint64_t(1023 + e) << 52); }  // normal range only
 inline double withExponent(double x, int field) {
   return dbl((bitsOf(x) & 0x800fffffffffffffull) | (uint64_t(field) << 52));

@@ -11,6 +11,7 @@
 #include <bit>
 
 #include "erfinv/bank.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -22,11 +23,6 @@ namespace vekvm {
 #undef F
 
 namespace {
-
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
 
 }  // namespace
 

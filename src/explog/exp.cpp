@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -24,10 +25,6 @@ namespace vekvm {
 
 namespace {
 
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 // 2^k for a biased exponent k + bias inside the normal range.
 inline float pow2f(int k) { return fbits(uint32_t(k + 127) << 23); }
 inline double pow2d(int k) { return dbits(uint64_t(k + 1023) << 52); }

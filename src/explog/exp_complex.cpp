@@ -19,6 +19,7 @@
 #include "complex/element_loop.h"
 #include "explog/exp.h"
 #include "explog/sincos_scalar.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -32,25 +33,10 @@ namespace vekvm {
 
 namespace {
 
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-
 // ---- 32fc: the element rule ---------------------------------------------------------------------
 struct Pair32 {
   float re, im;
 };
-
-inline bool isSubnormal32(float v) {
-  const uint32_t b = bitsOf(v);
-  return (b & 0x7f800000u) == 0 && (b & 0x007fffffu) != 0;
-}
-inline bool finiteNonzero32(float v) {
-  const uint32_t b = bitsOf(v) & 0x7fffffffu;
-  return b != 0 && b < 0x7f800000u;
-}
-inline bool isInf32(float v) { return (bitsOf(v) & 0x7fffffffu) == 0x7f800000u; }
 
 Pair32 elementRule32(float x0, float y0) {
   // 1.0 read from memory: quiets a signalling NaN and, under the caller's DAZ, turns a
@@ -119,7 +105,7 @@ Pair32 elementRule32(float x0, float y0) {
       r = {float(e * c), float(e * s)};
     }
   }
-  if (isSubnormal32(r.re) || isSubnormal32(r.im)) {
+  if (isSubnormal(r.re) || isSubnormal(r.im)) {
     const double t = opaque(dbits(0x0010000000000000ull));
     force_eval(t * t);
   }
@@ -128,7 +114,7 @@ Pair32 elementRule32(float x0, float y0) {
 
 // The status rule on one element: finite nonzero parts in, an infinite part out.
 inline int overflowStatus(float x, float y, Pair32 r) {
-  return finiteNonzero32(x) && finiteNonzero32(y) && (isInf32(r.re) || isInf32(r.im))
+  return finiteNonzero(x) && finiteNonzero(y) && (isInf(r.re) || isInf(r.im))
              ? StatusOverflow
              : StatusOk;
 }
@@ -205,8 +191,8 @@ struct Exp32fc {
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 zero = splat(0.0f);  // dead lanes compute e^0
     f32x16 v0, v1, x, y;
-    cplx::loadStep(s, n, 8, zero, v0, v1);
-    cplx::splitPairs(v0, v1, x, y);
+    loadStep(s, n, 8, zero, v0, v1);
+    splitPairs(v0, v1, x, y);
     const f32x16 ay = abs(y);
     mask16 special = mask16(cmp_gt(ay, f32(0x461c4000u)));  // |y| > 10000, ordered
     const Turns tn = turnsOf(ay);
@@ -246,7 +232,7 @@ struct Exp32fc {
                                 cmp_eq(bits(abs(im)), i32(0x7f800000)));
       special = special | (inf & finiteNonzeroY & ~zeroBits(x));
     }
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return uint32_t(special);  // lane i of x and y is element i
   }
   // hi32(|x|) > 0x4086232a (|x| from 708.3984375 on, every infinity and NaN).
@@ -266,7 +252,7 @@ struct Exp32fc {
     // m = k >> 10 into the exponent field: the shift constant's bits leave the word.
     return from_bits(bits(T * P) + sll<52>(srl<10>(bits(t))));
   }
-  static void store(vek32fc* d, int n, const Out& o) { cplx::storeStep(d, n, 8, o.v0, o.v1); }
+  static void store(vek32fc* d, int n, const Out& o) { storeStep(d, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* in, vek32fc* out) {
     const float x = in->re, y = in->im;
     if constexpr (K == C32::kA24) {
@@ -286,7 +272,6 @@ struct Exp32fc {
     }
   }
 };
-
 
 // ---- 64fc ---------------------------------------------------------------------------------------
 constexpr uint64_t kLow27 = 0xfffffffff8000000ull;  // clears the low 27 bits: at most 26 left
@@ -312,8 +297,8 @@ struct Exp64fc {
   static uint32_t compute(const vek64fc* s, int n, Out& o) {
     const f64x8 zero = splat(0.0);  // dead lanes compute e^0
     f64x8 v0, v1, x, y;
-    cplx::loadStep(s, n, 4, zero, v0, v1);
-    cplx::splitPairs(v0, v1, x, y);
+    loadStep(s, n, 4, zero, v0, v1);
+    splitPairs(v0, v1, x, y);
     const f64x8 lim = f64(0x4080000000000000ull);  // 512
     const mask8 special = mask8(~(cmp_lt(abs(x), lim) & cmp_lt(abs(y), lim)));
     x = select(special, zero, x);
@@ -391,10 +376,10 @@ struct Exp64fc {
     // In round-to-nearest the order above gives e^x (+-0) the sign of the zero; rounding down
     // turns the zero sums negative, so a zero y is taken as it stands (e^x > 0 here).
     im = select(mask8(cmp_eq(bits(abs(y)), i64(0))), y, im);
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return uint32_t(special);  // lane i of x and y is element i
   }
-  static void store(vek64fc* d, int n, const Out& o) { cplx::storeStep(d, n, 4, o.v0, o.v1); }
+  static void store(vek64fc* d, int n, const Out& o) { storeStep(d, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* in, vek64fc* out) {
     int status = StatusOk;
     expSpecial_64fc(&status, 0, in, out);

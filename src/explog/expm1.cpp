@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "explog/exp.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -24,9 +25,6 @@ namespace vekvm {
 #undef F
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 constexpr uint32_t kLimit32 = 0x42ad496bu;                // 86.64339447021484: 125 ln2
 constexpr uint64_t kLimit64 = 0x40861da04cbafe44ull;      // 707.7032713517042: 1021 ln2

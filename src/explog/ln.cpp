@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -21,10 +22,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 // ---- the scalar double logarithm ----------------------------------------------------------------
 // Near 1 a series in u0 = x - 1 (exact there); elsewhere x = 2^e m, m = m_hi + m_lo, and with the

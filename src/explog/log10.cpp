@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -20,11 +21,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 // log10 e split for the routines' positive path: hi to double, lo the rest.
 constexpr uint64_t kLog10eHi = 0x3fdbcb7b1526e50eull;  // 0.4342944819032518

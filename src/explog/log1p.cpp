@@ -11,6 +11,7 @@
 #include <bit>
 
 #include "explog/ln.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -21,9 +22,6 @@ namespace vekvm {
 #undef F
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 namespace rtl = reciprocalTableLog;
 

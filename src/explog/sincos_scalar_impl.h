@@ -18,12 +18,11 @@
 #include <cstdint>
 
 #include "explog/sincos_scalar.h"
+#include "frame/bits.h"
 #include "platform/simd.h"
 
 namespace vekvm::sincos_steps {
 
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 // a*b + c: rounded once (the vfmadd instruction, not a libm call) in the fused variant; the
 // product rounded on its own before the sum in the other (the library is built without
 // contraction, so the compiler keeps the two roundings).

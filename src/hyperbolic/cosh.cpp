@@ -11,17 +11,13 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "hyperbolic/sinh.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 
 constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;            // 1.4426950216293335
 constexpr uint32_t kLog2eLo32 = 0x32a57060u;          // 1.925963033500011e-08: log2 e - head

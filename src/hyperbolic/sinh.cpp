@@ -10,6 +10,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -22,11 +23,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 
 // Reduction constants.
 constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;              // 1.4426950216293335

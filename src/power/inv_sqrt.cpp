@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -17,8 +18,6 @@ constinit const double invSqrtSeedTable65[65] = {
 
 namespace {
 
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 // 2^k from its exponent bits, -1022 <= k <= 1023.
 inline double pow2(int k) { return dbits(uint64_t(k + 1023) << 52); }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -16,9 +17,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // The scalar finish in single precision: plain operations, each rounded on its own.
 int lane32(float x, float& out) {

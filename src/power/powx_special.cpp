@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/bits.h"
 #include "power/powx.h"
 #include "vekvm.h"
 
@@ -32,8 +33,6 @@ struct PowLog2Table32_64f { double hi[32]; double lo[32]; };
 #undef F
 #undef D
 
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 inline uint32_t hiOf(double x) { return uint32_t(bitsOf(x) >> 32); }
 
 constexpr uint64_t kG = 0x3ff7154740000000ull;        // 1.442694902420044, log2 e to 23 bits
