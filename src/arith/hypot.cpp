@@ -23,7 +23,8 @@ inline int expField(double x) { return int((bitsOf(x) >> 52) & 0x7ff); }
 // 2^k built from its exponent bits, for -1022 <= k <= 1023.
 inline double pow2(int k) { return std::bit_cast<double>(uint64_t(k + 1023) << 52); }
 
-// Steps 2 on: a and b finite, in double.
+// hypot(a, b) of two finite doubles (the 32f routine widens its operands first): both scaled
+// by one power of two so that the sum of squares is formed without overflow or underflow.
 double hypotFinite(double a, double b) {
   if (a == 0.0 && b == 0.0) return std::bit_cast<double>(uint64_t{0});  // +0 for any signs
   const double aa = std::bit_cast<double>(bitsOf(a) & ~(uint64_t{1} << 63));

@@ -53,7 +53,8 @@ struct ExpReduced {
   int m;      // the power of two
 };
 
-// Steps 5-8 of the scalar exponential; `fused` evaluates the polynomial with fused operations.
+// The reduction of the scalar exponential: x = (64 m + j) ln2/64 + r, the polynomial in r and
+// the table value 2^(j/64); `kFused` evaluates the polynomial with fused operations.
 template <bool kFused>
 inline ExpReduced expReduce(double x) {
   const double shift = dbits(kShift52);
@@ -81,14 +82,14 @@ inline ExpReduced expReduce(double x) {
   return {(p + lo) * hi, hi, k >> 6};
 }
 
-// Step 9: the result in the normal range (m = 1024 scaled in two steps).
+// The result in the normal range (m = 1024 scaled in two steps).
 inline double expNormal(const ExpReduced& e) {
   const double v = e.u + e.hi;
   if (e.m + 1023 <= 2046) return v * pow2d(e.m);
   return (v * pow2d(1023)) * 2.0;
 }
 
-// Step 10: a result below the normal range, computed 2^60 higher; the head s_hi (about 20 bits)
+// A result below the normal range, computed 2^60 higher; the head s_hi (about 20 bits)
 // scales back exactly, so the rounding to the subnormal grid happens once, in the last addition.
 inline double expTiny(const ExpReduced& e) {
   const double sc = pow2d(e.m + 60);

@@ -46,7 +46,9 @@ inline double lnPoly(double u) {
   return p;
 }
 
-// The routine's steps 1-9; kNarrow selects the float routine's last product P(u) * (u * u).
+// ln(x) of a double: special operands, a subnormal x scaled by 2^60, the series alone near 1,
+// else x = 2^e m split by the 65-row table into a head and a small u with the series on u.
+// kNarrow selects the float routine's last product P(u) * (u * u).
 template <bool kNarrow>
 inline double lnScalar(double x, int& status) {
   status = StatusOk;
