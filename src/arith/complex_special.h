@@ -1,8 +1,9 @@
-// Pieces shared by the special-case routines and kernels of complex Mul, MulByConj and Div:
-// bit-level classification of parts, the default and propagated NaNs, the decision lists for
-// products and quotients with infinite, NaN or zero parts, the range tests of the double-precision kernels, the
-// split of a double into significand and exponent and the rebuild of a scaled result part
-// (normal, subnormal, zero or overflowed) from its significand and exponent.
+// Pieces shared by the special-case routines and kernels of complex Mul, MulByConj and Div: the
+// default and propagated NaNs, the decision lists for products and quotients with infinite, NaN
+// or zero parts, the range tests of the double-precision kernels, the split of a double into
+// significand and exponent and the rebuild of a scaled result part (normal, subnormal, zero or
+// overflowed) from its significand and exponent. The bit-level views come from frame/bits.h, the
+// complex lane split from the frame.
 #pragma once
 #include <cstdint>
 

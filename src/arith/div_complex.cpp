@@ -9,7 +9,7 @@
 // significands for finite quotients of any size.
 // 32fc A11 and 64fc A26: the plain formula with the reciprocal approximation, no checks.
 // Division by a complex zero gives the limits below and reports nothing.
-#include "arith/cdiv.h"
+#include "arith/div_complex.h"
 
 #include "arith/complex_special.h"
 #include "arith/double_double.h"
