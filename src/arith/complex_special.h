@@ -197,9 +197,11 @@ inline mask8 upperWordOutside(f64x8 v, int64_t lo, int64_t hi) {
 }
 // Mul and MulByConj: 2^-459 <= |v| < 0x5fd6a09e00000000 (just below 2^510.5), where every
 // product of two parts is normal with a representable error and no sum of two overflows.
+// upper word of 4.740371477504551e+153
 inline mask8 outsideProductRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5fd6a09d); }
 // Div: 2^-459 <= |v| < 0x5d6306fe00000000 (about 2^471.25), where c^2 + d^2 and its
 // reciprocal are normal as well.
+// upper word of 7.250786116408526e+141
 inline mask8 outsideQuotientRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5d6306fd); }
 
 // ---- significand and exponent of doubles --------------------------------------------------------

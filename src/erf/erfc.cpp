@@ -285,7 +285,7 @@ int erfcSpecial_64f(const double* in, double* out) {
     *out = 0.0;
     return StatusOk;
   }
-  const double tiny = dbits(0x0010000000000001ull);
+  const double tiny = dbits(0x0010000000000001ull);  // 2.225073858507202e-308
   *out = opaque(tiny) * tiny;
   return StatusUnderflow;
 }

@@ -110,7 +110,7 @@ inline void loadParts(const vek64fc* p, int n, f64x8 fill, f64x8& re, f64x8& im)
 
 // A lane mask over interleaved pairs -> one bit per complex element (either lane set).
 inline uint32_t pairsToElements(uint32_t laneMask) {
-  return extract_bits(laneMask | (laneMask >> 1), 0x55555555u);
+  return extract_bits(laneMask | (laneMask >> 1), 0x55555555u);  // 14660155000000.0
 }
 
 namespace frame_detail {

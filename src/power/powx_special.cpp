@@ -86,7 +86,7 @@ double evaluate(double x, double y, int sIdx) {
     bias = -200;
   }
   const double m = dbits((bitsOf(a) & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
-  const int e = (int32_t(hiOf(a) - 0x3fe7c000u) >> 20) + bias;
+  const int e = (int32_t(hiOf(a) - 0x3fe7c000u) >> 20) + bias;  // upper word of 0.7421875
   const double ef = double(e);
   // m1, m2 and P3 are rounded to nearest in every mode. Their rounding errors are recovered in
   // L whatever they are, but a directed rounding can land P3 exactly on G for a base just below
