@@ -29,27 +29,9 @@ struct RealAbs {
 // ---- complex -------------------------------------------------------------------------------------
 using Scheme = MagnitudeScheme;
 
-template <class C> struct Layout;
-template <> struct Layout<vek32fc> {
-  using T = float;
-  using V = f32x16;
-  static constexpr int kStep = 16;  // elements per step: two vectors in, one out
-  static int special(const vek32fc* in, float* out) {
-    return hypotSpecial_32f(reinterpret_cast<const float*>(in), out);
-  }
-};
-template <> struct Layout<vek64fc> {
-  using T = double;
-  using V = f64x8;
-  static constexpr int kStep = 8;
-  static int special(const vek64fc* in, double* out) {
-    return hypotSpecial_64f(reinterpret_cast<const double*>(in), out);
-  }
-};
-
 template <class C, Scheme S, int Block, bool kSpecialPath>
 struct ComplexAbsVector {
-  using L = Layout<C>;
+  using L = ComplexStep<C>;
   using Src = C;
   using Dst = typename L::T;
   using V = typename L::V;
@@ -70,7 +52,13 @@ struct ComplexAbsVector {
 
 template <class C, Scheme S, int Block>
 struct ComplexAbs : ComplexAbsVector<C, S, Block, true> {
-  static int special(const C* in, typename Layout<C>::T* out) { return Layout<C>::special(in, out); }
+  static int special(const C* in, typename ComplexStep<C>::T* out) {
+    if constexpr (sizeof(typename ComplexStep<C>::T) == 4) {
+      return hypotSpecial_32f(reinterpret_cast<const float*>(in), out);
+    } else {
+      return hypotSpecial_64f(reinterpret_cast<const double*>(in), out);
+    }
+  }
 };
 
 }  // namespace

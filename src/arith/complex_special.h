@@ -205,9 +205,7 @@ inline mask8 outsideProductRange(f64x8 v) { return upperWordOutside(v, 0x2340000
 inline mask8 outsideQuotientRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5d6306fd); }
 
 // ---- significand and exponent of doubles --------------------------------------------------------
-inline double pow2(int k) {  // 2^k for -1022 <= k <= 1023, exactly
-  return fromBits<double>(uint64_t(k + 1023) << 52);
-}
+using vekvm::pow2;  // 2^k for -1022 <= k <= 1023, exactly
 // The unbiased exponent of a normal double.
 inline int exponentOf(double x) { return int((bitsOf(x) >> 52) & 0x7ff) - 1023; }
 // x with its exponent field replaced by the biased exponent be (sign and fraction kept).

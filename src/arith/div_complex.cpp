@@ -154,11 +154,9 @@ struct Quotient32fc {
   }
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes divide 1 + i by 1 + i, exactly
-    f32x16 x0, x1, y0, y1, a, b, c, d;
-    loadStep(x, n, 8, one, x0, x1);
-    loadStep(y, n, 8, one, y0, y1);
-    splitPairs(x0, x1, a, b);
-    splitPairs(y0, y1, c, d);
+    f32x16 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     f32x8 rl, il, rh, ih;
     half(cvt_lo_f64(a), cvt_lo_f64(b), cvt_lo_f64(c), cvt_lo_f64(d), rl, il);
     half(cvt_hi_f64(a), cvt_hi_f64(b), cvt_hi_f64(c), cvt_hi_f64(d), rh, ih);
@@ -185,11 +183,9 @@ struct Quotient64fc {
   };
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
-    f64x8 x0, x1, y0, y1, a, b, c, d;
-    loadStep(x, n, 4, one, x0, x1);
-    loadStep(y, n, 4, one, y0, y1);
-    splitPairs(x0, x1, a, b);
-    splitPairs(y0, y1, c, d);
+    f64x8 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     const mask8 out = cplx::outsideQuotientRange(a) | cplx::outsideQuotientRange(b) |
                       cplx::outsideQuotientRange(c) | cplx::outsideQuotientRange(d);
     f64x8 dhi, dlo;

@@ -20,8 +20,6 @@ constexpr double kHalf = std::bit_cast<double>(0x3fe0000000000000ull);   // 0.5
 constexpr double kTwo = std::bit_cast<double>(0x4000000000000000ull);    // 2.0
 
 inline int expField(double x) { return int((bitsOf(x) >> 52) & 0x7ff); }
-// 2^k built from its exponent bits, for -1022 <= k <= 1023.
-inline double pow2(int k) { return std::bit_cast<double>(uint64_t(k + 1023) << 52); }
 
 // hypot(a, b) of two finite doubles (the 32f routine widens its operands first): both scaled
 // by one power of two so that the sum of squares is formed without overflow or underflow.

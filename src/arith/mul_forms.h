@@ -156,11 +156,9 @@ struct Product32fc {
   }
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
-    f32x16 x0, x1, y0, y1, a, b, c, d;
-    loadStep(x, n, 8, one, x0, x1);
-    loadStep(y, n, 8, one, y0, y1);
-    splitPairs(x0, x1, a, b);
-    splitPairs(y0, y1, c, d);
+    f32x16 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     const f64x8 al = cvt_lo_f64(a), bl = cvt_lo_f64(b), cl = cvt_lo_f64(c), dl = cvt_lo_f64(d);
     const f64x8 ah = cvt_hi_f64(a), bh = cvt_hi_f64(b), ch = cvt_hi_f64(c), dh = cvt_hi_f64(d);
     const f32x16 re = combine(cvt_f32(real(al, bl, cl, dl)), cvt_f32(real(ah, bh, ch, dh)));
@@ -190,11 +188,9 @@ struct Product64fc {
   };
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
-    f64x8 x0, x1, y0, y1, a, b, c, d;
-    loadStep(x, n, 4, one, x0, x1);
-    loadStep(y, n, 4, one, y0, y1);
-    splitPairs(x0, x1, a, b);
-    splitPairs(y0, y1, c, d);
+    f64x8 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     const mask8 out = cplx::outsideProductRange(a) | cplx::outsideProductRange(b) |
                       cplx::outsideProductRange(c) | cplx::outsideProductRange(d);
     f64x8 ur, wr, ui, wi;

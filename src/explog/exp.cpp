@@ -25,10 +25,6 @@ namespace vekvm {
 
 namespace {
 
-// 2^k for a biased exponent k + bias inside the normal range.
-inline float pow2f(int k) { return fbits(uint32_t(k + 127) << 23); }
-inline double pow2d(int k) { return dbits(uint64_t(k + 1023) << 52); }
-
 // ---- the scalar double exponential ------------------------------------------------------------
 // x = (64 m + j) ln2/64 + r, |r| <= ln2/128; e^x = 2^m * 2^(j/64) * e^r, 2^(j/64) = hi (1 + lo).
 constexpr uint64_t kOverflowX = 0x40862e42fefa39efull;   // 709.782712893384: ln of DBL_MAX, below
@@ -87,14 +83,14 @@ inline ExpReduced expReduce(double x) {
 // The result in the normal range (m = 1024 scaled in two steps).
 inline double expNormal(const ExpReduced& e) {
   const double v = e.u + e.hi;
-  if (e.m + 1023 <= 2046) return v * pow2d(e.m);
-  return (v * pow2d(1023)) * 2.0;
+  if (e.m + 1023 <= 2046) return v * pow2(e.m);
+  return (v * pow2(1023)) * 2.0;
 }
 
 // A result below the normal range, computed 2^60 higher; the head s_hi (about 20 bits)
 // scales back exactly, so the rounding to the subnormal grid happens once, in the last addition.
 inline double expTiny(const ExpReduced& e) {
-  const double sc = pow2d(e.m + 60);
+  const double sc = pow2(e.m + 60);
   const double a = e.u * sc;
   const double b = e.hi * sc;
   const double s = a + b;

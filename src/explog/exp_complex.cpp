@@ -192,9 +192,8 @@ struct Exp32fc {
   };
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 zero = splat(0.0f);  // dead lanes compute e^0
-    f32x16 v0, v1, x, y;
-    loadStep(s, n, 8, zero, v0, v1);
-    splitPairs(v0, v1, x, y);
+    f32x16 x, y;
+    loadParts(s, n, zero, x, y);
     const f32x16 ay = abs(y);
     mask16 special = mask16(cmp_gt(ay, f32(0x461c4000u)));  // |y| > 10000, ordered
     const Turns tn = turnsOf(ay);
@@ -300,9 +299,8 @@ struct Exp64fc {
   };
   static uint32_t compute(const vek64fc* s, int n, Out& o) {
     const f64x8 zero = splat(0.0);  // dead lanes compute e^0
-    f64x8 v0, v1, x, y;
-    loadStep(s, n, 4, zero, v0, v1);
-    splitPairs(v0, v1, x, y);
+    f64x8 x, y;
+    loadParts(s, n, zero, x, y);
     const f64x8 lim = f64(0x4080000000000000ull);  // 512
     const mask8 special = mask8(~(cmp_lt(abs(x), lim) & cmp_lt(abs(y), lim)));
     x = select(special, zero, x);

@@ -12,6 +12,10 @@ inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 
+// 2^k built from its exponent field: -126 <= k <= 127 (float), -1022 <= k <= 1023 (double).
+inline float pow2f(int k) { return fbits(uint32_t(k + 127) << 23); }
+inline double pow2(int k) { return dbits(uint64_t(k + 1023) << 52); }
+
 template <class T>
 struct Fmt;
 template <>

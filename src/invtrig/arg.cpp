@@ -23,23 +23,9 @@ namespace {
 
 using atan2_detail::Cls;
 
-template <class C> struct Parts;
-template <> struct Parts<vek32fc> {
-  using T = float;
-  using V = f32x16;
-  static constexpr int kStep = 16;
-  static int special(const vek32fc* in, float* out) { return argSpecial_32fc(in, out); }
-};
-template <> struct Parts<vek64fc> {
-  using T = double;
-  using V = f64x8;
-  static constexpr int kStep = 8;
-  static int special(const vek64fc* in, double* out) { return argSpecial_64fc(in, out); }
-};
-
 template <class CT, Cls C, int Block>
 struct Arg {
-  using P = Parts<CT>;
+  using P = ComplexStep<CT>;
   using Src = CT;
   using Dst = typename P::T;
   using V = typename P::V;
@@ -56,7 +42,13 @@ struct Arg {
     return routine;
   }
   static void store(Dst* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const CT* in, Dst* out) { return P::special(in, out); }
+  static int special(const CT* in, Dst* out) {
+    if constexpr (sizeof(Dst) == 4) {
+      return argSpecial_32fc(in, out);
+    } else {
+      return argSpecial_64fc(in, out);
+    }
+  }
 };
 
 }  // namespace

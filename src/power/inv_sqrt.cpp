@@ -18,8 +18,6 @@ constinit const double invSqrtSeedTable65[65] = {
 
 namespace {
 
-// 2^k from its exponent bits, -1022 <= k <= 1023.
-inline double pow2(int k) { return dbits(uint64_t(k + 1023) << 52); }
 
 constexpr uint64_t kExpMask = 0x7ff0000000000000ull;
 constexpr uint64_t kFracMask = 0x000fffffffffffffull;
