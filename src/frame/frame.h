@@ -97,20 +97,9 @@ inline void storeStep(C* p, int n, int perVector, V v0, V v1) {
 }
 
 // A two-vector complex step: the part type, its vector, and the elements per step.
-template <class C>
-struct ComplexStep;
-template <>
-struct ComplexStep<vek32fc> {
-  using T = float;
-  using V = f32x16;
-  static constexpr int kStep = 16;
-};
-template <>
-struct ComplexStep<vek64fc> {
-  using T = double;
-  using V = f64x8;
-  static constexpr int kStep = 8;
-};
+template <class C> struct ComplexStep;
+template <> struct ComplexStep<vek32fc> { using T = float; using V = f32x16; static constexpr int kStep = 16; };
+template <> struct ComplexStep<vek64fc> { using T = double; using V = f64x8; static constexpr int kStep = 8; };
 
 // The first n elements of a two-vector complex step as separated parts (dead lanes hold fill).
 inline void loadParts(const vek32fc* p, int n, f32x16 fill, f32x16& re, f32x16& im) {
