@@ -30,6 +30,7 @@ AnyFn vekvmGetLibVersion();
 }  // namespace vekvm::entry
 #undef VEKVM_GROUP
 
+namespace vekvm {
 namespace {
 
 // A test build can bind every export to one backend whatever the processor.
@@ -44,12 +45,13 @@ inline bool bindAvx512() {
 }
 
 }  // namespace
+}  // namespace vekvm
 
 #define VEKVM_BIND(name, ...)                                                             \
   using Fn_##name = __VA_ARGS__;                                                            \
   static Fn_##name* vekvmResolve_##name() __asm__("vekvmResolve_" #name) __attribute__((used)); \
   static Fn_##name* vekvmResolve_##name() {                                                 \
-    return reinterpret_cast<Fn_##name*>(bindAvx512() ? ::vekvm_avx512::entry::name()        \
+    return reinterpret_cast<Fn_##name*>(::vekvm::bindAvx512() ? ::vekvm_avx512::entry::name() \
                                                      : ::vekvm::entry::name());              \
   }                                                                                         \
   extern "C" VEKVM_API Fn_##name name __attribute__((ifunc("vekvmResolve_" #name)));

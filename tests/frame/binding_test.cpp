@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "frame/dispatch.h"
@@ -70,7 +71,8 @@ TEST(Binding, TheLibraryReadsTheProcessorAsTheCompilerDoes) {
 
 #if defined(VEKVM_BIND_AT_LOAD)
 
-// Every code symbol of a library file by address (the demangled names, local ones included).
+// Every code symbol of a library file by address (the demangled names, local ones included;
+// plain, weak and indirect functions).
 std::multimap<uintptr_t, std::string> codeSymbols(const char* path) {
   std::multimap<uintptr_t, std::string> out;
   const std::string cmd = std::string("nm -C --defined-only '") + path + "'";
@@ -81,7 +83,8 @@ std::multimap<uintptr_t, std::string> codeSymbols(const char* path) {
     unsigned long long addr;
     char type;
     int used = 0;
-    if (std::sscanf(line, "%llx %c %n", &addr, &type, &used) == 2 && (type == 't' || type == 'T')) {
+    if (std::sscanf(line, "%llx %c %n", &addr, &type, &used) == 2 &&
+        (type == 't' || type == 'T' || type == 'W' || type == 'w' || type == 'i')) {
       std::string name = line + used;
       while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
       out.emplace(uintptr_t(addr), name);
@@ -130,6 +133,23 @@ void expectBoundTo(const char* path, const std::string& ns) {
   }
   EXPECT_EQ(wrong, 0);
   dlclose(h);
+}
+
+// The two copies of the library are told apart by their namespace. Code outside both (a template
+// instance over plain types, say) would exist in each copy compiled with its own flags, and the
+// linker keeps one of them for both: the baseline could then run an AVX-512 instruction. Every
+// code symbol of the library file is in one of the namespaces, an exported name, or the
+// C runtime's own.
+TEST(Binding, NoCodeOutsideTheBackendNamespaces) {
+  const std::set<std::string> runtime = {"_init", "_fini", "frame_dummy", "register_tm_clones",
+                                         "deregister_tm_clones", "__do_global_dtors_aux"};
+  const std::set<std::string> exported(vekvm::kExportNames, vekvm::kExportNames + vekvm::kEntryCount);
+  int outside = 0;
+  for (const auto& [at, name] : codeSymbols(VEKVM_LIBRARY_PATH)) {
+    if (name.find("vekvm") != std::string::npos || exported.count(name) || runtime.count(name)) continue;
+    if (outside++ < 10) ADD_FAILURE() << "code outside the backends' namespaces: " << name;
+  }
+  EXPECT_EQ(outside, 0);
 }
 
 TEST(Binding, EachExportIsBoundToTheBackendThisProcessorRuns) {
