@@ -10,6 +10,7 @@
 #include "complex/ext_real.h"
 #include "complex/ext_trig.h"
 #include "platform/barrier.h"
+#include "platform/fpenv.h"
 
 namespace vekvm {
 
@@ -47,7 +48,7 @@ struct Part {
 
 inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised (x87, discarded)
 inline LD signedZero(bool neg) { return kZeros[neg]; }
-inline bool negative(LD v) { return (ext80SignExp(v) >> 15) != 0; }
+inline bool negative(LD v) { return (x87_image(v).se >> 15) != 0; }
 // Sign flips on bits: no arithmetic, so no flag and no change of a NaN's payload.
 inline double flip(double v) {
   return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ 0x8000000000000000u);

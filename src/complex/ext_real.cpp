@@ -5,6 +5,7 @@
 
 #include "arith/inv_sqrt_seed_table.h"
 #include "platform/barrier.h"
+#include "platform/fpenv.h"
 
 namespace vekvm {
 
@@ -54,17 +55,24 @@ struct Bits {
   uint32_t key() const { return (uint32_t(se) << 16) | uint32_t(m >> 48); }
 };
 inline Bits bits(LD x) {
-  Ext80Image im = std::bit_cast<Ext80Image>(x);
+  X87Image im = x87_image(x);
   return {im.m, im.se};
 }
-// x with its exponent field replaced (sign kept).
-inline LD withExp(LD x, unsigned field) {
-  Ext80Image im = std::bit_cast<Ext80Image>(x);
-  im.se = uint16_t((im.se & 0x8000) | field);
-  im.pad[0] = im.pad[1] = im.pad[2] = 0;
-  return std::bit_cast<LD>(im);
-}
 inline LD pow2(int k) { return X(uint16_t(16383 + k), kIntBit); }  // -16382 <= k <= 16383
+// 2^k as a double, for -1022 <= k <= 1023: built in an integer register, its 8-byte store
+// forwards to the x87 load (an extended image written in two parts does not).
+inline double pow2d(int k) { return std::bit_cast<double>(uint64_t(k + 1023) << 52); }
+// x*2^k, -16382 <= k <= 16383: the one product by the power of two.
+inline LD mulPow2(LD x, int k) {
+  if (k >= -1022 && k <= 1023) return x * pow2d(k);
+  return x * pow2(k);
+}
+// A normal x brought to [1, 2) with its sign (the exponent field e replaced by 16383), exactly.
+inline LD unitScale(LD x, unsigned e) {
+  int k = 16383 - int(e);
+  if (k < -16382) return (x * pow2(-8192)) * pow2(k + 8192);
+  return mulPow2(x, k);
+}
 inline float pow2f(int k) { return std::bit_cast<float>(uint32_t(k + 127) << 23); }
 
 inline LD defaultNan() { return opaque(kInf) * 0.0L; }
@@ -125,8 +133,8 @@ LD tableStep(LD sh, LD sl, int k, unsigned j, LnTable tab, LnOrder order) {
 LD lnOfPair(LD h, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
   Bits b = bits(h);
   int k = int(b.e()) - 16383;
-  LD m = withExp(h, 16383);
-  LD ls = (l == 0) ? 0.0L : l * pow2(-k);
+  LD m = unitScale(h, b.e());
+  LD ls = (l == 0) ? 0.0L : mulPow2(l, -k);
   LD sh = cutAbs(m, kCut32);
   LD sl = (m - sh) + ls;
   return tableStep(sh, sl, k + kExtra, unsigned(b.m >> 55) & 0xff, tab, order);
@@ -239,7 +247,7 @@ void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
 // the last product can overflow.
 LD halfExpLarge(LD a) {
   ExpParts e = expParts(a);
-  return ((e.hi + e.lo) * pow2(e.k - 33)) * k2p32;
+  return mulPow2(e.hi + e.lo, e.k - 33) * k2p32;
 }
 
 constexpr LD kCoshHi = X(0x4003, 0xd154000000000000u);       // 26.166015625
@@ -330,13 +338,16 @@ long double* extSqrt(long double* out, const long double* xp) {
   if (x == 0) return *out = x, out;
   if (b.neg()) return *out = defaultNan(), out;
   int e;
+  LD m;
   if (b.e() == 0) {
     x = x * X(0x40c7, kIntBit);  // 2^200
-    e = int(bits(x).e()) - 16583;
+    unsigned f = bits(x).e();
+    e = int(f) - 16583;
+    m = unitScale(x, f);
   } else {
     e = int(b.e()) - 16383;
+    m = unitScale(x, b.e());
   }
-  LD m = withExp(x, 16383);
   int p = e & 1;
   LD y = m * kOneTwo[p];
   // Low 9 significand bits of m + 2^55 + 1: round(256*(m - 1)), 0 ... 256.
@@ -345,7 +356,7 @@ long double* extSqrt(long double* out, const long double* xp) {
   LD d = -1.0L + (s * s) * y;  // s^2 y = 1 + d, |d| < 2^-8
   LD P = -0.5L + d * (0.375L + d * (-0.3125L + d * (0.2734375L + d * (-0.24609375L +
                                                                     d * (0.2255859375L - 0.20947265625L * d)))));
-  *out = ((y + (d * P) * y) * s) * pow2(e >> 1);
+  *out = mulPow2((y + (d * P) * y) * s, e >> 1);
   return out;
 }
 
@@ -462,6 +473,9 @@ long double* extExp(long double* out, const long double* xp) {
   if (x >= kOverflowBound) return *out = (e == 0x7fff) ? x : forcedOverflow(), out;
   if (x <= kUnderflowBound) return *out = (e == 0x7fff) ? 0.0L : forcedUnderflow(), out;
   ExpParts p = expParts(x);
+  // Both steps of the scaling are exact while 2^k is a normal double, so one product gives the
+  // same value there.
+  if (p.k >= -1022 && p.k <= 1023) return *out = (p.hi + p.lo) * pow2d(p.k), out;
   if (!b.neg()) return *out = ((p.hi + p.lo) * pow2(p.k - 8192)) * pow2(8192), out;
   LD s1 = pow2(p.k + 8192), s2 = pow2(-8192);
   if (x >= kSubnormalBound) return *out = ((p.hi + p.lo) * s1) * s2, out;
@@ -596,7 +610,7 @@ long double* extAsinh(long double* out, const long double* xp) {
       }
     }
     if (e < 0x4025) ln = lnOfPair(sh, sl, 0, LnTable::kAsinh);
-    else ln = lnOfPair(withExp(a, 16383), 0.0L, int(e) - 16382, LnTable::kAsinh);  // ln 2a
+    else ln = lnOfPair(unitScale(a, e), 0.0L, int(e) - 16382, LnTable::kAsinh);  // ln 2a
     return *out = ln * signedOneTable[b.neg()], out;
   }
   if (e >= 0x3ff8) {
@@ -653,7 +667,7 @@ long double* extAcosh(long double* out, const long double* xp) {
         sl = -1.0L / sh;
       }
     } else {
-      return *out = lnOfPair(withExp(x, 16383), 0.0L, int(e) - 16382, LnTable::kLn), out;
+      return *out = lnOfPair(unitScale(x, e), 0.0L, int(e) - 16382, LnTable::kLn), out;
     }
     return *out = lnOfPair(sh, sl, 0, LnTable::kLn), out;
   }

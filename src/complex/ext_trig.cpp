@@ -9,6 +9,7 @@
 
 #include "complex/ext_real.h"
 #include "platform/barrier.h"
+#include "platform/fpenv.h"
 
 namespace vekvm {
 
@@ -46,7 +47,7 @@ struct Bits {
   bool nan() const { return e() == 0x7fff && (m << 1) != 0; }
 };
 inline Bits bits(LD x) {
-  Ext80Image im = std::bit_cast<Ext80Image>(x);
+  X87Image im = x87_image(x);
   return {im.m, im.se};
 }
 inline LD fromBits(uint64_t m, unsigned se) { return ext80(uint16_t(se), m); }
