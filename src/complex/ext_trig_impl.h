@@ -132,7 +132,7 @@ inline Reduced reducePi4(LD a, unsigned e) {
     double out[2];
     int q = extTrigReduce(&a, 0, out);
     Pair r = renorm(out[0], out[1]);
-    return {r.hi, r.lo, q + 1};
+    return {r.hi, r.lo, int(uint32_t(q) + 1u)};  // q is taken modulo 2^32: only its low bits count
   }
   LD y = a * LD(kFourOverPi);
   if (y < 1.0L) return {a, 0.0L, 0};
@@ -226,7 +226,7 @@ inline LD sinOf(const Reduced& rd, bool neg) {
 }
 inline LD cosOf(const Reduced& rd) {
   LD v = (rd.n & 2) ? sinReduced(rd.hi, rd.lo) : cosReduced(rd.hi, rd.lo);
-  return (((rd.n + 2) >> 2) & 1) ? -v : v;
+  return (((uint32_t(rd.n) + 2u) >> 2) & 1) ? -v : v;
 }
 
 // ---- Tangent ----
