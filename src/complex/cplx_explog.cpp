@@ -15,6 +15,9 @@ double* cplxLog10_64fc(double* out, const double* z) {
 double* cplxPow_64fc(double* out, const double* a, const double* b) {
   return cplx_impl::cplxPow_64fc(out, a, b);
 }
+double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b) {
+  return cplx_impl::cplxPowDoubleExponent_64fc(out, a, b);
+}
 double* cplxSqrt_64fc(double* out, const double* z) {
   return cplx_impl::cplxSqrt_64fc(out, z);
 }

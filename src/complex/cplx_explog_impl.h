@@ -100,6 +100,19 @@ inline LD nearUnitModulusMinusOne(LD M, LD m) {
   return v[5] + rest;
 }
 
+// The same sum as a pair: the distilled last term and the rounded sum of the others.
+inline trig::Pair nearUnitModulusMinusOnePair(LD M, LD m) {
+  LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
+  LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
+  LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  }
+  LD rest = v[0];
+  for (int i = 1; i < 5; ++i) rest += v[i];
+  return trig::renorm(v[5], rest);
+}
+
 // Both parts finite: (ln|z|, atan2(y, x)) in extended, ln|z| = 0.5*ln(x^2 + y^2) formed as
 // 0.5*log1p((M^2 - 1) + m^2) near the unit circle, where the plain sum would cancel.
 inline void lnFinite(double x, double y, LD* re, LD* im) {
@@ -119,6 +132,69 @@ inline void lnFinite(double x, double y, LD* re, LD* im) {
   extAtan2(im, &yl, &xl);
 }
 
+
+// ---- ln|a| to about 80 bits, for the power ----
+
+constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f7d1cf0000u);  // ln 2 to 48 bits: k*kLn2Hi is exact
+constexpr LD kLn2Lo = X(0x3fcd, 0xf35793c7673007e6u);  // ln 2 - kLn2Hi = 1.6885250050761978e-15
+constexpr LD kThird = X(0x3ffd, 0xaaaaaaaaaaaaaaabu), kFifth = X(0x3ffc, 0xcccccccccccccccdu);
+constexpr LD kSixth = X(0x3ffc, 0xaaaaaaaaaaaaaaabu), kSeventh = X(0x3ffc, 0x9249249249249249u);
+constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);
+
+// ln(1 + v) for v = vh + vl, |v| < 2^-8.8, as a pair to about 2^-82 |v|: the v^2/2 term from
+// the exact square of vh, the terms v^3/3 ... v^9/9 (v^10/10 < 2^-90) in extended.
+inline trig::Pair log1pSmallPair(LD vh, LD vl) {
+  const trig::Pair sq = trig::twoProd(vh, vh);
+  const LD v3 = sq.hi * vh;
+  const LD rest = v3 * (kThird + vh * (-0.25L + vh * (kFifth + vh * (-kSixth + vh * (kSeventh +
+                                                                          vh * (-0.125L + vh * kNinth))))));
+  const trig::Pair h = trig::twoSum(vh, -0.5L * sq.hi);
+  return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
+}
+
+// ln(hh + hl) for a positive normal hh and |hl| <= ulp(hh): the table step of the extended
+// logarithm (an 11-bit reciprocal r of the leading significand bits, -ln r from its hi + lo
+// table, r*m - 1 exact on a 32-bit head) with every sum kept as a pair.
+inline trig::Pair lnPair(LD hh, LD hl) {
+  const X87Image im = x87_image(hh);
+  const unsigned e = im.se & 0x7fff;
+  const int k = int(e) - 16383;
+  const LD m = real::unitScale(hh, e), ml = hl == 0 ? 0.0L : real::mulPow2(hl, -k);
+  const unsigned j = unsigned(im.m >> 55) & 0xff;
+  const LD r = extLnRcpTable[j];
+  const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
+  const trig::Pair v = trig::twoSum(r * sh - 1.0L, r * sl);  // r*sh - 1 exact
+  const trig::Pair l = log1pSmallPair(v.hi, v.lo);
+  const LD kf = LD(k);
+  const trig::Pair t = trig::twoSum(kf * kLn2Hi, LD(extLnTable[j][0]));  // both exact
+  const trig::Pair u = trig::twoSum(t.hi, l.hi);
+  return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
+}
+
+// ln|x + iy| for finite x, y not both zero. The squares are exact pairs; near the unit circle
+// the distilled (M^2 - 1) + m^2 keeps its remainder as the low part and ln(1 + t) is taken by
+// the series below 2^-9 (no table cancellation there) or of the pair 1 + t above.
+inline trig::Pair lnModulusPair(double x, double y) {
+  const LD a = opaque_x87(LD(absScalar_64f(x))), b = opaque_x87(LD(absScalar_64f(y)));
+  const LD M = a > b ? a : b, m = a > b ? b : a;
+  const trig::Pair M2 = trig::twoProd(M, M), m2 = trig::twoProd(m, m);
+  const trig::Pair hs = trig::twoSum(M2.hi, m2.hi);
+  const trig::Pair h = trig::renorm(hs.hi, hs.lo + (M2.lo + m2.lo));
+  trig::Pair l;
+  const LD d = h.hi - 1.0L;
+  if ((d < 0 ? -d : d) <= kNearUnit) {
+    const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
+    if ((t.hi < 0 ? -t.hi : t.hi) < X(0x3ff6, kIntBit)) {  // 2^-9
+      l = log1pSmallPair(t.hi, t.lo);
+    } else {
+      const trig::Pair one = trig::twoSum(1.0L, t.hi);
+      l = lnPair(one.hi, one.lo + t.lo);
+    }
+  } else {
+    l = lnPair(h.hi, h.lo);
+  }
+  return {0.5L * l.hi, 0.5L * l.lo};
+}
 }  // namespace
 
 inline double* cplxExp_64fc(double* out, const double* z) {
@@ -235,7 +311,10 @@ inline double* cplxLog10_64fc(double* out, const double* z) {
   return out;
 }
 
-inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
+// a^b with b*ln a formed in double, each product rounded: the power of the 32fc loops, whose
+// results are rounded to single precision, and of the special values (a zero base, a part
+// infinite or NaN) of the 64fc power below.
+inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b) {
   double L[2];
   cplxLn_64fc(L, a);
   // b * ln a in double arithmetic: four products, a difference and a sum, each rounded. The
@@ -245,6 +324,48 @@ inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
   const double p2 = opaque(b[0] * L[1]), p3 = opaque(b[1] * L[0]);
   const double w[2] = {p0 - p1, p2 + p3};
   return cplxExp_64fc(out, w);
+}
+
+// a^b for 64fc. An error d in w = b ln a moves the result by the factor e^d, so w must be
+// known to far better than the double (or even extended) rounding of its parts once |w| is
+// large: the angle Im w to about 2^-63 absolute keeps a part as small as 2^-10 |a^b| within an
+// ulp. ln a is therefore formed as two pairs (about 80 bits each), the products with b exactly,
+// and the exponential of the pair w = wh + wl is e^wh (cos wh, sin wh) corrected to first order
+// in wl (|wl| <= ulp(wh) / 2). A zero base and infinite or NaN parts keep the special values of
+// cplxPowDoubleExponent_64fc.
+inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
+  const Part pa0(a[0]), pa1(a[1]), pb0(b[0]), pb1(b[1]);
+  if (!(pa0.finite() && pa1.finite() && pb0.finite() && pb1.finite()) || (pa0.zero() && pa1.zero()))
+    return cplxPowDoubleExponent_64fc(out, a, b);
+  const trig::Pair re = lnModulusPair(a[0], a[1]);
+  const trig::Pair im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
+  const LD b0 = opaque_x87(LD(b[0])), b1 = opaque_x87(LD(b[1]));
+  // w = (b0 re - b1 im, b0 im + b1 re): the four head products exact, the tails to first order.
+  const trig::Pair p0 = trig::twoProd(b0, re.hi), p1 = trig::twoProd(b1, im.hi);
+  const trig::Pair p2 = trig::twoProd(b0, im.hi), p3 = trig::twoProd(b1, re.hi);
+  trig::Pair wr = trig::twoSum(p0.hi, -p1.hi), wi = trig::twoSum(p2.hi, p3.hi);
+  wr = trig::renorm(wr.hi, wr.lo + ((p0.lo - p1.lo) + (b0 * re.lo - b1 * im.lo)));
+  const LD wiTail = wi.lo + ((p2.lo + p3.lo) + (b0 * im.lo + b1 * re.lo));
+  if (wiTail != 0) wi = trig::renorm(wi.hi, wiTail);
+  // An exact zero angle (such as a positive real base with a real exponent) keeps the sign of
+  // the sum of its products, and the result is e^wr beside it.
+  if (wi.hi == 0) {
+    LD e;
+    extExp(&e, &wr.hi);
+    return storeSignallingUnderflow(out, double(e + e * wr.lo), double(wi.hi));
+  }
+  LD s, c;
+  extSinCos(&wi.hi, &s, &c);
+  const LD cs = c - s * wi.lo, sn = s + c * wi.lo;
+  if ((x87_image(wr.hi).se & 0x7fff) < 0x400a) {  // |wr| < 2^11
+    LD e;
+    extExp(&e, &wr.hi);
+    e = e + e * wr.lo;
+    return storeSignallingUnderflow(out, double(e * cs), double(e * sn));
+  }
+  // |wr| >= 2^11: e^wr is beyond every double; its infinity or zero is forced with the flag.
+  const LD F = wr.hi < 0 ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
+  return storeSignallingUnderflow(out, double(F * cs), double(F * sn));
 }
 
 inline double* cplxSqrt_64fc(double* out, const double* z) {
@@ -304,6 +425,7 @@ using explog::cplxExp_64fc;
 using explog::cplxLn_64fc;
 using explog::cplxLog10_64fc;
 using explog::cplxPow_64fc;
+using explog::cplxPowDoubleExponent_64fc;
 using explog::cplxSqrt_64fc;
 
 }  // namespace

@@ -609,6 +609,47 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   return *out = sg * r, out;
 }
 
+// atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
+// steps of extAtan2 with the last sum left unrounded, for callers that multiply the angle by a
+// large factor (the complex power). About 85 bits: the table angles carry 32 + 53.
+inline Pair atan2Pair(LD y, LD x) {
+  static constexpr LD k2p8192 = X(0x5fff, kIntBit), k2m8192 = X(0x1fff, kIntBit);
+  Bits by = bits(y), bx = bits(x);
+  LD sg = signedOneTable[by.neg()];
+  auto scaled = [&](Pair p) { return Pair{sg * p.hi, sg * p.lo}; };
+  if (y == 0) return bx.neg() ? scaled({kPiHi, kPiLo}) : Pair{sg * 0.0L, 0.0L};
+  if (x == 0) return scaled({kPi2Hi, kPi2Lo});
+  if (by.e() < 0x2000 && bx.e() < 0x2000) {
+    y *= k2p8192, x *= k2p8192;
+  } else if (by.e() > 0x5ffe && bx.e() > 0x5ffe) {
+    y *= k2m8192, x *= k2m8192;
+  }
+  by = bits(y), bx = bits(x);
+  LD ay = absOf(y), ax = absOf(x);
+  bool xneg = bx.neg();
+  int ey = int(by.e()), ex = int(bx.e());
+  // base + sign*(t + atan tail of t), renormalised.
+  auto plus = [&](LD baseHi, LD baseLo, Pair t, bool minus) {
+    LD th = minus ? -t.hi : t.hi, tl = minus ? -t.lo : t.lo, tail = minus ? -atanTail(t.hi) : atanTail(t.hi);
+    Pair s = twoSum(baseHi, th);
+    return scaled(renorm(s.hi, s.lo + (baseLo + (tl + tail))));
+  };
+  if (ax <= ay) {
+    if (ey - ex > 12) return plus(kPi2Hi, kPi2Lo, divPair(ax, 0.0L, ay, 0.0L), !xneg);  // pi/2 -+ atan(ax/ay)
+    TableStep ts = tableStep(ax, ay);
+    Pair th = xneg ? theta(256 + ts.i) : theta(256 - ts.i);
+    return plus(th.hi, th.lo, ts.t, !xneg);
+  }
+  if (ex - ey > 12) {
+    Pair q = divPair(ay, 0.0L, ax, 0.0L);
+    if (!xneg) return plus(0.0L, 0.0L, q, false);
+    return plus(kPiHi, kPiLo, q, true);
+  }
+  TableStep ts = tableStep(ay, ax);
+  Pair th = xneg ? theta(512 - ts.i) : theta(ts.i);
+  return plus(th.hi, th.lo, ts.t, xneg);
+}
+
 // ---- Arc sine and arc cosine ----
 
 namespace {
@@ -665,6 +706,7 @@ inline LD asinAcos(LD x, Inverse which) {
 }  // namespace trig
 
 using trig::extSin;
+using trig::atan2Pair;
 using trig::extCos;
 using trig::extTan;
 using trig::extSinCos;

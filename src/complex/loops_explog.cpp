@@ -14,7 +14,7 @@ int log10Loop_64fc(const vek64fc* src, vek64fc* dst, int len) {
 }
 
 int powLoop_32fc(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kTwoSources, cplx_impl::cplxPow_64fc, true>(src1, src2, dst, len);
+  return complexElementLoop<LoopShape::kTwoSources, cplx_impl::cplxPowDoubleExponent_64fc, true>(src1, src2, dst, len);
 }
 int powLoop_64fc(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
   return complexElementLoop<LoopShape::kTwoSources, cplx_impl::cplxPow_64fc, true>(src1, src2, dst, len);
@@ -22,7 +22,7 @@ int powLoop_64fc(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len
 
 // The scalar exponent is the loop's own by-value copy: writes to dst never change it.
 int powxLoop_32fc(const vek32fc* src, vek32fc value, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kScalarOperand, cplx_impl::cplxPow_64fc, true>(src, &value, dst, len);
+  return complexElementLoop<LoopShape::kScalarOperand, cplx_impl::cplxPowDoubleExponent_64fc, true>(src, &value, dst, len);
 }
 int powxLoop_64fc(const vek64fc* src, vek64fc value, vek64fc* dst, int len) {
   return complexElementLoop<LoopShape::kScalarOperand, cplx_impl::cplxPow_64fc, true>(src, &value, dst, len);
