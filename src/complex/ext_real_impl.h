@@ -330,7 +330,6 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // ---- Square root ----
 
 [[gnu::always_inline]] inline long double* extSqrt(long double* out, const long double* xp) {
-  static constexpr LD kIndexRound = X(0x4036, 0x8000000000000100u);  // 2^55 + 1
   static constexpr LD kOneTwo[2] = {1.0L, 2.0L};
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
@@ -339,19 +338,27 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   if (b.neg()) return *out = defaultNan(), out;
   int e;
   LD m;
+  uint64_t mx = b.m;  // the significand of m
   if (b.e() == 0) {
     x = x * X(0x40c7, kIntBit);  // 2^200
-    unsigned f = bits(x).e();
-    e = int(f) - 16583;
-    m = unitScale(x, f);
+    Bits bs = bits(x);
+    e = int(bs.e()) - 16383 - 200;
+    mx = bs.m;
+    m = unitScale(x, bs.e());
   } else {
     e = int(b.e()) - 16383;
     m = unitScale(x, b.e());
   }
   int p = e & 1;
   LD y = m * kOneTwo[p];
-  // Low 9 significand bits of m + 2^55 + 1: round(256*(m - 1)), 0 ... 256.
-  unsigned i = (unsigned(bits(m + kIndexRound).m) & 0x1ff) + 256 * p;
+  // The low 9 significand bits of m + (2^55 + 1), round(256*(m - 1)) = 0 ... 256, from the
+  // significand of m itself: the sum rounds m to a multiple of 2^-8, ties to even, and adds
+  // 2^8 + 2^63 in those units. The integer steps keep the addition and a store and reload of
+  // its result off the chain of the square root.
+  // Without a branch: one up exactly when rem + (q & 1) exceeds half of 2^55.
+  uint64_t q = mx >> 55, rem = mx & ((uint64_t{1} << 55) - 1);
+  q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
+  unsigned i = (unsigned(q + 256) & 0x1ff) + 256 * p;
   LD s = invSqrtSeedTable[i];
   LD d = -1.0L + (s * s) * y;  // s^2 y = 1 + d, |d| < 2^-8
   LD P = -0.5L + d * (0.375L + d * (-0.3125L + d * (0.2734375L + d * (-0.24609375L +
