@@ -182,12 +182,6 @@ inline bool quotientOfSpecials(T a, T b, T c, T d, T& re, T& im) {
   return true;
 }
 
-// The complex step helpers live in the frame beside the complex loads and stores.
-using vekvm::joinPairs;
-using vekvm::loadStep;
-using vekvm::splitPairs;
-using vekvm::storeStep;
-
 // ---- range tests of the double-precision kernels ------------------------------------------------
 // Per lane: the upper word of |v| lies outside [lo, hi]. Zeros, subnormals, infinities and
 // NaNs all lie outside the ranges used.

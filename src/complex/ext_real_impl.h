@@ -8,6 +8,7 @@
 #include "complex/ext_real.h"
 
 #include "arith/inv_sqrt_seed_table.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
@@ -15,26 +16,12 @@ namespace vekvm::cplx_impl {
 namespace {
 namespace real {
 
-
-
 namespace {
 
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
-
-constexpr uint64_t kIntBit = 0x8000000000000000u;
-constexpr LD kInf = X(0x7fff, kIntBit);
 constexpr LD kHuge = X(0x670f, kIntBit);   // 2^10000: squared, it overflows
-constexpr LD kTiny = X(0x18ef, kIntBit);   // 2^-10000: squared, it underflows
-constexpr LD k2p75 = X(0x404a, kIntBit);   // 2^75
-constexpr LD k2m75 = X(0x3fb4, kIntBit);   // 2^-75
-constexpr LD kShift63 = X(0x403e, 0xc000000000000000u);  // 1.5*2^63: rounds to an integer
 constexpr LD kCut32 = X(0x401f, 0xc000000000000000u);    // 1.5*2^32
 constexpr LD kCut48 = X(0x402f, 0xc000000000000000u);    // 1.5*2^48
-constexpr LD kCut52 = X(0x4033, 0xc000000000000000u);    // 1.5*2^52
 constexpr LD kCut53 = X(0x4034, 0xc000000000000000u);    // 1.5*2^53
-constexpr LD kDekker = X(0x401f, 0x8000000080000000u);   // 2^32 + 1
-constexpr LD k2p32 = X(0x401f, kIntBit);                 // 2^32
 constexpr LD kLn2 = X(0x3ffe, 0xb17217f7d1cf79acu);      // 0.6931471805599453094
 
 // Exponential reduction: x = n*ln2/256 + r, n = 256*k + j.
@@ -46,18 +33,6 @@ constexpr LD kQ2 = X(0x3ffa, 0xaaaaaaaaaaa0e910u);
 constexpr LD kQ3 = X(0x3ff8, 0x88888b443e6bdc82u);
 constexpr LD kQ4 = X(0x3ff5, 0xb60b6439b9331bc1u);
 
-struct Bits {
-  uint64_t m;
-  unsigned se;  // sign and exponent field
-  unsigned e() const { return se & 0x7fff; }
-  bool neg() const { return se >> 15; }
-  bool nan() const { return e() == 0x7fff && (m << 1) != 0; }
-  uint32_t key() const { return (uint32_t(se) << 16) | uint32_t(m >> 48); }
-};
-inline Bits bits(LD x) {
-  X87Image im = x87_image(x);
-  return {im.m, im.se};
-}
 inline LD pow2(int k) { return X(uint16_t(16383 + k), kIntBit); }  // -16382 <= k <= 16383
 // 2^k as a double, for -1022 <= k <= 1023: built in an integer register, its 8-byte store
 // forwards to the x87 load (an extended image written in two parts does not).
@@ -75,12 +50,8 @@ inline LD unitScale(LD x, unsigned e) {
 }
 inline float pow2f(int k) { return std::bit_cast<float>(uint32_t(k + 127) << 23); }
 
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }
 inline LD forcedOverflow() { return opaque(kHuge) * kHuge; }
 inline LD forcedUnderflow() { return opaque(kTiny) * kTiny; }
-inline LD cutAbs(LD v, LD q) { return (v + q) - q; }
-inline LD cutRel(LD v, LD q) { return (v + q * v) - q * v; }
-inline LD dekkerHi(LD v) { return kDekker * v - k2p32 * v; }
 
 // Result x (or 1 + x) of a helper for |x| < 2^-75, rounded off x toward the true value's side
 // with inexact raised: away from zero or toward zero. Zeros give themselves.
@@ -93,12 +64,6 @@ inline LD tinyForm(LD x, bool away) {
   }
   LD big = x * k2p75;
   return (away ? big + x : big - x) * k2m75;
-}
-
-inline LD horner(LD x, const LD* c, int n) {  // c[0] + c[1] x + ... + c[n-1] x^(n-1)
-  LD p = c[n - 1];
-  for (int i = n - 2; i >= 0; --i) p = c[i] + x * p;
-  return p;
 }
 
 // ---- The table step of the logarithm ----

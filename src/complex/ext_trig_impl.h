@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "complex/ext_real_impl.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
@@ -19,47 +20,19 @@ namespace vekvm::cplx_impl {
 namespace {
 namespace trig {
 
-
 #define D(b) std::bit_cast<double>(uint64_t{b})
 
 namespace {
 
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
-
-constexpr uint64_t kIntBit = 0x8000000000000000u;
-constexpr LD kInf = X(0x7fff, kIntBit);
 constexpr LD kDefaultNan = X(0xffff, 0xc000000000000000u);  // the stored default NaN
-constexpr LD kTiny = X(0x18ef, kIntBit);                     // 2^-10000
-constexpr LD k2p75 = X(0x404a, kIntBit);                     // 2^75
-constexpr LD k2m75 = X(0x3fb4, kIntBit);                     // 2^-75
-constexpr LD kShift63 = X(0x403e, 0xc000000000000000u);      // 1.5*2^63: rounds to an integer
-constexpr LD kCut52 = X(0x4033, 0xc000000000000000u);        // 1.5*2^52: 12-bit heads
-constexpr LD kDekker = X(0x401f, 0x8000000080000000u);       // 2^32 + 1
-constexpr LD k2p32 = X(0x401f, kIntBit);                     // 2^32
 
 constexpr LD kPi2 = X(0x3fff, 0xc90fdaa22168c235u);   // pi/2 = 1.5707963267948966192
 constexpr LD kPi4 = X(0x3ffe, 0xc90fdaa22168c235u);   // pi/4
 constexpr LD kPi34 = X(0x4000, 0x96cbe3f9990e91a8u);  // 3pi/4
 constexpr LD kPi = X(0x4000, 0xc90fdaa22168c235u);    // pi
 
-struct Bits {
-  uint64_t m;
-  unsigned se;
-  unsigned e() const { return se & 0x7fff; }
-  bool neg() const { return se >> 15; }
-  bool nan() const { return e() == 0x7fff && (m << 1) != 0; }
-};
-inline Bits bits(LD x) {
-  X87Image im = x87_image(x);
-  return {im.m, im.se};
-}
 inline LD fromBits(uint64_t m, unsigned se) { return ext80(uint16_t(se), m); }
 
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }
-inline LD cutRel(LD v, LD q) { return (v + q * v) - q * v; }
-inline LD cutAbs(LD v, LD q) { return (v + q) - q; }
-inline LD dekkerHi(LD v) { return kDekker * v - k2p32 * v; }
 inline LD absOf(LD x) { return x < 0 ? -x : x; }
 
 // x rounded off toward zero (away = false) or away from zero, inexact raised; for |x| < 2^-75,
@@ -105,12 +78,6 @@ inline Pair divPair(LD nh, LD nl, LD dh, LD dl) {
   Pair p = twoProd(q0, dh);
   LD rem = ((nh - p.hi) - p.lo) + (nl - q0 * dl);
   return renorm(q0, rem * y);
-}
-
-inline LD horner(LD x, const LD* c, int n) {  // c[0] + c[1] x + ... + c[n-1] x^(n-1)
-  LD p = c[n - 1];
-  for (int i = n - 2; i >= 0; --i) p = c[i] + x * p;
-  return p;
 }
 
 // ---- Reduction by pi/4 ----

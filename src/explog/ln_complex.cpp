@@ -41,11 +41,6 @@ namespace vekvm {
 
 namespace {
 
-using cplx::isInf;
-using cplx::isNaN;
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-
 // ---- 32fc: the element routine ------------------------------------------------------------------
 // ln(1 + v) / v, the near-unit polynomial of the accurate class (and of the routine).
 constexpr uint64_t kNear32[4] = {
@@ -307,9 +302,8 @@ struct Ln32fc {
   };
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 one = splat(1.0f);  // dead lanes compute ln(1 + i), in range
-    f32x16 v0, v1, re, im;
-    cplx::loadStep(s, n, 8, one, v0, v1);
-    cplx::splitPairs(v0, v1, re, im);
+    f32x16 re, im;
+    loadParts(s, n, one, re, im);
     const uint32_t special = outOfRange32(re) | outOfRange32(im);
     const Square lo = square(cvt_lo_f64(re), cvt_lo_f64(im));
     const Square hi = square(cvt_hi_f64(re), cvt_hi_f64(im));
@@ -318,10 +312,10 @@ struct Ln32fc {
     const f32x16 lnNear = nearUnit<K>(lo.v, hi.v);
     const f32x16 real = splat(0.5f) * select(far, lnFar, lnNear);
     const f32x16 imag = K == C32::kA24 ? angleFive(re, im) : angleOne<K>(re, im);
-    cplx::joinPairs(real, imag, o.v0, o.v1);
+    joinPairs(real, imag, o.v0, o.v1);
     return special;
   }
-  static void store(vek32fc* d, int n, const Out& o) { cplx::storeStep(d, n, 8, o.v0, o.v1); }
+  static void store(vek32fc* d, int n, const Out& o) { storeStep(d, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* in, vek32fc* out) {
     return lnSpecial_32fc(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out));
   }
@@ -610,9 +604,8 @@ struct Ln64fc {
   template <bool kTail>
   static uint32_t run(const vek64fc* s, int n, Out& o) {
     const f64x8 one = splat(1.0);  // dead lanes compute ln(1 + i), in range
-    f64x8 v0, v1, re, im;
-    cplx::loadStep(s, n, 4, one, v0, v1);
-    cplx::splitPairs(v0, v1, re, im);
+    f64x8 re, im;
+    loadParts(s, n, one, re, im);
     const mask8 special = outOfRange64(re) | outOfRange64(im);
     const f64x8 zero = splat(0.0);
     const f64x8 a = abs(select(special, zero, re)), b = abs(select(special, zero, im));
@@ -624,13 +617,13 @@ struct Ln64fc {
     const f64x8 lnS = select(near, lnNear64(sM, sm), lnFar64(M, m, sM, sm));
     const f64x8 real = splat(0.5) * lnS;
     const f64x8 imag = angle64<kTail>(a, b, re) | sign_of(im);
-    cplx::joinPairs(real, imag, o.v0, o.v1);
+    joinPairs(real, imag, o.v0, o.v1);
     return special;
   }
   static uint32_t compute(const vek64fc* s, int n, Out& o) { return run<false>(s, n, o); }
   // The one-element tail: the angle's low sum is formed with the product rounded by itself.
   static uint32_t computeTail(const vek64fc* s, Out& o) { return run<true>(s, 1, o); }
-  static void store(vek64fc* d, int n, const Out& o) { cplx::storeStep(d, n, 4, o.v0, o.v1); }
+  static void store(vek64fc* d, int n, const Out& o) { storeStep(d, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* in, vek64fc* out) {
     return lnSpecial_64fc(reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
   }
