@@ -101,11 +101,14 @@ inline void lnFinite(double x, double y, LD* re, LD* im) {
 
 // ---- ln|a| to about 80 bits, for the power ----
 
+// 0.6931471805599436209
 constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f7d1cf0000u);  // ln 2 to 48 bits: k*kLn2Hi is exact
 constexpr LD kLn2Lo = X(0x3fcd, 0xf35793c7673007e6u);  // ln 2 - kLn2Hi = 1.6885250050761978e-15
+// 0.33333333333333333334, 0.20000000000000000
 constexpr LD kThird = X(0x3ffd, 0xaaaaaaaaaaaaaaabu), kFifth = X(0x3ffc, 0xcccccccccccccccdu);
+// 0.16666666666666666667, 0.14285714285714285714
 constexpr LD kSixth = X(0x3ffc, 0xaaaaaaaaaaaaaaabu), kSeventh = X(0x3ffc, 0x9249249249249249u);
-constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);
+constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);  // 0.11111111111111111111
 
 // ln(1 + v) for v = vh + vl, |v| < 2^-8.8, as a pair to about 2^-82 |v|: the v^2/2 term from
 // the exact square of vh, the terms v^3/3 ... v^9/9 (v^10/10 < 2^-90) in extended.

@@ -1,7 +1,7 @@
 """Check the bit-pattern constants of the library sources against the values their comments give.
 
 A constant is a hexadecimal literal of 8 digits (a float) or 16 digits (a double) in the code part
-of a line. Where the line's comment starts with a value (a decimal, a hexadecimal float, a power
+of a line, or an x87 extended number written X(sign and exponent, significand). Where the line's comment starts with a value (a decimal, a hexadecimal float, a power
 of two, or a small expression of them such as `1.5*2^52` or `2^47 + 1`, optionally after a
 coefficient's label such as `c3`), the value rounded to the constant's format must give the constant's bits;
 with several constants on a line, a comment holding as many values separated by commas pairs
@@ -11,6 +11,8 @@ them in order. A comment that calls its value approximate ("about", "~") makes n
     check_constants.py            fail on any pair that disagrees
     check_constants.py --bare     also list the constants without a value (masks and small
                                   integers aside), per file
+    check_constants.py --strict   fail on those too, outside src/platform/ (whose series
+                                  coefficients carry their formulas, ln2^k/k!)
 """
 import glob
 import os
@@ -25,8 +27,28 @@ HEX = re.compile(r"(?<![\w.])0x([0-9a-fA-F]{16}|[0-9a-fA-F]{8})(?:u|ull|ul|ll|l)
 APPROX = re.compile(r"^(about|approximately|roughly|near|nearly|just|~)\b", re.I)
 
 
+EXT = re.compile(r"\bX\(0x([0-9a-fA-F]{4}),\s*(?:0x([0-9a-fA-F]{16})u?|(kIntBit))\)")
+
+
+def patterns(code):
+    """The constants of a line's code, in order: 8 or 16 hex digits, or "X" + 4 + 16 digits for
+    an x87 extended number written X(sign and exponent, significand)."""
+    found = [(m.start(), "X" + m.group(1) + (m.group(2) or "8000000000000000")) for m in EXT.finditer(code)]
+    rest = EXT.sub(lambda m: " " * len(m.group(0)), code)
+    found += [(m.start(), m.group(1)) for m in HEX.finditer(rest)]
+    return [d for _, d in sorted(found)]
+
+
 def decode(digits):
-    """The exact value of a float (8 hex digits) or double (16) bit pattern; None for Inf/NaN."""
+    """The exact value of a float (8 hex digits), double (16) or extended ("X" + 20) bit pattern;
+    None for Inf/NaN."""
+    if digits.startswith("X"):
+        se, m = int(digits[1:5], 16), int(digits[5:], 16)
+        e = se & 0x7FFF
+        if e == 0x7FFF:
+            return None
+        mag = Fraction(m) * Fraction(2) ** (max(e, 1) - 16383 - 63)
+        return -mag if se >> 15 else mag
     v = int(digits, 16)
     if len(digits) == 8:
         sign, exp, frac, ebits, fbits = v >> 31, (v >> 23) & 0xFF, v & 0x7FFFFF, 8, 23
@@ -44,7 +66,7 @@ def decode(digits):
 
 def round_to(value, digits):
     """value rounded to nearest-even in the format of the pattern; returns the exact result."""
-    fbits, emin, emax = (23, -126, 127) if len(digits) == 8 else (52, -1022, 1023)
+    fbits, emin, emax = {8: (23, -126, 127), 16: (52, -1022, 1023), 21: (63, -16382, 16383)}[len(digits)]
     if value == 0:
         return Fraction(0)
     sign = -1 if value < 0 else 1
@@ -184,8 +206,19 @@ def readings(digits):
 
 
 def agrees(digits, value):
-    return any(round_to(value, d) == have for d in ([digits] if len(digits) == 16 else [digits, digits + "0" * 8])
-               for have in [decode(d)] if have is not None)
+    """Whether value stands for the pattern: rounded to its format it gives the pattern's value.
+    An 8-digit pattern may be read as an upper word too. An extended constant's comment may give
+    its value to double precision only (a relative difference below 2^-52)."""
+    if digits.startswith("X"):
+        have = decode(digits)
+        if have is None:
+            return False
+        return round_to(value, digits) == have or (have != 0 and abs(have - value) < abs(have) * Fraction(1, 2**52))
+    for d in [digits] if len(digits) == 16 else [digits, digits + "0" * 8]:
+        have = decode(d)
+        if have is not None and round_to(value, d) == have:
+            return True
+    return False
 
 
 def mentioned(digits, text):
@@ -246,6 +279,8 @@ def code_and_comment(line):
 
 
 def mask_like(digits):
+    if digits.startswith("X"):
+        return False
     v = int(digits, 16)
     if v == 0:
         return True
@@ -265,7 +300,8 @@ def sources():
 
 
 def main(argv):
-    bare_report = "--bare" in argv
+    strict = "--strict" in argv
+    bare_report = "--bare" in argv or strict
     bad = checked = 0
     bare = {}
     for path in sorted(sources()):
@@ -274,9 +310,7 @@ def main(argv):
             lines = f.read().split("\n")
         for no, line in enumerate(lines, 1):
             code, comment = code_and_comment(line)
-            # The significand of an x87 long double, X(exponent, significand), is no float.
-            code = re.sub(r"X\(0x[0-9a-fA-F]{4},\s*0x[0-9a-fA-F]{16}u?\)", "X(...)", code)
-            pats = HEX.findall(code)
+            pats = patterns(code)
             if not pats:
                 continue
             values = leading_values(comment) if comment is not None else None
@@ -302,6 +336,10 @@ def main(argv):
         for rel, nos in sorted(bare.items()):
             print(f"bare: {rel}: {len(nos)} (lines {', '.join(map(str, nos[:12]))}{' ...' if len(nos) > 12 else ''})")
     print(f"{checked - bad} constants agree with their comments, {bad} disagree")
+    if strict:
+        lacking = sum(len(nos) for rel, nos in bare.items() if not rel.startswith("src/platform/"))
+        print(f"{lacking} constants outside src/platform/ without their value")
+        bad += lacking
     return 1 if bad else 0
 
 
