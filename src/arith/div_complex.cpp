@@ -137,14 +137,7 @@ inline int finiteQuotient64fc(double a, double b, double c, double d, double& re
 
 // ---- vector kernels -------------------------------------------------------------------------------
 // 32fc, 16 elements per step, parts separated and widened.
-struct Quotient32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
+struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
   static void half(f64x8 a, f64x8 b, f64x8 c, f64x8 d, f32x8& re, f32x8& im) {
     const f64x8 nre = fma(c, a, b * d);
     const f64x8 nim = fma(b, c, -(a * d));
@@ -164,7 +157,6 @@ struct Quotient32fc {
     joinPairs(re, im, o.v0, o.v1);
     return uint32_t(is_inf_or_nan(re) | is_inf_or_nan(im));
   }
-  static void store(vek32fc* dst, int n, const Out& o) { storeStep(dst, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
     return divSpecial_32fc(reinterpret_cast<const float*>(x), reinterpret_cast<const float*>(y),
                            reinterpret_cast<float*>(r));
@@ -173,14 +165,7 @@ struct Quotient32fc {
 
 // 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
 // correction, double-double numerators.
-struct Quotient64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 v0, v1;
-  };
+struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
     f64x8 a, b, c, d;
@@ -202,7 +187,6 @@ struct Quotient64fc {
     joinPairs(re, im, o.v0, o.v1);
     return out;
   }
-  static void store(vek64fc* dst, int n, const Out& o) { storeStep(dst, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     return divSpecial_64fc(reinterpret_cast<const double*>(x), reinterpret_cast<const double*>(y),
                            reinterpret_cast<double*>(r));

@@ -27,9 +27,6 @@ namespace vekvm {
 #undef F
 #undef D
 
-namespace {
-}  // namespace
-
 // ---- the routines -------------------------------------------------------------------------------
 int cdfNormInvSpecial_32f(const float* in, float* out) {
   const float pf = *in;

@@ -26,9 +26,6 @@ namespace vekvm {
 #undef F
 #undef D
 
-namespace {
-}  // namespace
-
 // ---- the routines -------------------------------------------------------------------------------
 int erfcInvSpecial_32f(const float* in, float* out) {
   const float xf = *in;

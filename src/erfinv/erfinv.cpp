@@ -22,10 +22,6 @@ namespace vekvm {
 #include "erfinv/erfinv_tables.inc"
 #undef F
 
-namespace {
-
-}  // namespace
-
 // ---- the special lanes --------------------------------------------------------------------------
 int erfInvFinish_32f(const float* in, float* out) {
   const float x = *in;

@@ -182,14 +182,7 @@ inline f32x16 expFloat(f32x16 x) {
 enum class C32 { kA21, kA24 };
 
 template <C32 K>
-struct Exp32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
+struct Exp32fc : ComplexPairSteps<vek32fc, 16> {
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 zero = splat(0.0f);  // dead lanes compute e^0
     f32x16 x, y;
@@ -254,7 +247,6 @@ struct Exp32fc {
     // m = k >> 10 into the exponent field: the shift constant's bits leave the word.
     return from_bits(bits(T * P) + sll<52>(srl<10>(bits(t))));
   }
-  static void store(vek32fc* d, int n, const Out& o) { storeStep(d, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* in, vek32fc* out) {
     const float x = in->re, y = in->im;
     if constexpr (K == C32::kA24) {
@@ -288,15 +280,8 @@ inline f64x8 rowField(i64x8 i, int field) {
   return gather(reinterpret_cast<const double*>(sinCosPi32Signed), sll<2>(i & i64(63)) + i64(field));
 }
 
-struct Exp64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 8;
-  static constexpr int kStep = 8;
+struct Exp64fc : ComplexPairSteps<vek64fc, 8> {
   static constexpr FpEnvironmentGuard::Form kGuard = FpEnvironmentGuard::kExitOnly;
-  struct Out {
-    f64x8 v0, v1;
-  };
   static uint32_t compute(const vek64fc* s, int n, Out& o) {
     const f64x8 zero = splat(0.0);  // dead lanes compute e^0
     f64x8 x, y;
@@ -386,7 +371,6 @@ struct Exp64fc {
     joinPairs(re, im, o.v0, o.v1);
     return uint32_t(special);  // lane i of x and y is element i
   }
-  static void store(vek64fc* d, int n, const Out& o) { storeStep(d, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* in, vek64fc* out) {
     int status = StatusOk;
     expSpecial_64fc(&status, 0, in, out);

@@ -299,14 +299,8 @@ inline f32x16 angleFive(f32x16 re, f32x16 im) {
 }
 
 template <C32 K>
-struct Ln32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
+struct Ln32fc : ComplexPairSteps<vek32fc, 16> {
   static constexpr int kBlock = K == C32::kA11 ? 32 : 16;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 one = splat(1.0f);  // dead lanes compute ln(1 + i), in range
     f32x16 re, im;
@@ -322,7 +316,6 @@ struct Ln32fc {
     joinPairs(real, imag, o.v0, o.v1);
     return special;
   }
-  static void store(vek32fc* d, int n, const Out& o) { storeStep(d, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* in, vek32fc* out) {
     return lnSpecial_32fc(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out));
   }
@@ -617,14 +610,7 @@ inline f64x8 angle64(f64x8 a, f64x8 b, f64x8 re) {
   return select(neg, (-S) + f64(0x400921fb54442d18ull), S);  // 3.141592653589793
 }
 
-struct Ln64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 v0, v1;
-  };
+struct Ln64fc : ComplexPairSteps<vek64fc, 16> {
   template <bool kTail>
   static uint32_t run(const vek64fc* s, int n, Out& o) {
     const f64x8 one = splat(1.0);  // dead lanes compute ln(1 + i), in range
@@ -648,7 +634,6 @@ struct Ln64fc {
   static uint32_t compute(const vek64fc* s, int n, Out& o) { return run<false>(s, n, o); }
   // The one-element tail: the angle's low sum is formed with the product rounded by itself.
   static uint32_t computeTail(const vek64fc* s, Out& o) { return run<true>(s, 1, o); }
-  static void store(vek64fc* d, int n, const Out& o) { storeStep(d, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* in, vek64fc* out) {
     return lnSpecial_64fc(reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
   }

@@ -101,6 +101,21 @@ template <class C> struct ComplexStep;
 template <> struct ComplexStep<vek32fc> { using T = float; using V = f32x16; static constexpr int kStep = 16; };
 template <> struct ComplexStep<vek64fc> { using T = double; using V = f64x8; static constexpr int kStep = 8; };
 
+// The frame's side of a policy from complex elements to complex elements in two-vector steps:
+// the types, the step, the pair of result vectors and its store.
+template <class C, int Block>
+struct ComplexPairSteps {
+  using Src = C;
+  using Dst = C;
+  using V = typename ComplexStep<C>::V;
+  static constexpr int kBlock = Block;
+  static constexpr int kStep = ComplexStep<C>::kStep;
+  struct Out {
+    V v0, v1;
+  };
+  static void store(C* d, int n, const Out& o) { storeStep(d, n, kStep / 2, o.v0, o.v1); }
+};
+
 // The first n elements of a two-vector complex step as separated parts (dead lanes hold fill).
 inline void loadParts(const vek32fc* p, int n, f32x16 fill, f32x16& re, f32x16& im) {
   f32x16 v0, v1;
