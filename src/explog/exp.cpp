@@ -60,6 +60,7 @@ inline ExpReduced expReduce(double x) {
   const int32_t k = int32_t(uint32_t(bitsOf(big)));
   const double kd = big - shift;
   const double r = (x - kd * dbits(kL64Hi)) - kd * dbits(kL64Lo);
+  // p = e^r - 1 on |r| <= ln2/128 (degree 6), error about 2^-70 of e^r.
   double p;
   if constexpr (kFused) {
     double q = std::fma(dbits(kC6), r, dbits(kC5));
@@ -197,6 +198,7 @@ int expSpecial_32f_A21(const float* in, float* out) {
   const float nf = s - shift;
   // 0.69314575, 1.4286068e-06
   const float r = (x - nf * fbits(0x3f317200u)) - nf * fbits(0x35bfbe8eu);
+  // p = e^r on |r| <= ln2/2 (degree 5), error about 2^-22.8 relative.
   float p = fbits(0x3c0950efu) * r + fbits(0x3d2bb1b6u);  // 0.008381112478673458, 0.041917525231838226
   p = p * r + fbits(0x3e2aa9c6u);                          // 0.166663259267807
   p = p * r + fbits(0x3efffe85u);                          // 0.49998870491981506
@@ -227,6 +229,7 @@ struct ExpA21 {
     const f32x16 nf = t - shift;
     f32x16 r = fnma(nf, f32(0x3f317200u), x);  // 0.69314575: ln2 head, low 9 significand bits zero
     r = fnma(nf, f32(0x35bfbe8eu), r);         // 1.4286068e-06: ln2 - head
+    // p = e^r on |r| <= ln2/2 (degree 5), error about 2^-22.6 relative.
     f32x16 p = fma(f32(0x3c07d9feu), r, f32(0x3d2b8392u));  // 0.0082917195, 0.041873522
     p = fma(p, r, f32(0x3e2aacacu));                        // 0.16667432
     p = fma(p, r, f32(0x3effff34u));                        // 0.49999392
@@ -254,6 +257,7 @@ struct ExpA24 {
     r = fnma_r<kNearest>(nf, f32(0xb102e308u), r);                // -1.9046542e-09
     r = r & f32(0xbfffffffu);  // a no-op for reduced arguments; keeps special lanes finite
     const f32x16 r2 = mul_r<kNearest>(r, r);
+    // p = e^r - 1 on [0, ln2/32) (degree 3, the table tail added), error about 2^-28.7 of e^r.
     // 0.16667156, 0.50001466
     const f32x16 p = fma(r2, fma(f32(0x3e2aabf3u), r, f32(0x3f0000f6u)), r + permute2(lo0, j, lo1));
     const f32x16 s = scale(permute2(hi0, j, hi1), nf);
@@ -292,6 +296,7 @@ struct Exp64Lanes {
     f64x8 y;
     if constexpr (C == Exp64::kA50) {
       const f64x8 r2 = mul_r<kNearest>(r, r);
+      // q = e^r - 1 on [0, ln2/16) (degree 6), error about 2^-54.1 of e^r.
       // 0.0014149452874381984, 0.008332058899382488, 0.041666695348322125, 0.16666666637508337
       const f64x8 q = fma(fma(fma(f64(0x3f572eb5ef0d213dull), r, f64(0x3f81106603d97c00ull)), r2,
                               fma(f64(0x3fa555564bb4f5f0ull), r, f64(0x3fc5555554b508a2ull))),
@@ -300,6 +305,7 @@ struct Exp64Lanes {
     } else if constexpr (C == Exp64::kA53) {
       const f64x8 lo0 = load(exp2Table16_64f.lo), lo1 = load(exp2Table16_64f.lo + 8);
       const f64x8 r2 = mul_r<kNearest>(r, r);
+      // r P = e^r - 1 on [0, ln2/16) (degree 6), error about 2^-56.0 of e^r.
       // 0.0014193283516881214, 0.008331512908898442, 0.0416667205488057, 0.1666666658485894,
       // 0.5000000000059126, 0.999999999999984
       const f64x8 P = fma(fma(fma(f64(0x3f57411836940c04ull), r, f64(0x3f81101cbbc265c0ull)), r2,
@@ -308,6 +314,7 @@ struct Exp64Lanes {
       const f64x8 w = fma(r, P, permute2(lo0, j, lo1));
       y = fma(w, hi, hi);
     } else {
+      // r P = e^r - 1 on [0, ln2/16) (degree 3), error about 2^-28.7 of e^r.
       // 0.17032218485319242, 0.4999005827986578
       const f64x8 P = fma(fma(f64(0x3fc5cd1e0add2631ull), r, f64(0x3fdffe5f0397c7e4ull)), r,
                           f64(0x3ff00000e7d3cbbcull));  // 1.000000863624094
