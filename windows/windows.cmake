@@ -1,13 +1,21 @@
 # The Windows build of vekVM (MinGW-w64 GCC, cross or native): vekvm.dll with its import library,
-# exporting exactly the built names, and a version resource. Included by CMakeLists.txt on WIN32
-# after the library targets exist.
+# exporting exactly the built names, its exports bound to a backend at their first call (a dual
+# library), and a version resource. Included by CMakeLists.txt on WIN32 after the library
+# targets exist.
 
 # GCC cannot align stack slots beyond the 16 bytes the Windows x64 convention guarantees, yet it
 # still emits aligned 32- and 64-byte moves to and from them. The assembler turns every aligned
 # vector move into its unaligned form, which is as fast on aligned data.
-foreach(t vekvm_obj vekvm_demo)
+get_property(_vekvm_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+foreach(t ${_vekvm_targets})
   target_compile_options(${t} PRIVATE -Wa,-muse-unaligned-vector-move)
 endforeach()
+
+# PE has no indirect functions: a dual DLL binds each export at its first call instead
+# (src/frame/bind_pe.cpp in place of the ELF binding).
+if(TARGET vekvm_bind)
+  set_property(TARGET vekvm_bind PROPERTY SOURCES ${CMAKE_SOURCE_DIR}/src/frame/bind_pe.cpp)
+endif()
 
 enable_language(RC)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)

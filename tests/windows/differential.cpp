@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -275,6 +276,8 @@ int call(const ExportInfo& e, void* fn, const void* in0, const void* in1, const 
   return reinterpret_cast<int (*)(P, Q, int)>(fn)(in0, out0, len);
 }
 
+int partsOf(const ExportInfo& e) { return is(e.shape, "SCALAR") ? kScalarParts : 1; }
+
 // Every call of one export: its records, in environment and part order.
 std::vector<Record> runExport(const ExportInfo& e, void* fn) {
   const Inputs x = makeInputs(e);
@@ -282,7 +285,7 @@ std::vector<Record> runExport(const ExportInfo& e, void* fn) {
   const std::size_t inSize = is(e.shape, "R2C") ? rb : ts;
   const std::size_t outSize = is(e.shape, "C2R") ? rb : ts;
   const bool twoOut = is(e.shape, "TWOOUT");
-  const int parts = is(e.shape, "SCALAR") ? kScalarParts : 1;
+  const int parts = partsOf(e);
   const int partLen = kLen / parts;
   uint64_t inHash = fnv(x.in[0].data(), x.in[0].size());
   inHash = fnv(x.in[1].data(), x.in[1].size(), inHash);
@@ -340,7 +343,7 @@ std::string line(const Record& r) {
 }
 
 // What differs between two record lines: the fields by name, the results by element range.
-std::string difference(const std::string& want, const std::string& got) {
+std::string difference(const std::string& want, const std::string& got, int len) {
   auto fields = [](const std::string& s) {
     std::vector<std::string> v;
     std::size_t p = 0;
@@ -362,7 +365,8 @@ std::string difference(const std::string& want, const std::string& got) {
   for (std::size_t k = 7; k < a.size() && k < b.size(); ++k)
     if (a[k] != b[k]) {
       const std::size_t lo = (k - 7) * kChunk;
-      elems += (elems.empty() ? "" : ",") + std::to_string(lo) + "-" + std::to_string(lo + kChunk - 1);
+      const std::size_t hi = std::min<std::size_t>(lo + kChunk, std::size_t(len)) - 1;
+      elems += (elems.empty() ? "" : ",") + std::to_string(lo) + "-" + std::to_string(hi);
     }
   if (!elems.empty()) out += "results differ in elements " + elems;
   if (a.size() != b.size()) out += "record lengths differ";
@@ -442,7 +446,7 @@ int check(const char* path) {
       ok = false;
       if (reported++ < 30) std::printf("%s in %s, part %d: %s\n", e->name,
                                        configName(got[i].config).c_str(), got[i].part,
-                                       difference(it->second[i], mine).c_str());
+                                       difference(it->second[i], mine, kLen / partsOf(*e)).c_str());
     }
     ok ? ++passed : ++failed;
   }

@@ -1,6 +1,7 @@
 // What only the Windows DLL has: loading it leaves the caller's floating-point state alone, its
-// export directory is sorted and holds no forwarders, it imports nothing but the system DLLs,
-// and its version resource carries the version record's numbers.
+// exports bind at their first call (also when many threads make it at once), its export directory
+// is sorted and holds no forwarders, it imports nothing but the system DLLs, and its version
+// resource carries the version record's numbers.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frame/dispatch.h"
 #include "vekvm_test.h"
 
 namespace {
@@ -31,6 +34,63 @@ TEST(Dll, LoadingKeepsTheCallersFloatingPointState) {
   EXPECT_TRUE(FreeLibrary(h));
   EXPECT_EQ(vt::getMxcsr(), mxcsr);
   EXPECT_EQ(vt::getX87Control(), cw);
+}
+
+// Runs before vt::library() too: a fresh load, so every export makes its first call here, from
+// eight threads at once, each starting at another export. Every thread must get the results a
+// later call gets.
+TEST(Dll, FirstCallsFromManyThreadsAgree) {
+  ASSERT_EQ(GetModuleHandleA("vekvm.dll"), nullptr) << "the DLL was loaded before this test";
+  HMODULE h = LoadLibraryA("vekvm.dll");
+  ASSERT_NE(h, nullptr);
+  struct Unary {
+    const char* name;
+    int (*fn)(const void*, void*, int);
+    bool dbl;
+  };
+  std::vector<Unary> fns;
+  for (int i = 0; vekvm::kExportInfo[i].name; ++i) {
+    const auto& e = vekvm::kExportInfo[i];
+    if (std::strcmp(e.shape, "UNARY") != 0 || std::strchr(e.type, 'c')) continue;
+    auto* f = reinterpret_cast<int (*)(const void*, void*, int)>(GetProcAddress(h, e.name));
+    ASSERT_NE(f, nullptr) << e.name;
+    fns.push_back({e.name, f, std::strcmp(e.type, "64f") == 0});
+  }
+  constexpr int kThreads = 8, kLen = 37;
+  double in[kLen];
+  for (int i = 0; i < kLen; ++i) in[i] = 0.37 * (i - 12);
+  float inf[kLen];
+  for (int i = 0; i < kLen; ++i) inf[i] = float(in[i]);
+  using Result = std::vector<std::vector<uint64_t>>;  // per export: status and the result bits
+  auto runAll = [&](std::size_t start, Result& out) {
+    out.assign(fns.size(), {});
+    for (std::size_t k = 0; k < fns.size(); ++k) {
+      const std::size_t j = (start + k) % fns.size();
+      uint64_t y[kLen] = {};
+      const int status = fns[j].fn(fns[j].dbl ? static_cast<const void*>(in) : inf, y, kLen);
+      out[j].assign(y, y + kLen);
+      out[j].push_back(uint64_t(uint32_t(status)));
+    }
+  };
+  std::vector<Result> got(kThreads);
+  {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        WaitForSingleObject(go, INFINITE);
+        runAll(t * fns.size() / kThreads, got[t]);
+      });
+    SetEvent(go);
+    for (auto& th : threads) th.join();
+    CloseHandle(go);
+  }
+  Result again;
+  runAll(0, again);
+  for (int t = 0; t < kThreads; ++t)
+    for (std::size_t j = 0; j < fns.size(); ++j)
+      EXPECT_EQ(got[t][j], again[j]) << fns[j].name << " in thread " << t;
+  EXPECT_TRUE(FreeLibrary(h));
 }
 
 const unsigned char* image() { return static_cast<const unsigned char*>(vt::library()); }
