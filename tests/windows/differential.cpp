@@ -9,10 +9,10 @@
 // holds a hash of them, checked first. Results are stored as hashes of 128-element chunks, so a
 // difference is reported by export, environment and element range. The check runs in a thread
 // made by CreateThread with the x87 control word W; the reference is computed with Linux's 0x037f.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -305,13 +305,14 @@ std::vector<Record> runExport(const ExportInfo& e, void* fn) {
       setMxcsr(configMxcsr(c));
       const int status = call(e, fn, x.in[0].data() + off * inSize, in1, value, d0.data(),
                               twoOut ? d1.data() : nullptr, partLen);
-      Record r;
-      r.mxcsr = getMxcsr();
+      const uint32_t mxcsr = getMxcsr();
       setMxcsr(0x1f80);
-      const uint16_t cwAfter = getX87Control();
-      r.x87 = (getX87Status() & 0x3fu) | (cwAfter != cw ? 0x100u : 0u);
+      const uint16_t cwAfter = getX87Control(), swAfter = getX87Status();
       asm volatile("fnclex");
       setX87Control(cw);
+      Record r;
+      r.mxcsr = mxcsr;
+      r.x87 = (swAfter & 0x3fu) | (cwAfter != cw ? 0x100u : 0u);
       r.name = e.name;
       r.config = c;
       r.part = p;
