@@ -547,8 +547,8 @@ inline f64x8 scale(f64x8 a, f64x8 e) {
 inline constexpr int kRsNearest = 0x00, kRsDown = 0x01, kRsUp = 0x02, kRsZero = 0x03,
                      kRsCurrent = 0x04, kRsNoInexact = 0x08;
 namespace avx2_detail {
-// Rounds the scaled value; lanes at or above 2^(mant - M) (multiples already, or Inf/NaN) are
-// rounded unscaled, which leaves them as they are (a NaN quieted).
+// Rounds x 2^M (exact) and scales back (exact); lanes at or above 2^(mant - M) are multiples
+// already and stay as they are, Inf too, a NaN quieted by the rounding.
 template <int Imm, class V, class I> inline V roundscaleHalves(V a, I b) {
   constexpr int M = (Imm >> 4) & 15;
   if constexpr (sizeof(a.lo[0]) == 4) {
@@ -567,7 +567,9 @@ template <int Imm, class V, class I> inline V roundscaleHalves(V a, I b) {
         const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
         const __m256 y = _mm256_blendv_ps(*xs[h], _mm256_castsi256_ps(_mm256_add_epi32(u, up)), _mm256_castsi256_ps(nz));
         const __m256 q = _mm256_round_ps(y, Imm & 15);
-        r[h] = _mm256_blendv_ps(q, _mm256_mul_ps(q, down), _mm256_castsi256_ps(nz));  // exact
+        const __m256i special = _mm256_cmpgt_epi32(_mm256_and_si256(u, abs), _mm256_set1_epi32(0x7f7fffff));
+        const __m256 kept = _mm256_blendv_ps(*xs[h], q, _mm256_castsi256_ps(special));  // Inf, NaN quieted
+        r[h] = _mm256_blendv_ps(kept, _mm256_mul_ps(q, down), _mm256_castsi256_ps(nz));  // exact
       }
       return {r[0], r[1]};
     }
@@ -588,7 +590,9 @@ template <int Imm, class V, class I> inline V roundscaleHalves(V a, I b) {
         const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
         const __m256d y = _mm256_blendv_pd(*xs[h], _mm256_castsi256_pd(_mm256_add_epi64(u, up)), _mm256_castsi256_pd(nz));
         const __m256d q = _mm256_round_pd(y, Imm & 15);
-        r[h] = _mm256_blendv_pd(q, _mm256_mul_pd(q, down), _mm256_castsi256_pd(nz));
+        const __m256i special = _mm256_cmpgt_epi64(_mm256_and_si256(u, abs), _mm256_set1_epi64x(0x7fefffffffffffff));
+        const __m256d kept = _mm256_blendv_pd(*xs[h], q, _mm256_castsi256_pd(special));
+        r[h] = _mm256_blendv_pd(kept, _mm256_mul_pd(q, down), _mm256_castsi256_pd(nz));
       }
       return {r[0], r[1]};
     }
