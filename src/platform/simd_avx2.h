@@ -188,25 +188,31 @@ inline f32x16 load(const float* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps
 inline f64x8 load(const double* p) { return {_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
 inline void store(float* p, f32x16 a) { _mm256_storeu_ps(p, a.lo); _mm256_storeu_ps(p + 8, a.hi); }
 inline void store(double* p, f64x8 a) { _mm256_storeu_pd(p, a.lo); _mm256_storeu_pd(p + 4, a.hi); }
+// (A full mask, as in every step of a block, is a plain access: the masked instructions are
+// far slower on some processors.)
 inline f32x16 mask_load(f32x16 fill, mask16 m, const float* p) {
   using namespace avx2_detail;
+  if (m == 0xffff) return load(p);
   const __m256i sl = signs32(m, 0), sh = signs32(m, 1);
   return {_mm256_blendv_ps(fill.lo, _mm256_maskload_ps(p, sl), _mm256_castsi256_ps(sl)),
           _mm256_blendv_ps(fill.hi, _mm256_maskload_ps(p + 8, sh), _mm256_castsi256_ps(sh))};
 }
 inline f64x8 mask_load(f64x8 fill, mask8 m, const double* p) {
   using namespace avx2_detail;
+  if (m == 0xff) return load(p);
   const __m256i sl = signs64(m, 0), sh = signs64(m, 1);
   return {_mm256_blendv_pd(fill.lo, _mm256_maskload_pd(p, sl), _mm256_castsi256_pd(sl)),
           _mm256_blendv_pd(fill.hi, _mm256_maskload_pd(p + 4, sh), _mm256_castsi256_pd(sh))};
 }
 inline void mask_store(float* p, mask16 m, f32x16 a) {
   using namespace avx2_detail;
+  if (m == 0xffff) return store(p, a);
   _mm256_maskstore_ps(p, signs32(m, 0), a.lo);
   _mm256_maskstore_ps(p + 8, signs32(m, 1), a.hi);
 }
 inline void mask_store(double* p, mask8 m, f64x8 a) {
   using namespace avx2_detail;
+  if (m == 0xff) return store(p, a);
   _mm256_maskstore_pd(p, signs64(m, 0), a.lo);
   _mm256_maskstore_pd(p + 4, signs64(m, 1), a.hi);
 }
@@ -389,29 +395,33 @@ inline bool allNormal(i64x8 b) {
 inline bool anyNegative(i32x16 b) { return movemask32(_mm256_or_si256(b.lo, b.hi)) != 0; }
 inline bool anyNegative(i64x8 b) { return movemask64(_mm256_or_si256(b.lo, b.hi)) != 0; }
 
-[[gnu::noinline, gnu::cold]] inline f32x16 getexpRef(f32x16 a) {
-  return same<f32x16>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f32x16>(a)));
+// The reference forms take the halves in registers, so that nothing is prepared for them on the
+// common path.
+[[gnu::noinline, gnu::cold]] inline f32x16 getexpRef(__m256 lo, __m256 hi) {
+  return same<f32x16>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})));
 }
-[[gnu::noinline, gnu::cold]] inline f64x8 getexpRef(f64x8 a) {
-  return same<f64x8>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f64x8>(a)));
+[[gnu::noinline, gnu::cold]] inline f64x8 getexpRef(__m256d lo, __m256d hi) {
+  return same<f64x8>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})));
 }
-template <int I, int S> [[gnu::noinline, gnu::cold]] inline f32x16 getmantRef(f32x16 a) {
-  return same<f32x16>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f32x16>(a)));
+template <int I, int S> [[gnu::noinline, gnu::cold]] inline f32x16 getmantRef(__m256 lo, __m256 hi) {
+  return same<f32x16>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})));
 }
-template <int I, int S> [[gnu::noinline, gnu::cold]] inline f64x8 getmantRef(f64x8 a) {
-  return same<f64x8>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f64x8>(a)));
+template <int I, int S> [[gnu::noinline, gnu::cold]] inline f64x8 getmantRef(__m256d lo, __m256d hi) {
+  return same<f64x8>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})));
 }
-[[gnu::noinline, gnu::cold]] inline f32x16 scaleRef(f32x16 a, f32x16 e) {
-  return same<f32x16>(vekvm_avx2_ref::scale(same<vekvm_avx2_ref::f32x16>(a), same<vekvm_avx2_ref::f32x16>(e)));
+template <int Imm> [[gnu::noinline, gnu::cold]] inline f32x16 roundscaleRef(__m256 lo, __m256 hi) {
+  return same<f32x16>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})));
 }
-[[gnu::noinline, gnu::cold]] inline f64x8 scaleRef(f64x8 a, f64x8 e) {
-  return same<f64x8>(vekvm_avx2_ref::scale(same<vekvm_avx2_ref::f64x8>(a), same<vekvm_avx2_ref::f64x8>(e)));
+template <int Imm> [[gnu::noinline, gnu::cold]] inline f64x8 roundscaleRef(__m256d lo, __m256d hi) {
+  return same<f64x8>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})));
 }
-template <int Imm> [[gnu::noinline, gnu::cold]] inline f32x16 roundscaleRef(f32x16 a) {
-  return same<f32x16>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f32x16>(a)));
+[[gnu::noinline, gnu::cold]] inline f32x16 scaleRef(__m256 alo, __m256 ahi, __m256 elo, __m256 ehi) {
+  using G = vekvm_avx2_ref::f32x16;
+  return same<f32x16>(vekvm_avx2_ref::scale(same<G>(f32x16{alo, ahi}), same<G>(f32x16{elo, ehi})));
 }
-template <int Imm> [[gnu::noinline, gnu::cold]] inline f64x8 roundscaleRef(f64x8 a) {
-  return same<f64x8>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f64x8>(a)));
+[[gnu::noinline, gnu::cold]] inline f64x8 scaleRef(__m256d alo, __m256d ahi, __m256d elo, __m256d ehi) {
+  using G = vekvm_avx2_ref::f64x8;
+  return same<f64x8>(vekvm_avx2_ref::scale(same<G>(f64x8{alo, ahi}), same<G>(f64x8{elo, ehi})));
 }
 }  // namespace avx2_detail
 
@@ -419,7 +429,7 @@ template <int Imm> [[gnu::noinline, gnu::cold]] inline f64x8 roundscaleRef(f64x8
 inline f32x16 getexp(f32x16 a) {
   using namespace avx2_detail;
   const i32x16 b = bits(a);
-  if (!allNormal(b)) [[unlikely]] return getexpRef(a);
+  if (!allNormal(b)) [[unlikely]] return getexpRef(a.lo, a.hi);
   const __m256i bias = _mm256_set1_epi32(127);
   return {_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(_mm256_slli_epi32(b.lo, 1), 24), bias)),
           _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(_mm256_slli_epi32(b.hi, 1), 24), bias))};
@@ -427,7 +437,7 @@ inline f32x16 getexp(f32x16 a) {
 inline f64x8 getexp(f64x8 a) {
   using namespace avx2_detail;
   const i64x8 b = bits(a);
-  if (!allNormal(b)) [[unlikely]] return getexpRef(a);
+  if (!allNormal(b)) [[unlikely]] return getexpRef(a.lo, a.hi);
   // The biased exponents (1..2046) gathered as four int32, less the bias, converted exactly.
   const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
   const __m128i bias = _mm_set1_epi32(1023);
@@ -469,7 +479,7 @@ template <int I, int S>
 inline f32x16 getmant(f32x16 a) {
   using namespace avx2_detail;
   const i32x16 b = bits(a);
-  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] return getmantRef<I, S>(a);
+  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] return getmantRef<I, S>(a.lo, a.hi);
   __m256i lo = mant32<I>(b.lo), hi = mant32<I>(b.hi);
   if constexpr (S == kSignSrc) {
     const __m256i s = _mm256_set1_epi32(int(0x80000000u));
@@ -482,7 +492,7 @@ template <int I, int S>
 inline f64x8 getmant(f64x8 a) {
   using namespace avx2_detail;
   const i64x8 b = bits(a);
-  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] return getmantRef<I, S>(a);
+  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] return getmantRef<I, S>(a.lo, a.hi);
   __m256i lo = mant64<I>(b.lo), hi = mant64<I>(b.hi);
   if constexpr (S == kSignSrc) {
     const __m256i s = _mm256_set1_epi64x(int64_t(0x8000000000000000ull));
@@ -511,7 +521,7 @@ inline f32x16 scale(f32x16 a, f32x16 e) {
   const __m256i subh = _mm256_andnot_si256(zh, _mm256_cmpgt_epi32(lo, mh));
   if (movemask32(_mm256_or_si256(_mm256_andnot_si256(okl, _mm256_set1_epi32(-1)), subl)) != 0 ||
       movemask32(_mm256_or_si256(_mm256_andnot_si256(okh, _mm256_set1_epi32(-1)), subh)) != 0) [[unlikely]]
-    return scaleRef(a, e);
+    return scaleRef(a.lo, a.hi, e.lo, e.hi);
   // 2^floor(e): floor(e) + 2^23 + 2^22 + 127 (exact) holds floor(e) + 127 in its low bits.
   const __m256 magic = _mm256_castsi256_ps(_mm256_set1_epi32(0x4b40007f));  // 12583039
   const __m256 nl = _mm256_add_ps(_mm256_round_ps(e.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
@@ -533,7 +543,7 @@ inline f64x8 scale(f64x8 a, f64x8 e) {
   // Rejected: a nonzero lane with |e| - 2^-1022 negative (subnormal) or not below the limit.
   const __m256i badl = _mm256_andnot_si256(zl, _mm256_or_si256(tl, _mm256_cmpgt_epi64(tl, _mm256_sub_epi64(lim, _mm256_set1_epi64x(1)))));
   const __m256i badh = _mm256_andnot_si256(zh, _mm256_or_si256(th, _mm256_cmpgt_epi64(th, _mm256_sub_epi64(lim, _mm256_set1_epi64x(1)))));
-  if (movemask64(_mm256_or_si256(badl, badh)) != 0) [[unlikely]] return scaleRef(a, e);
+  if (movemask64(_mm256_or_si256(badl, badh)) != 0) [[unlikely]] return scaleRef(a.lo, a.hi, e.lo, e.hi);
   const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x43380000000003ff));  // 2^52 + 2^51 + 1023
   const __m256d nl = _mm256_add_pd(_mm256_round_pd(e.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
   const __m256d nh = _mm256_add_pd(_mm256_round_pd(e.hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
@@ -619,7 +629,7 @@ template <int Imm> inline f32x16 roundscale(f32x16 a) {
   using namespace avx2_detail;
   const i32x16 b = bits(a);
   if constexpr (((Imm >> 4) & 15) != 0) {
-    if (anySubnormal(b)) [[unlikely]] return roundscaleRef<Imm>(a);
+    if (anySubnormal(b)) [[unlikely]] return roundscaleRef<Imm>(a.lo, a.hi);
   }
   return roundscaleHalves<Imm>(a, b);
 }
@@ -627,7 +637,7 @@ template <int Imm> inline f64x8 roundscale(f64x8 a) {
   using namespace avx2_detail;
   const i64x8 b = bits(a);
   if constexpr (((Imm >> 4) & 15) != 0) {
-    if (anySubnormal(b)) [[unlikely]] return roundscaleRef<Imm>(a);
+    if (anySubnormal(b)) [[unlikely]] return roundscaleRef<Imm>(a.lo, a.hi);
   }
   return roundscaleHalves<Imm>(a, b);
 }
@@ -667,8 +677,8 @@ namespace avx2_detail {
 // double -> int64 with rounding control Imm (4: the caller's mode, 3: truncation): below 2^51 the
 // rounded value plus 2^52 + 2^51 (exact) holds the integer in its low bits; the rounding raises
 // inexact as the conversion does. Larger magnitudes, infinities and NaN: the reference form.
-[[gnu::noinline, gnu::cold]] inline i64x8 cvtI64Ref(f64x8 a, bool trunc) {
-  const auto x = same<vekvm_avx2_ref::f64x8>(a);
+[[gnu::noinline, gnu::cold]] inline i64x8 cvtI64Ref(__m256d lo, __m256d hi, bool trunc) {
+  const auto x = same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi});
   return same<i64x8>(trunc ? vekvm_avx2_ref::cvtt_i64(x) : vekvm_avx2_ref::cvt_i64(x));
 }
 template <int Imm> inline i64x8 cvtI64(f64x8 a) {
@@ -676,7 +686,7 @@ template <int Imm> inline i64x8 cvtI64(f64x8 a) {
   const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff), lim = _mm256_set1_epi64x(0x4320000000000000);  // 2^51
   const __m256i big = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_and_si256(b.lo, abs), lim),
                                       _mm256_cmpgt_epi64(_mm256_and_si256(b.hi, abs), lim));
-  if (movemask64(big) != 0) [[unlikely]] return cvtI64Ref(a, Imm == 3);
+  if (movemask64(big) != 0) [[unlikely]] return cvtI64Ref(a.lo, a.hi, Imm == 3);
   const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4338000000000000));
   const __m256d rl = _mm256_add_pd(_mm256_round_pd(a.lo, Imm), magic);
   const __m256d rh = _mm256_add_pd(_mm256_round_pd(a.hi, Imm), magic);
