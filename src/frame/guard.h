@@ -56,7 +56,7 @@ class FpEnvironmentGuard {
   uint32_t saved_ = 0;
   bool changed_ = false;
 #if defined(VEKVM_SIMD_AVX2)
-  uint32_t callState_ = 0;
+  FpCallState callState_{};
 #endif
 };
 

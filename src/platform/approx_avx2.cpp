@@ -4,7 +4,7 @@
 #if defined(VEKVM_SIMD_AVX2)
 namespace vekvm::avx2_detail {
 
-__thread uint32_t gCallState __attribute__((tls_model("initial-exec"))) = 0;
+__thread CallState gCall __attribute__((tls_model("initial-exec"))) = {};
 
 }  // namespace vekvm::avx2_detail
 #endif

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/fpenv.h"
 
@@ -62,13 +63,22 @@ enum Rnd : int { kNearest = 0x08, kDown = 0x09, kUp = 0x0a, kZero = 0x0b };
 namespace avx2_detail {
 
 // ---- the rounding state of the current library call ------------------------------------------
-// Zero outside library calls. Inside one: kInCall, the caller's rounding field (bits 13-14) and
-// kFree once the flags of an operation in the caller's rounding can no longer be seen.
+// `state` is zero outside library calls. Inside one it holds kInCall, the caller's rounding field
+// (bits 13-14) and kFree once the flags raised inside the call can no longer be seen: inexact is
+// raised already, or the call writes the caller's register back at its exit (the exit step
+// clears every other flag). `csr` holds the register of each window (by the rounding's bits
+// 0-1) and, last, the caller's register with every exception masked and inexact raised.
+//
+// Reading MXCSR waits for every floating-point operation in flight; writing it does not. Once
+// free, a window therefore only writes: the window's register, then the caller's.
 inline constexpr uint32_t kInCall = 0x80000000u, kFree = 0x1u;
-extern __thread uint32_t gCallState __attribute__((tls_model("initial-exec")));
+struct CallState {
+  uint32_t state;
+  uint32_t csr[5];
+};
+extern __thread CallState gCall __attribute__((tls_model("initial-exec")));
 
 template <int R> inline constexpr uint32_t rc = uint32_t(R & 3) << 13;
-template <int R> inline bool windowFree() { return gCallState == (kInCall | kFree | rc<R>); }
 
 // Pins a value at this point of the program: it is computed before, and read after, the
 // neighbouring MXCSR accesses (which are volatile and stay in order).
@@ -83,28 +93,28 @@ inline void pinOne(f32x8& x) { pinOne(x.v); }
 inline void pinOne(f64x4& x) { pinOne(x.v); }
 template <class... T> inline void pin(T&... x) { (pinOne(x), ...); }
 
-// Enters the window of R (the caller's register is returned, for leave()).
-template <int R> inline uint32_t enter() {
-  const uint32_t saved = read_mxcsr();
-  write_mxcsr((saved & ~kMxcsrRounding) | kMxcsrMasks | rc<R>);
-  return saved;
-}
-template <int R> inline void leave(uint32_t saved) {
-  write_mxcsr(saved);
-  // Inexact already raised in the caller's rounding R: later operations of R need no window.
-  if ((gCallState & kInCall) && (saved & (kMxcsrRounding | kMxcsrInexact)) == (rc<R> | kMxcsrInexact))
-    gCallState |= kFree;
-}
+inline void loadCsr(const uint32_t& v) { asm volatile("ldmxcsr %0" : : "m"(v) : "memory"); }
 
 // fn(v...) in rounding R with exceptions suppressed.
 template <int R, class Fn, class... V> inline auto rounded(Fn fn, V... v) {
-  if (windowFree<R>()) return fn(v...);
+  const uint32_t st = gCall.state;
+  if (st == (kInCall | kFree | rc<R>)) return fn(v...);  // the caller's rounding is R's
   pin(v...);  // the operands are computed in the caller's mode, before the switch
-  const uint32_t saved = enter<R>();
+  if (st & kFree) {
+    loadCsr(gCall.csr[R & 3]);
+    pin(v...);
+    auto r = fn(v...);
+    pin(r);
+    loadCsr(gCall.csr[4]);
+    return r;
+  }
+  const uint32_t saved = read_mxcsr();
+  write_mxcsr((saved & ~kMxcsrRounding) | kMxcsrMasks | rc<R>);
   pin(v...);
   auto r = fn(v...);
   pin(r);
-  leave<R>(saved);
+  write_mxcsr(saved);
+  if ((st & kInCall) && (saved & kMxcsrInexact)) gCall.state = st | kFree;  // seen raised
   return r;
 }
 
@@ -151,19 +161,24 @@ template <class To, class From> inline To same(const From& f) {
 }  // namespace avx2_detail
 
 // The call entry and exit steps of the rounding state (see above); `m` is the caller's MXCSR,
-// `restores` whether the call writes it back exactly at its exit.
-inline uint32_t fp_call_begin(uint32_t m, bool restores) {
+// `restores` whether the call writes it back exactly at its exit. The previous state is kept
+// by the caller (the guard) and put back at the exit.
+using FpCallState = avx2_detail::CallState;
+inline FpCallState fp_call_begin(uint32_t m, bool restores) {
   using namespace avx2_detail;
-  const uint32_t prev = gCallState;
-  gCallState = kInCall | (m & kMxcsrRounding) | ((restores || (m & kMxcsrInexact)) ? kFree : 0);
+  const CallState prev = gCall;
+  gCall.state = kInCall | (m & kMxcsrRounding) | ((restores || (m & kMxcsrInexact)) ? kFree : 0);
+  const uint32_t base = (m & ~(kMxcsrRounding | kMxcsrFlags)) | kMxcsrMasks | kMxcsrInexact;
+  for (uint32_t r = 0; r < 4; ++r) gCall.csr[r] = base | (r << 13);
+  gCall.csr[4] = base | (m & kMxcsrRounding);
   return prev;
 }
-inline uint32_t fp_call_begin_unknown() {
-  const uint32_t prev = avx2_detail::gCallState;
-  avx2_detail::gCallState = 0;
+inline FpCallState fp_call_begin_unknown() {
+  const FpCallState prev = avx2_detail::gCall;
+  avx2_detail::gCall.state = 0;
   return prev;
 }
-inline void fp_call_end(uint32_t prev) { avx2_detail::gCallState = prev; }
+inline void fp_call_end(const FpCallState& prev) { avx2_detail::gCall = prev; }
 
 // ---- constants and bit views -------------------------------------------------------------------
 inline f32x16 f32(uint32_t bits) { __m256 v = _mm256_castsi256_ps(_mm256_set1_epi32(int(bits))); return {v, v}; }
@@ -910,15 +925,61 @@ inline f64x8 permute(f64x8 table, i64x8 idx) {
   using namespace avx2_detail;
   return {perm8(table.lo, table.hi, idx.lo), perm8(table.lo, table.hi, idx.hi)};
 }
+namespace avx2_detail {
+// Whether idx is known, when the program is compiled, to hold the indices of the function
+// Pattern (lane -> index) in every lane; a vector the compiler cannot see gives false. Written
+// without loops, so that the test folds before the compiler decides on it.
+template <class Pattern, class L, std::size_t... I>
+inline bool knownLanes(L l, L h, std::index_sequence<I...>) {
+  constexpr int n = int(sizeof...(I));
+  const bool eq = ((l[I] == Pattern::at(int(I))) && ...) && ((h[I] == Pattern::at(int(I) + n)) && ...);
+  return __builtin_constant_p(eq) && eq;
+}
+template <class Pattern> inline bool known(i32x16 idx) {
+  typedef int v8si __attribute__((vector_size(32)));
+  return knownLanes<Pattern>((v8si)idx.lo, (v8si)idx.hi, std::make_index_sequence<8>{});
+}
+template <class Pattern> inline bool known(i64x8 idx) {
+  typedef long long v4di __attribute__((vector_size(32)));
+  return knownLanes<Pattern>((v4di)idx.lo, (v4di)idx.hi, std::make_index_sequence<4>{});
+}
+// base, base + 2, ...: the even or odd lanes of a pair of vectors.
+template <int Base> struct Stride2 { static constexpr int at(int i) { return Base + 2 * i; } };
+// First, First + N, First + 1, First + 1 + N, ...: lanes of one vector interleaved with another's.
+template <int First, int N> struct Zip { static constexpr int at(int i) { return First + i / 2 + (i & 1 ? N : 0); } };
+// Even or odd lanes of a 16-float vector; lanes of one vector interleaved with another's.
+template <int Imm> inline __m256 pick32(__m256 a, __m256 b) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, Imm)), 0xd8));
+}
+inline __m256d pickEven64(__m256d a, __m256d b) { return _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xd8); }
+inline __m256d pickOdd64(__m256d a, __m256d b) { return _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8); }
+}  // namespace avx2_detail
 // (lo, hi)[idx & 31] (32 floats) / (lo, hi)[idx & 15] (16 doubles): a table in two registers.
+// The pair splits and joins of the complex kernels (constant indices) take a few shuffles.
 inline f32x16 permute2(f32x16 lo, i32x16 idx, f32x16 hi) {
   using namespace avx2_detail;
+  if (known<Stride2<0>>(idx)) return {pick32<0x88>(lo.lo, lo.hi), pick32<0x88>(hi.lo, hi.hi)};
+  if (known<Stride2<1>>(idx)) return {pick32<0xdd>(lo.lo, lo.hi), pick32<0xdd>(hi.lo, hi.hi)};
+  if (known<Zip<0, 16>>(idx) || known<Zip<8, 16>>(idx)) {
+    const bool upper = known<Zip<8, 16>>(idx);
+    const __m256 r = upper ? lo.hi : lo.lo, i = upper ? hi.hi : hi.lo;
+    const __m256 ul = _mm256_unpacklo_ps(r, i), uh = _mm256_unpackhi_ps(r, i);
+    return {_mm256_permute2f128_ps(ul, uh, 0x20), _mm256_permute2f128_ps(ul, uh, 0x31)};
+  }
   const __m256 sl = _mm256_castsi256_ps(_mm256_slli_epi32(idx.lo, 27)), sh = _mm256_castsi256_ps(_mm256_slli_epi32(idx.hi, 27));
   return {_mm256_blendv_ps(perm16(lo.lo, lo.hi, idx.lo), perm16(hi.lo, hi.hi, idx.lo), sl),
           _mm256_blendv_ps(perm16(lo.lo, lo.hi, idx.hi), perm16(hi.lo, hi.hi, idx.hi), sh)};
 }
 inline f64x8 permute2(f64x8 lo, i64x8 idx, f64x8 hi) {
   using namespace avx2_detail;
+  if (known<Stride2<0>>(idx)) return {pickEven64(lo.lo, lo.hi), pickEven64(hi.lo, hi.hi)};
+  if (known<Stride2<1>>(idx)) return {pickOdd64(lo.lo, lo.hi), pickOdd64(hi.lo, hi.hi)};
+  if (known<Zip<0, 8>>(idx) || known<Zip<4, 8>>(idx)) {
+    const bool upper = known<Zip<4, 8>>(idx);
+    const __m256d r = upper ? lo.hi : lo.lo, i = upper ? hi.hi : hi.lo;
+    const __m256d ul = _mm256_unpacklo_pd(r, i), uh = _mm256_unpackhi_pd(r, i);
+    return {_mm256_permute2f128_pd(ul, uh, 0x20), _mm256_permute2f128_pd(ul, uh, 0x31)};
+  }
   f64x8 r;
   const __m256i* ix[2] = {&idx.lo, &idx.hi};
   __m256d* out[2] = {&r.lo, &r.hi};
