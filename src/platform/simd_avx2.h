@@ -583,20 +583,16 @@ template <int Imm, class V, class I> inline V roundscaleHalves(V a, I b) {
       const __m256i abs = _mm256_set1_epi32(0x7fffffff), big = _mm256_set1_epi32((127 + 23 - M) << 23);
       const __m256i up = _mm256_set1_epi32(M << 23);
       const __m256 down = _mm256_castsi256_ps(_mm256_set1_epi32((127 - M) << 23));
-      __m256 r[2];
-      const __m256i* parts[2] = {&b.lo, &b.hi};
-      const __m256* xs[2] = {&a.lo, &a.hi};
-      for (int h = 0; h < 2; ++h) {
-        const __m256i u = *parts[h];
+      auto half = [&](__m256 x, __m256i u) {
         const __m256i keep = _mm256_cmpgt_epi32(big, _mm256_and_si256(u, abs));   // scaled
         const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
-        const __m256 y = _mm256_blendv_ps(*xs[h], _mm256_castsi256_ps(_mm256_add_epi32(u, up)), _mm256_castsi256_ps(nz));
+        const __m256 y = _mm256_blendv_ps(x, _mm256_castsi256_ps(_mm256_add_epi32(u, up)), _mm256_castsi256_ps(nz));
         const __m256 q = _mm256_round_ps(y, Imm & 15);
         const __m256i special = _mm256_cmpgt_epi32(_mm256_and_si256(u, abs), _mm256_set1_epi32(0x7f7fffff));
-        const __m256 kept = _mm256_blendv_ps(*xs[h], q, _mm256_castsi256_ps(special));  // Inf, NaN quieted
-        r[h] = _mm256_blendv_ps(kept, _mm256_mul_ps(q, down), _mm256_castsi256_ps(nz));  // exact
-      }
-      return {r[0], r[1]};
+        const __m256 kept = _mm256_blendv_ps(x, q, _mm256_castsi256_ps(special));  // Inf, NaN quieted
+        return _mm256_blendv_ps(kept, _mm256_mul_ps(q, down), _mm256_castsi256_ps(nz));  // exact
+      };
+      return {half(a.lo, b.lo), half(a.hi, b.hi)};
     }
   } else {
     if constexpr (M == 0) {
@@ -606,20 +602,16 @@ template <int Imm, class V, class I> inline V roundscaleHalves(V a, I b) {
       const __m256i big = _mm256_set1_epi64x(int64_t(1023 + 52 - M) << 52);
       const __m256i up = _mm256_set1_epi64x(int64_t(M) << 52);
       const __m256d down = _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(1023 - M) << 52));
-      __m256d r[2];
-      const __m256i* parts[2] = {&b.lo, &b.hi};
-      const __m256d* xs[2] = {&a.lo, &a.hi};
-      for (int h = 0; h < 2; ++h) {
-        const __m256i u = *parts[h];
+      auto half = [&](__m256d x, __m256i u) {
         const __m256i keep = _mm256_cmpgt_epi64(big, _mm256_and_si256(u, abs));
         const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
-        const __m256d y = _mm256_blendv_pd(*xs[h], _mm256_castsi256_pd(_mm256_add_epi64(u, up)), _mm256_castsi256_pd(nz));
+        const __m256d y = _mm256_blendv_pd(x, _mm256_castsi256_pd(_mm256_add_epi64(u, up)), _mm256_castsi256_pd(nz));
         const __m256d q = _mm256_round_pd(y, Imm & 15);
         const __m256i special = _mm256_cmpgt_epi64(_mm256_and_si256(u, abs), _mm256_set1_epi64x(0x7fefffffffffffff));
-        const __m256d kept = _mm256_blendv_pd(*xs[h], q, _mm256_castsi256_pd(special));
-        r[h] = _mm256_blendv_pd(kept, _mm256_mul_pd(q, down), _mm256_castsi256_pd(nz));
-      }
-      return {r[0], r[1]};
+        const __m256d kept = _mm256_blendv_pd(x, q, _mm256_castsi256_pd(special));
+        return _mm256_blendv_pd(kept, _mm256_mul_pd(q, down), _mm256_castsi256_pd(nz));
+      };
+      return {half(a.lo, b.lo), half(a.hi, b.hi)};
     }
   }
 }
@@ -980,19 +972,16 @@ inline f64x8 permute2(f64x8 lo, i64x8 idx, f64x8 hi) {
     const __m256d ul = _mm256_unpacklo_pd(r, i), uh = _mm256_unpackhi_pd(r, i);
     return {_mm256_permute2f128_pd(ul, uh, 0x20), _mm256_permute2f128_pd(ul, uh, 0x31)};
   }
-  f64x8 r;
-  const __m256i* ix[2] = {&idx.lo, &idx.hi};
-  __m256d* out[2] = {&r.lo, &r.hi};
-  for (int h = 0; h < 2; ++h) {
-    const __m256i p = pairIndex(*ix[h]);
-    const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(*ix[h], 61));  // bit 2
-    const __m256d s3 = _mm256_castsi256_pd(_mm256_slli_epi64(*ix[h], 60));  // bit 3
+  auto half = [&](__m256i ix) {
+    const __m256i p = pairIndex(ix);
+    const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(ix, 61));  // bit 2
+    const __m256d s3 = _mm256_castsi256_pd(_mm256_slli_epi64(ix, 60));  // bit 3
     auto pick = [&](__m256d t) { return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(t), p)); };
     const __m256d a = _mm256_blendv_pd(pick(lo.lo), pick(lo.hi), s2);
     const __m256d b = _mm256_blendv_pd(pick(hi.lo), pick(hi.hi), s2);
-    *out[h] = _mm256_blendv_pd(a, b, s3);
-  }
-  return r;
+    return _mm256_blendv_pd(a, b, s3);
+  };
+  return {half(idx.lo), half(idx.hi)};
 }
 inline i32x16 permute(i32x16 table, i32x16 idx) { return bits(permute(from_bits(table), idx)); }
 // Lane shuffles within 128-bit lanes (complex pairs): imm as for shufps / shufpd.
