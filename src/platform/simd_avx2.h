@@ -414,41 +414,51 @@ VEKVM_AVX2_INLINE bool allNormal(i64x8 b) {
 VEKVM_AVX2_INLINE bool anyNegative(i32x16 b) { return movemask32(_mm256_or_si256(b.lo, b.hi)) != 0; }
 VEKVM_AVX2_INLINE bool anyNegative(i64x8 b) { return movemask64(_mm256_or_si256(b.lo, b.hi)) != 0; }
 
-// The reference forms take the halves in registers, so that nothing is prepared for them on the
-// common path.
-[[gnu::noinline, gnu::cold]] inline f32x16 getexpRef(__m256 lo, __m256 hi) {
-  return same<f32x16>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})));
+// The reference forms take the halves in registers and write their result to memory that
+// only the rare path uses, so that nothing of them shows on the common path.
+template <class T, class F> [[gnu::always_inline]] inline void putRef(const F& r, void* out) {
+  std::memcpy(out, &r, sizeof(T));
 }
-[[gnu::noinline, gnu::cold]] inline f64x8 getexpRef(__m256d lo, __m256d hi) {
-  return same<f64x8>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})));
+[[gnu::noinline, gnu::cold]] inline void getexpRef(__m256 lo, __m256 hi, float* out) {
+  putRef<f32x16>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})), out);
 }
-template <int I, int S> [[gnu::noinline, gnu::cold]] inline f32x16 getmantRef(__m256 lo, __m256 hi) {
-  return same<f32x16>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})));
+[[gnu::noinline, gnu::cold]] inline void getexpRef(__m256d lo, __m256d hi, double* out) {
+  putRef<f64x8>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})), out);
 }
-template <int I, int S> [[gnu::noinline, gnu::cold]] inline f64x8 getmantRef(__m256d lo, __m256d hi) {
-  return same<f64x8>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})));
+template <int I, int S> [[gnu::noinline, gnu::cold]] inline void getmantRef(__m256 lo, __m256 hi, float* out) {
+  putRef<f32x16>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})), out);
 }
-template <int Imm> [[gnu::noinline, gnu::cold]] inline f32x16 roundscaleRef(__m256 lo, __m256 hi) {
-  return same<f32x16>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})));
+template <int I, int S> [[gnu::noinline, gnu::cold]] inline void getmantRef(__m256d lo, __m256d hi, double* out) {
+  putRef<f64x8>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})), out);
 }
-template <int Imm> [[gnu::noinline, gnu::cold]] inline f64x8 roundscaleRef(__m256d lo, __m256d hi) {
-  return same<f64x8>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})));
+template <int Imm> [[gnu::noinline, gnu::cold]] inline void roundscaleRef(__m256 lo, __m256 hi, float* out) {
+  putRef<f32x16>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})), out);
 }
-[[gnu::noinline, gnu::cold]] inline f32x16 scaleRef(__m256 alo, __m256 ahi, __m256 elo, __m256 ehi) {
+template <int Imm> [[gnu::noinline, gnu::cold]] inline void roundscaleRef(__m256d lo, __m256d hi, double* out) {
+  putRef<f64x8>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})), out);
+}
+[[gnu::noinline, gnu::cold]] inline void scaleRef(__m256 alo, __m256 ahi, __m256 elo, __m256 ehi, float* out) {
   using G = vekvm_avx2_ref::f32x16;
-  return same<f32x16>(vekvm_avx2_ref::scale(same<G>(f32x16{alo, ahi}), same<G>(f32x16{elo, ehi})));
+  putRef<f32x16>(vekvm_avx2_ref::scale(same<G>(f32x16{alo, ahi}), same<G>(f32x16{elo, ehi})), out);
 }
-[[gnu::noinline, gnu::cold]] inline f64x8 scaleRef(__m256d alo, __m256d ahi, __m256d elo, __m256d ehi) {
+[[gnu::noinline, gnu::cold]] inline void scaleRef(__m256d alo, __m256d ahi, __m256d elo, __m256d ehi, double* out) {
   using G = vekvm_avx2_ref::f64x8;
-  return same<f64x8>(vekvm_avx2_ref::scale(same<G>(f64x8{alo, ahi}), same<G>(f64x8{elo, ehi})));
+  putRef<f64x8>(vekvm_avx2_ref::scale(same<G>(f64x8{alo, ahi}), same<G>(f64x8{elo, ehi})), out);
 }
+// Calls a reference form on the rare path: its result comes back through a local buffer.
+#define VEKVM_AVX2_RARE(E, N, call)          \
+  do {                                       \
+    alignas(32) E rareOut_[N];               \
+    call;                                    \
+    return load(rareOut_);                   \
+  } while (0)
 }  // namespace avx2_detail
 
 // getexp: floor(log2|x|) as a float; -Inf for +-0, +Inf for +-Inf, NaN for NaN.
 VEKVM_AVX2_INLINE f32x16 getexp(f32x16 a) {
   using namespace avx2_detail;
   const i32x16 b = bits(a);
-  if (!allNormal(b)) [[unlikely]] return getexpRef(a.lo, a.hi);
+  if (!allNormal(b)) [[unlikely]] VEKVM_AVX2_RARE(float, 16, getexpRef(a.lo, a.hi, rareOut_));
   const __m256i bias = _mm256_set1_epi32(127);
   return {_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(_mm256_slli_epi32(b.lo, 1), 24), bias)),
           _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(_mm256_slli_epi32(b.hi, 1), 24), bias))};
@@ -456,7 +466,7 @@ VEKVM_AVX2_INLINE f32x16 getexp(f32x16 a) {
 VEKVM_AVX2_INLINE f64x8 getexp(f64x8 a) {
   using namespace avx2_detail;
   const i64x8 b = bits(a);
-  if (!allNormal(b)) [[unlikely]] return getexpRef(a.lo, a.hi);
+  if (!allNormal(b)) [[unlikely]] VEKVM_AVX2_RARE(double, 8, getexpRef(a.lo, a.hi, rareOut_));
   // The biased exponents (1..2046) gathered as four int32, less the bias, converted exactly.
   const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
   const __m128i bias = _mm_set1_epi32(1023);
@@ -498,7 +508,7 @@ template <int I, int S>
 VEKVM_AVX2_INLINE f32x16 getmant(f32x16 a) {
   using namespace avx2_detail;
   const i32x16 b = bits(a);
-  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] return getmantRef<I, S>(a.lo, a.hi);
+  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] VEKVM_AVX2_RARE(float, 16, (getmantRef<I, S>(a.lo, a.hi, rareOut_)));
   __m256i lo = mant32<I>(b.lo), hi = mant32<I>(b.hi);
   if constexpr (S == kSignSrc) {
     const __m256i s = _mm256_set1_epi32(int(0x80000000u));
@@ -511,7 +521,7 @@ template <int I, int S>
 VEKVM_AVX2_INLINE f64x8 getmant(f64x8 a) {
   using namespace avx2_detail;
   const i64x8 b = bits(a);
-  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] return getmantRef<I, S>(a.lo, a.hi);
+  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] VEKVM_AVX2_RARE(double, 8, (getmantRef<I, S>(a.lo, a.hi, rareOut_)));
   __m256i lo = mant64<I>(b.lo), hi = mant64<I>(b.hi);
   if constexpr (S == kSignSrc) {
     const __m256i s = _mm256_set1_epi64x(int64_t(0x8000000000000000ull));
@@ -540,7 +550,7 @@ VEKVM_AVX2_INLINE f32x16 scale(f32x16 a, f32x16 e) {
   const __m256i subh = _mm256_andnot_si256(zh, _mm256_cmpgt_epi32(lo, mh));
   if (movemask32(_mm256_or_si256(_mm256_andnot_si256(okl, _mm256_set1_epi32(-1)), subl)) != 0 ||
       movemask32(_mm256_or_si256(_mm256_andnot_si256(okh, _mm256_set1_epi32(-1)), subh)) != 0) [[unlikely]]
-    return scaleRef(a.lo, a.hi, e.lo, e.hi);
+    VEKVM_AVX2_RARE(float, 16, scaleRef(a.lo, a.hi, e.lo, e.hi, rareOut_));
   // 2^floor(e): floor(e) + 2^23 + 2^22 + 127 (exact) holds floor(e) + 127 in its low bits.
   const __m256 magic = _mm256_castsi256_ps(_mm256_set1_epi32(0x4b40007f));  // 12583039
   const __m256 nl = _mm256_add_ps(_mm256_round_ps(e.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
@@ -562,7 +572,7 @@ VEKVM_AVX2_INLINE f64x8 scale(f64x8 a, f64x8 e) {
   // Rejected: a nonzero lane with |e| - 2^-1022 negative (subnormal) or not below the limit.
   const __m256i badl = _mm256_andnot_si256(zl, _mm256_or_si256(tl, _mm256_cmpgt_epi64(tl, _mm256_sub_epi64(lim, _mm256_set1_epi64x(1)))));
   const __m256i badh = _mm256_andnot_si256(zh, _mm256_or_si256(th, _mm256_cmpgt_epi64(th, _mm256_sub_epi64(lim, _mm256_set1_epi64x(1)))));
-  if (movemask64(_mm256_or_si256(badl, badh)) != 0) [[unlikely]] return scaleRef(a.lo, a.hi, e.lo, e.hi);
+  if (movemask64(_mm256_or_si256(badl, badh)) != 0) [[unlikely]] VEKVM_AVX2_RARE(double, 8, scaleRef(a.lo, a.hi, e.lo, e.hi, rareOut_));
   const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x43380000000003ff));  // 2^52 + 2^51 + 1023
   const __m256d nl = _mm256_add_pd(_mm256_round_pd(e.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
   const __m256d nh = _mm256_add_pd(_mm256_round_pd(e.hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
@@ -640,7 +650,7 @@ template <int Imm> VEKVM_AVX2_INLINE f32x16 roundscale(f32x16 a) {
   using namespace avx2_detail;
   const i32x16 b = bits(a);
   if constexpr (((Imm >> 4) & 15) != 0) {
-    if (anySubnormal(b)) [[unlikely]] return roundscaleRef<Imm>(a.lo, a.hi);
+    if (anySubnormal(b)) [[unlikely]] VEKVM_AVX2_RARE(float, 16, roundscaleRef<Imm>(a.lo, a.hi, rareOut_));
   }
   return roundscaleHalves<Imm>(a, b);
 }
@@ -648,7 +658,7 @@ template <int Imm> VEKVM_AVX2_INLINE f64x8 roundscale(f64x8 a) {
   using namespace avx2_detail;
   const i64x8 b = bits(a);
   if constexpr (((Imm >> 4) & 15) != 0) {
-    if (anySubnormal(b)) [[unlikely]] return roundscaleRef<Imm>(a.lo, a.hi);
+    if (anySubnormal(b)) [[unlikely]] VEKVM_AVX2_RARE(double, 8, roundscaleRef<Imm>(a.lo, a.hi, rareOut_));
   }
   return roundscaleHalves<Imm>(a, b);
 }
@@ -688,16 +698,21 @@ namespace avx2_detail {
 // double -> int64 with rounding control Imm (4: the caller's mode, 3: truncation): below 2^51 the
 // rounded value plus 2^52 + 2^51 (exact) holds the integer in its low bits; the rounding raises
 // inexact as the conversion does. Larger magnitudes, infinities and NaN: the reference form.
-[[gnu::noinline, gnu::cold]] inline i64x8 cvtI64Ref(__m256d lo, __m256d hi, bool trunc) {
+[[gnu::noinline, gnu::cold]] inline void cvtI64Ref(__m256d lo, __m256d hi, bool trunc, int64_t* out) {
   const auto x = same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi});
-  return same<i64x8>(trunc ? vekvm_avx2_ref::cvtt_i64(x) : vekvm_avx2_ref::cvt_i64(x));
+  if (trunc) putRef<i64x8>(vekvm_avx2_ref::cvtt_i64(x), out);
+  else putRef<i64x8>(vekvm_avx2_ref::cvt_i64(x), out);
 }
 template <int Imm> VEKVM_AVX2_INLINE i64x8 cvtI64(f64x8 a) {
   const i64x8 b = bits(a);
   const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff), lim = _mm256_set1_epi64x(0x4320000000000000);  // 2^51
   const __m256i big = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_and_si256(b.lo, abs), lim),
                                       _mm256_cmpgt_epi64(_mm256_and_si256(b.hi, abs), lim));
-  if (movemask64(big) != 0) [[unlikely]] return cvtI64Ref(a.lo, a.hi, Imm == 3);
+  if (movemask64(big) != 0) [[unlikely]] {
+    alignas(32) int64_t out[8];
+    cvtI64Ref(a.lo, a.hi, Imm == 3, out);
+    return load_i64(out);
+  }
   const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4338000000000000));
   const __m256d rl = _mm256_add_pd(_mm256_round_pd(a.lo, Imm), magic);
   const __m256d rh = _mm256_add_pd(_mm256_round_pd(a.hi, Imm), magic);
