@@ -300,7 +300,7 @@ std::vector<float> inputs32(int n) {
 }
 
 std::vector<double> inputs64(int n) {
-  vt::Rng rng(0x1p64);
+  vt::Rng rng(0xffffffffffffffffull);
   std::vector<double> xs;
   for (int i = 0; i < n; ++i) xs.push_back(f64(rng.next() % 0x7ff0000000000000ull));
   for (int i = 0; i < n / 2; ++i) xs.push_back(-f64(rng.next() % 0x3ff0000000000000ull));
