@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # A configure on a machine with a compiler and CMake alone (every other dependency hidden: the
 # find_* calls ignore /, /usr, /usr/local and their bin directories; a Python elsewhere on PATH
 # is turned off): the library alone with one note naming what is skipped and the packages that

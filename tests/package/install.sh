@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # `cmake --install` into a fresh prefix: the files it installs, the SONAME, then the tree moved
 # elsewhere and the examples built and run against it with find_package(vekvm) and pkg-config.
 source "$(dirname "$0")/common.sh"

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # A parent project that takes vekVM with add_subdirectory (from a directory of its own, so that
 # every path vekVM names must be relative to its own source and build directories), builds the C
 # example against vekvm::vekvm and runs it.
