@@ -3,7 +3,8 @@
 Usage: python3 bench/report.py docs/performance.json docs/performance.md
 
 Benchmark names are <Family>/<type>/<column>/<size> (see bench/vekvm_bench.cpp); the median of
-the repetitions is used. Figures are elements per nanosecond; the ratio is vekVM over the best
+the repetitions is used. Figures are elements per nanosecond with nanoseconds per element beside
+them; the ratio is vekVM over the best
 peer of the nearest accuracy class: A24/A53 and the exact families beside SLEEF u10 and libm,
 A21/A50 beside SLEEF u35 and libmvec, Eigen beside either; A11/A26 stand alone.
 """
@@ -33,6 +34,13 @@ def fmt(x):
     if x >= 1:
         return "%.2f" % x
     return "%.3f" % x
+
+
+def cell(x):
+    """Elements per ns, and ns per element in brackets."""
+    if x is None:
+        return "–"
+    return "%s (%s)" % (fmt(x), fmt(1 / x))
 
 
 def size_name(n):
@@ -69,11 +77,14 @@ def main(src, dst):
                    ctx.get("mhz_per_cpu", "?"), ctx.get("host_name", "?"),
                    ctx.get("machine.kernel", "?"), ctx.get("peer.glibc", "?"),
                    ctx.get("peer.sleef", "?"), ctx.get("compiler", "?"), ctx.get("date", "?")))
+    out.append("vekVM backend: %s. Vector peers: their %s entry points.\n" % (
+        ctx.get("vekvm.backend", "?"), ctx.get("peer.isa", "?")))
     caches = ctx.get("caches", [])
     if caches:
         out.append("Caches: " + ", ".join("L%d %s %d KiB" % (c["level"], c["type"], c["size"] // 1024)
                                            for c in caches) + ".\n")
-    out.append("Figures are elements per nanosecond (median of the repetitions, one thread, "
+    out.append("Figures are elements per nanosecond, with nanoseconds per element in brackets "
+               "(median of the repetitions, one thread, "
                "pinned core). Sizes: %s elements (in cache) and %s elements (memory bound; the "
                "arrays are allocated once). Inputs are drawn from each function's contract "
                "interval (or its family's useful range). *ratio* is vekVM over the best peer of "
@@ -81,8 +92,9 @@ def main(src, dst):
                "A21/A50: SLEEF u35 and libmvec; Eigen's ndtri where it is the only peer; A11/A26 "
                "alone), above 1 means vekVM is faster. *of copy* is the bytes the function moves "
                "per second as a share of a plain copy of the same arrays in the same run, the "
-               "machine's practical limit at the memory-bound size. Peers run 512-bit vectors "
-               "(SLEEF's `avx512f` entry points, glibc libmvec's `_ZGVe` AVX-512 variants) "
+               "machine's practical limit at the memory-bound size. Peers run the widest vectors "
+               "the processor has (with AVX-512: SLEEF's `avx512f` entry points and glibc "
+               "libmvec's `_ZGVe` variants; else SLEEF's `avx2` ones and libmvec's `_ZGVd`), "
                "looped over the array; the libm column is a scalar loop built with plain -O2.\n"
                % (", ".join(size_name(s) for s in sizes if s != big) or "–", size_name(big)))
     copy = {}
@@ -91,9 +103,9 @@ def main(src, dst):
             copy[(t, n)] = bps[(fam, t, col, n)]
     if copy:
         out.append("\n## Memory bandwidth reference (copy of the same arrays)\n")
-        out.append("| type | size | elements/ns | GB/s (read + write) |\n|---|---|---|---|")
+        out.append("| type | size | elements/ns (ns/element) | GB/s (read + write) |\n|---|---|---|---|")
         for (t, n) in sorted(copy, key=lambda k: (k[1], k[0])):
-            out.append("| %s | %s | %s | %.1f |" % (t, size_name(n), fmt(rate[("copy", t, "memcpy", n)]), copy[(t, n)]))
+            out.append("| %s | %s | %s | %.1f |" % (t, size_name(n), cell(rate[("copy", t, "memcpy", n)]), copy[(t, n)]))
         out.append("")
 
     families = sorted({k[0] for k in rate if k[0] != "copy"})
@@ -122,7 +134,7 @@ def main(src, dst):
                     if n == big and copy.get((t, n)):
                         share = bps[(fam, t, col, n)] / copy[(t, n)]
                     row = "| %s | %s | %s | %s | %s | %s |" % (
-                        fn, size_name(n), fmt(v), " | ".join(fmt(peers[p]) for p in present),
+                        fn, size_name(n), cell(v), " | ".join(cell(peers[p]) for p in present),
                         ("%.2f" % ratio) if ratio else "–",
                         ("%.0f%%" % (100 * share)) if share else "")
                     out.append(row)

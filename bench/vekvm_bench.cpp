@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
     std::snprintf(sleef, sizeof sleef, "%d.%d.%d", SLEEF_VERSION_MAJOR, SLEEF_VERSION_MINOR,
                   SLEEF_VERSION_PATCHLEVEL);
     benchmark::AddCustomContext("machine.cpu", cpu);
+    benchmark::AddCustomContext("vekvm.backend", vekvmBackendName());
+    benchmark::AddCustomContext("peer.isa", peerIsaName());
     benchmark::AddCustomContext("machine.kernel", std::string(u.sysname) + " " + u.release);
     benchmark::AddCustomContext("peer.glibc", gnu_get_libc_version());
     benchmark::AddCustomContext("peer.sleef", sleef);

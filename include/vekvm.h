@@ -370,6 +370,9 @@ VEKVM_API int veksPowx_32f_A24(const vek32f* src, vek32f value, vek32f* dst, int
 VEKVM_API int veksPowx_32fc_A11(const vek32fc* src, vek32fc value, vek32fc* dst, int len);
 VEKVM_API int veksPowx_32fc_A21(const vek32fc* src, vek32fc value, vek32fc* dst, int len);
 VEKVM_API int veksPowx_32fc_A24(const vek32fc* src, vek32fc value, vek32fc* dst, int len);
+VEKVM_API int veksPowx_64f_A26(const vek64f* src, vek64f value, vek64f* dst, int len);
+VEKVM_API int veksPowx_64f_A50(const vek64f* src, vek64f value, vek64f* dst, int len);
+VEKVM_API int veksPowx_64f_A53(const vek64f* src, vek64f value, vek64f* dst, int len);
 VEKVM_API int veksPowx_64fc_A26(const vek64fc* src, vek64fc value, vek64fc* dst, int len);
 VEKVM_API int veksPowx_64fc_A50(const vek64fc* src, vek64fc value, vek64fc* dst, int len);
 VEKVM_API int veksPowx_64fc_A53(const vek64fc* src, vek64fc value, vek64fc* dst, int len);
@@ -425,9 +428,15 @@ VEKVM_API int veksSub_32f_A24(const vek32f* src1, const vek32f* src2, vek32f* ds
 VEKVM_API int veksSub_32fc_A24(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len);
 VEKVM_API int veksSub_64f_A53(const vek64f* src1, const vek64f* src2, vek64f* dst, int len);
 VEKVM_API int veksSub_64fc_A53(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len);
+VEKVM_API int veksTan_32f_A11(const vek32f* src, vek32f* dst, int len);
+VEKVM_API int veksTan_32f_A21(const vek32f* src, vek32f* dst, int len);
+VEKVM_API int veksTan_32f_A24(const vek32f* src, vek32f* dst, int len);
 VEKVM_API int veksTan_32fc_A11(const vek32fc* src, vek32fc* dst, int len);
 VEKVM_API int veksTan_32fc_A21(const vek32fc* src, vek32fc* dst, int len);
 VEKVM_API int veksTan_32fc_A24(const vek32fc* src, vek32fc* dst, int len);
+VEKVM_API int veksTan_64f_A26(const vek64f* src, vek64f* dst, int len);
+VEKVM_API int veksTan_64f_A50(const vek64f* src, vek64f* dst, int len);
+VEKVM_API int veksTan_64f_A53(const vek64f* src, vek64f* dst, int len);
 VEKVM_API int veksTan_64fc_A26(const vek64fc* src, vek64fc* dst, int len);
 VEKVM_API int veksTan_64fc_A50(const vek64fc* src, vek64fc* dst, int len);
 VEKVM_API int veksTan_64fc_A53(const vek64fc* src, vek64fc* dst, int len);

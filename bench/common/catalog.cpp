@@ -159,7 +159,8 @@ struct ContractLine {
   std::set<std::string> families;
 };
 
-// The exported names of the library file: nm -D, defined symbols with the veks prefix.
+// The exported names of the library file: nm -D, defined functions (T, or i for the indirect
+// functions of a library bound at load) with the veks prefix.
 std::vector<std::string> exportedNames(const std::string& lib, std::vector<std::string>& problems) {
   std::vector<std::string> out;
   std::string cmd = "nm -D --defined-only '" + lib + "' 2>/dev/null";
@@ -168,7 +169,7 @@ std::vector<std::string> exportedNames(const std::string& lib, std::vector<std::
   char line[512];
   while (std::fgets(line, sizeof line, p)) {
     char addr[64], type[8], name[400];
-    if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3 && type[0] == 'T' &&
+    if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3 && (type[0] == 'T' || type[0] == 'i') &&
         std::strncmp(name, "veks", 4) == 0)
       out.emplace_back(name);
   }

@@ -1,6 +1,8 @@
 // Eigen's vectorised inverse normal distribution (ndtri), the one peer for CdfNormInv and, by
-// erfinv(x) = ndtri((x + 1) / 2) / sqrt(2), for ErfInv. Header only; built with the AVX-512
-// flags so Eigen uses its 512-bit packets.
+// erfinv(x) = ndtri((x + 1) / 2) / sqrt(2), for ErfInv. Header only; compiled once per
+// instruction set like vector_peers.cpp, so Eigen uses 512-bit packets with AVX-512 and 256-bit
+// ones with AVX2. Each copy renames Eigen's namespace (Eigen=Eigen_<isa>): the two copies'
+// template instances must not be merged by the linker.
 #include <Eigen/Core>
 #include <unsupported/Eigen/SpecialFunctions>
 
@@ -26,6 +28,8 @@ template <class T> int erfinv(const void*, const Args& a) {
 
 }  // namespace
 
+namespace VKB_ISA {
+
 Invoke eigenInvoke(const std::string& name, Shape s, Type t) {
   if (s != Shape::Unary || isComplex(t)) return nullptr;
   if (name == "ndtri") return isSingle(t) ? ndtri<float> : ndtri<double>;
@@ -33,4 +37,5 @@ Invoke eigenInvoke(const std::string& name, Shape s, Type t) {
   return nullptr;
 }
 
+}  // namespace VKB_ISA
 }  // namespace vkb

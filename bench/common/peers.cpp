@@ -1,11 +1,13 @@
-// vekVM through dlopen/dlsym like a user, and the vector peers (glibc libmvec's AVX-512 entry
-// points, SLEEF's 512-bit functions) looped over the array, one 512-bit vector at a time.
+// vekVM through dlopen/dlsym like a user, and the peers by name: the vector ones in the widest
+// form this processor runs (vector_peers.cpp).
 #include "peers.h"
 
 #include <dlfcn.h>
-#include <immintrin.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "vekvm.h"
 
@@ -63,87 +65,49 @@ template <> int vekScalar<vek64fc>(const void* fn, const Args& a) {
       a.s1, v, a.d1, int(a.n));
 }
 
-// ---- 512-bit peers
-struct F16 {
-  using V = __m512;
-  using T = float;
-  static constexpr int W = 16;
-  static V load(const T* p, long n) {
-    return n >= W ? _mm512_loadu_ps(p) : _mm512_mask_loadu_ps(_mm512_set1_ps(1.0f), __mmask16((1u << n) - 1), p);
-  }
-  static void store(T* p, V v, long n) {
-    if (n >= W) _mm512_storeu_ps(p, v);
-    else _mm512_mask_storeu_ps(p, __mmask16((1u << n) - 1), v);
-  }
-  static V splat(double x) { return _mm512_set1_ps(float(x)); }
-};
-struct D8 {
-  using V = __m512d;
-  using T = double;
-  static constexpr int W = 8;
-  static V load(const T* p, long n) {
-    return n >= W ? _mm512_loadu_pd(p) : _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), __mmask8((1u << n) - 1), p);
-  }
-  static void store(T* p, V v, long n) {
-    if (n >= W) _mm512_storeu_pd(p, v);
-    else _mm512_mask_storeu_pd(p, __mmask8((1u << n) - 1), v);
-  }
-  static V splat(double x) { return _mm512_set1_pd(x); }
-};
-
-template <class P> int vecUnary(const void* fn, const Args& a) {
-  auto f = reinterpret_cast<typename P::V (*)(typename P::V)>(const_cast<void*>(fn));
-  auto x = static_cast<const typename P::T*>(a.s1);
-  auto y = static_cast<typename P::T*>(a.d1);
-  for (long i = 0; i < a.n; i += P::W) P::store(y + i, f(P::load(x + i, a.n - i)), a.n - i);
-  return 0;
-}
-template <class P> int vecBinary(const void* fn, const Args& a) {
-  auto f = reinterpret_cast<typename P::V (*)(typename P::V, typename P::V)>(const_cast<void*>(fn));
-  auto x = static_cast<const typename P::T*>(a.s1);
-  auto z = static_cast<const typename P::T*>(a.s2);
-  auto y = static_cast<typename P::T*>(a.d1);
-  for (long i = 0; i < a.n; i += P::W)
-    P::store(y + i, f(P::load(x + i, a.n - i), P::load(z + i, a.n - i)), a.n - i);
-  return 0;
-}
-template <class P> int vecScalar(const void* fn, const Args& a) {
-  auto f = reinterpret_cast<typename P::V (*)(typename P::V, typename P::V)>(const_cast<void*>(fn));
-  auto x = static_cast<const typename P::T*>(a.s1);
-  auto y = static_cast<typename P::T*>(a.d1);
-  const typename P::V v = P::splat(a.value[0]);
-  for (long i = 0; i < a.n; i += P::W) P::store(y + i, f(P::load(x + i, a.n - i), v), a.n - i);
-  return 0;
-}
-// SLEEF's two-result functions return a struct of two vectors (in memory, as any such struct).
-template <class P, bool Swap> int vecPair(const void* fn, const Args& a) {
-  struct Pair { typename P::V x, y; };
-  auto f = reinterpret_cast<Pair (*)(typename P::V)>(const_cast<void*>(fn));
-  auto x = static_cast<const typename P::T*>(a.s1);
-  auto y1 = static_cast<typename P::T*>(a.d1);
-  auto y2 = static_cast<typename P::T*>(a.d2);
-  for (long i = 0; i < a.n; i += P::W) {
-    Pair r = f(P::load(x + i, a.n - i));
-    P::store(y1 + i, Swap ? r.y : r.x, a.n - i);
-    P::store(y2 + i, Swap ? r.x : r.y, a.n - i);
-  }
-  return 0;
-}
-
 }  // namespace
 
-Invoke vectorInvoke(Shape s, Type t, bool pairSwap) {
-  if (isComplex(t)) return nullptr;
-  bool f = isSingle(t);
-  switch (s) {
-    case Shape::Unary: return f ? vecUnary<F16> : vecUnary<D8>;
-    case Shape::Binary: return f ? vecBinary<F16> : vecBinary<D8>;
-    case Shape::Scalar: return f ? vecScalar<F16> : vecScalar<D8>;
-    case Shape::TwoOut:
-      if (pairSwap) return f ? vecPair<F16, true> : vecPair<D8, true>;
-      return f ? vecPair<F16, false> : vecPair<D8, false>;
-    default: return nullptr;
+bool peersUseAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+
+std::string vekvmBackendName() {
+  const std::string backends = VEKVM_BACKENDS;  // "avx512 <baseline>" for a dual library
+  const std::size_t space = backends.find(' ');
+  if (space == std::string::npos) return backends;
+  __builtin_cpu_init();
+  const bool avx512 = peersUseAvx512() && __builtin_cpu_supports("avx512cd");
+  return (avx512 ? backends.substr(0, space) : backends.substr(space + 1)) + " (of the dual library " +
+         backends.substr(0, space) + " + " + backends.substr(space + 1) + ")";
+}
+
+const char* peerIsaName() { return peersUseAvx512() ? "AVX-512" : "AVX2"; }
+
+std::string peerForThisProcessor(const std::string& sym) {
+  if (peersUseAvx512()) return sym;
+  std::string s = sym;
+  // glibc: _ZGVeN16v_expf -> _ZGVdN8v_expf, _ZGVeN8vv_pow -> _ZGVdN4vv_pow.
+  if (s.rfind("_ZGVeN", 0) == 0) {
+    std::size_t end = 6;
+    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+    const int lanes = std::atoi(s.c_str() + 6);
+    return "_ZGVdN" + std::to_string(lanes / 2) + s.substr(end);
   }
+  // SLEEF: Sleef_expf16_u10avx512f -> Sleef_expf8_u10avx2, Sleef_fabsd8_avx512f -> Sleef_fabsd4_avx2.
+  const std::string tag = "avx512f";
+  if (s.rfind("Sleef_", 0) == 0 && s.size() > tag.size() && s.compare(s.size() - tag.size(), tag.size(), tag) == 0) {
+    s.replace(s.size() - tag.size(), tag.size(), "avx2");
+    for (const char* w : {"f16_", "d8_"}) {
+      const std::size_t at = s.rfind(w);
+      if (at != std::string::npos) {
+        s.replace(at, std::strlen(w), w[0] == 'f' ? "f8_" : "d4_");
+        break;
+      }
+    }
+  }
+  return s;
 }
 
 Callable vekvmCallable(const Function& f, void* lib) {
@@ -189,17 +153,21 @@ std::vector<Callable> peersFor(const Function& f) {
     c.prov = col.p;
     c.label = col.label;
     c.symbol = peerSymbol(tmpl, f.type);
+    if (col.p != Provider::libm) c.symbol = peerForThisProcessor(c.symbol);
     static const char kOp[] = "op";
     if (col.p == Provider::eigen) {
-      c.invoke = eigenInvoke(c.symbol, f.shape, f.type);
+      c.invoke = peersUseAvx512() ? avx512::eigenInvoke(c.symbol, f.shape, f.type)
+                                  : avx2::eigenInvoke(c.symbol, f.shape, f.type);
       c.fn = kOp;
     } else if (c.symbol.rfind("op:", 0) == 0) {
       c.invoke = opInvoke(c.symbol.substr(3), f.shape, f.type);
       c.fn = kOp;
     } else {
       c.fn = dlsym(RTLD_DEFAULT, c.symbol.c_str());
+      const bool swap = f.fam->get("pair") == "yx";
       c.invoke = col.p == Provider::libm ? libmInvoke(f.shape, f.type)
-                                         : vectorInvoke(f.shape, f.type, f.fam->get("pair") == "yx");
+                 : peersUseAvx512()      ? avx512::vectorInvoke(f.shape, f.type, swap)
+                                         : avx2::vectorInvoke(f.shape, f.type, swap);
     }
     if (c.fn && c.invoke) out.push_back(c);
   }

@@ -39,11 +39,28 @@ Callable vekvmCallable(const Function& f, void* lib);
 // The peers of f that resolve in this process (libmvec and SLEEF are linked into the tool).
 std::vector<Callable> peersFor(const Function& f);
 
+// The instruction set of the vector peers: AVX-512 (F/DQ/BW/VL) where this processor runs it,
+// else AVX2 + FMA. The catalogue names the AVX-512 entry points; peerForThisProcessor gives the
+// AVX2 entry point of the same function where AVX-512 is absent (glibc's _ZGVd variants with
+// half the lanes, SLEEF's f8/d4 avx2 functions).
+bool peersUseAvx512();
+// The vekVM backend the measured library runs here: the one backend of a single-backend build, or
+// the half of a dual library that its exports are bound to on this processor (the same rule).
+std::string vekvmBackendName();
+const char* peerIsaName();  // "AVX-512" or "AVX2"
+std::string peerForThisProcessor(const std::string& avx512Symbol);
+
 // Implementations by translation unit (scalar loops compiled as a user would, without the
-// vector flags; vector peers and Eigen with the AVX-512 flags).
+// vector flags; vector peers and Eigen once per instruction set).
 Invoke libmInvoke(Shape s, Type t);                       // named scalar C functions
 Invoke opInvoke(const std::string& op, Shape s, Type t);  // op:NAME expressions
+namespace avx512 {
 Invoke vectorInvoke(Shape s, Type t, bool pairSwap);      // libmvec / SLEEF symbols
 Invoke eigenInvoke(const std::string& name, Shape s, Type t);
+}  // namespace avx512
+namespace avx2 {
+Invoke vectorInvoke(Shape s, Type t, bool pairSwap);
+Invoke eigenInvoke(const std::string& name, Shape s, Type t);
+}  // namespace avx2
 
 }  // namespace vkb

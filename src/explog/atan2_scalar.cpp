@@ -128,18 +128,27 @@ double atan2Body(double y, double x) {
   const double ax = dbits(bx & ~kSign);
   const int k = Y - X;
   if (k <= -54) {
-    // |y/x| < 2^-53: atan(u) = u (1 - u^2/3 ...) rounds like u; the product with 1 + u keeps
-    // the inexact rounding, the square of a subnormal quotient raises underflow.
+    // |y/x| < 2^-53: atan(u) = u (1 - u^2/3 ...) rounds like the quotient u in every mode.
+    // The sum 1 + u (a normal quotient) or the square (a subnormal one) is formed only for its
+    // flag, inexact or underflow: rounding to nearest, u (1 + u) and u^2 + u are u itself, but
+    // rounding upward they would add an ulp each to a u already rounded up.
     if (xNeg) return withSignOf(angle(kPiHi, kPiLo), y);
     const double u = ay / ax;
-    double r;
     if constexpr (kSingle) {
       const float f = float(u);
-      r = (bitsOf(f) & 0x7f800000u) ? u * (u + 1.0) : double(f * f) + u;
+      if (bitsOf(f) & 0x7f800000u) {
+        force_eval(u + 1.0);
+      } else {
+        force_eval(f * f);
+      }
     } else {
-      r = (bitsOf(u) >> 52) ? u * (u + 1.0) : u * u + u;
+      if (bitsOf(u) >> 52) {
+        force_eval(u + 1.0);
+      } else {
+        force_eval(u * u);
+      }
     }
-    return withSignOf(r, y);
+    return withSignOf(u, y);
   }
   if (k >= 74) return withSignOf(angle(kPi2Hi, kPi2Lo), y);
   if (k >= 54) return withSignOf((dbits(kPi2Lo) - x / ay) + dbits(kPi2Hi), y);

@@ -66,7 +66,9 @@ inline float routinePoly(float u) {
 // short reciprocal a of row j = round(64 (m - 1)), ln s = e ln2 - ln a + log1p(m a - 1), where
 // m_hi a - 1 and the heads are exact so that only the tail rounds.
 int log1pSpecial_32f(const float* in, float* out) {
-  const float s = *in + 1.0f;
+  // The sum rounds to nearest whatever the caller's mode: the A21 and A11 kernels send x >= 2^127
+  // here, where s = x exactly, and rounding upward 1 + FLT_MAX would become +Inf.
+  const float s = add_r<kNearest>(*in, 1.0f);
   const uint32_t b = bitsOf(s);
   if (((b >> 23) & 0xff) == 0xff) {
     if (b == 0xff800000u) {

@@ -1,49 +1,13 @@
 // The road of every call: exported entry point -> its entryTable slot -> dispatch stub -> its
-// slot of variantTable -> implementation. Both tables are constant data complete at link time;
-// nothing is chosen at run time. All of it is derived from export_list.inc.
+// slot of variantTable -> implementation. Both tables are constant data complete at link time.
+// All of it is derived from export_list.inc. In a library with one backend the entry points are
+// defined here; in a library with two (VEKVM_BIND_AT_LOAD) each backend's copy of this file
+// tells where its entries lead, and frame/bind.cpp binds the exported names at load.
 #include "frame/dispatch.h"
 
 #include "frame/built.h"
+#include "frame/export_names.h"
 #include "frame/shapes.h"
-
-#define VEKVM_IF_0(...)
-#define VEKVM_IF_1(...) __VA_ARGS__
-#define VEKVM_IF_(b, ...) VEKVM_IF_##b(__VA_ARGS__)
-#define VEKVM_IF(b, ...) VEKVM_IF_(b, __VA_ARGS__)
-#define VEKVM_IF_BUILT(Fam, T, ...) VEKVM_IF(VEKVM_BUILT_##Fam##_##T, __VA_ARGS__)
-
-// Classes of slots 0, 1, 2 by element type.
-#define VEKVM_CLS_32f_0 A21
-#define VEKVM_CLS_32f_1 A24
-#define VEKVM_CLS_32f_2 A11
-#define VEKVM_CLS_32fc_0 A21
-#define VEKVM_CLS_32fc_1 A24
-#define VEKVM_CLS_32fc_2 A11
-#define VEKVM_CLS_64f_0 A50
-#define VEKVM_CLS_64f_1 A53
-#define VEKVM_CLS_64f_2 A26
-#define VEKVM_CLS_64fc_0 A50
-#define VEKVM_CLS_64fc_1 A53
-#define VEKVM_CLS_64fc_2 A26
-#define VEKVM_CAT3_(a, b, c) a##b##c
-#define VEKVM_CAT3(a, b, c) VEKVM_CAT3_(a, b, c)
-#define VEKVM_NAME_(Fam, T, C) veks##Fam##_##T##_##C
-#define VEKVM_NAME(Fam, T, C) VEKVM_NAME_(Fam, T, C)
-#define VEKVM_CNAME(Fam, T, s) VEKVM_NAME(Fam, T, VEKVM_CAT3(VEKVM_CLS_, T, _##s))
-#define VEKVM_STR_(x) #x
-#define VEKVM_STR(x) VEKVM_STR_(x)
-
-// Exports of a group, in byte order of their names: X(name, slot, via) with via STUB or FWD.
-#define VEKVM_EXPORTS_ALL(X, Fam, T, shape) \
-  X(VEKVM_CNAME(Fam, T, 2), Fam, T, shape, 2, STUB) \
-  X(VEKVM_CNAME(Fam, T, 0), Fam, T, shape, 0, STUB) \
-  X(VEKVM_CNAME(Fam, T, 1), Fam, T, shape, 1, STUB)
-#define VEKVM_EXPORTS_FWD(X, Fam, T, shape) \
-  X(VEKVM_CNAME(Fam, T, 2), Fam, T, shape, 2, FWD) \
-  X(VEKVM_CNAME(Fam, T, 0), Fam, T, shape, 0, FWD) \
-  X(VEKVM_CNAME(Fam, T, 1), Fam, T, shape, 1, FWD)
-#define VEKVM_EXPORTS_MID(X, Fam, T, shape) X(VEKVM_CNAME(Fam, T, 1), Fam, T, shape, 1, STUB)
-#define VEKVM_EXPORTS_BARE(X, Fam, T, shape) X(veks##Fam##_##T, Fam, T, shape, 1, STUB)
 
 namespace vekvm {
 
@@ -198,6 +162,20 @@ static_assert(3 * kAllGroups - kAllExports == 64, "64 slots are reached by no ex
 
 }  // namespace vekvm
 
+#if defined(VEKVM_BIND_AT_LOAD)
+// ---- where each export leads, for the load-time binding: the address in its entry slot --------
+namespace vekvm::entry {
+#define VEKVM_ENTRY_X(name, Fam, T, shape, s, via) \
+  AnyFn name() { return entryTable[kEntry_##name]; }
+#define VEKVM_ENTRY(name, Fam, T, shape, s, via) VEKVM_ENTRY_X(name, Fam, T, shape, s, via)
+#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
+  VEKVM_IF_BUILT(Fam, T, VEKVM_EXPORTS_##exports(VEKVM_ENTRY, Fam, T, shape))
+#include "frame/export_list.inc"
+#undef VEKVM_GROUP
+AnyFn vekvmGetLibVersion() { return entryTable[kEntry_vekvmGetLibVersion]; }
+}  // namespace vekvm::entry
+
+#else
 // ---- exported entry points: each jumps through its own slot of the entry table --------------
 #define VEKVM_ENTRY_X(name, Fam, T, shape, s, via)                                  \
   extern "C" VEKVM_API int name(VEKVM_PARAMS(shape, T)) {                           \
@@ -214,3 +192,5 @@ extern "C" VEKVM_API const LibVersionRecord* vekvmGetLibVersion(void) {
   using Fn = const LibVersionRecord*();
   return reinterpret_cast<Fn*>(::vekvm::entryTable[::vekvm::kEntry_vekvmGetLibVersion])();
 }
+
+#endif  // VEKVM_BIND_AT_LOAD

@@ -53,11 +53,11 @@ struct Cosh32Exp2 {
   static int special(const float* in, float* out) { return coshSpecial_32f(in, out); }
 };
 
-// The grid point of a log2 e in the caller's rounding mode. A directed rounding leaves r in
-// [0, ln2/N) or (-ln2/N, 0]; no term cancels here (S and D sh are both positive), so the
-// results stay within their class bounds (A26, with the shortest polynomials, loses most).
-inline f32x16 gridPoint(f32x16 a) { return fma(f32(kLog2e32), a, f32(kShift32)); }
-inline f64x8 gridPoint(f64x8 a) { return fma(f64(kLog2e64), a, f64(kShift16)); }
+// The grid point of a log2 e, rounded to nearest whatever the caller's mode: the polynomials
+// are fitted for |r| <= ln2/(2N), and a directed rounding would pick the neighbour and leave r
+// anywhere in [0, ln2/N) or (-ln2/N, 0], where they lose up to a few ulps (64f A53: 2.6).
+inline f32x16 gridPoint(f32x16 a) { return fma_r<kNearest>(f32(kLog2e32), a, f32(kShift32)); }
+inline f64x8 gridPoint(f64x8 a) { return fma_r<kNearest>(f64(kLog2e64), a, f64(kShift16)); }
 
 // ---- 32f A24: N = 32 -----------------------------------------------------------------------------
 struct Cosh32A24 {

@@ -36,7 +36,7 @@ int lane32(float x, float& out) {
     out = opaque(0.0f) / 0.0f;  // the default NaN
     return StatusDomain;
   }
-  if ((b & 0x7f800000u) > 0x69800000u) {  // x >= 2^85, +Inf included: overflows
+  if ((b & 0x7f800000u) > 0x6a000000u) {  // x >= 2^86, +Inf included: x^1.5 >= 2^129 overflows
     out = x * x;
     return StatusOk;
   }
@@ -46,14 +46,22 @@ int lane32(float x, float& out) {
   }
   float post = 1.0f;
   uint32_t xb = b;
+  uint32_t down = 0;  // the scale's exponent is lowered by this much, `post` restores it
   if (b < 0x16000000u) {  // below 2^-83: (2^60 x)^1.5 = 2^90 x^1.5
     xb = std::bit_cast<uint32_t>(x * fbits(0x5d800000u));  // 2^60, exact
     post = fbits(0x12800000u);                               // 2^-90
+  } else if (b >= 0x6a000000u) {
+    // [2^85, 2^86): x^1.5 lies between 2^127.5 and 2^129, finite up to about 2^85.33. The table
+    // product would overflow on the way, so it is formed at 2^-4 of its size and scaled back at
+    // the end: exact while finite, and an overflow rounds there in the caller's mode.
+    down = 4;
+    post = 16.0f;
   }
   const int B = int(xb >> 23);
   const int E1 = B - 1;
   const int p = E1 & 1, h = E1 >> 1;
-  const float s = fbits(uint32_t(3 * h - 62) << 23);  // 2^(3h - 189) = 2^(1.5 e) / 2^(1.5 p)
+  // 2^(3h - 189) = 2^(1.5 e) / 2^(1.5 p), less `down` in the exponent
+  const float s = fbits((uint32_t(3 * h - 62) - down) << 23);
   const float m = fbits((xb & 0x007fffffu) | 0x3f800000u);
   const int j = int((xb >> 18) & 31);
   const float c = fbits((xb & 0x007c0000u) | 0x00020000u | 0x3f800000u);  // cell midpoint
@@ -87,24 +95,31 @@ int lane64(double x, double& out) {
     out = opaque(0.0) / 0.0;
     return StatusDomain;
   }
-  if ((hw & 0x7ff00000u) > 0x6a800000u) {  // x >= 2^682
+  if ((hw & 0x7ff00000u) > 0x6a900000u) {  // x >= 2^683: x^1.5 >= 2^1024.5 overflows
     out = x * x;
     return StatusOk;
   }
-  if (hw < 0x132ff000u) {  // x below about 2^-716.003
+  // x < 2^-717: x^1.5 < 2^-1075.5, below half the least subnormal, and so is x * x, which
+  // therefore rounds the same way in every mode (to +0, or to 2^-1074 rounding upward).
+  if (hw < 0x13200000u) {
     out = x * x;
     return StatusOk;
   }
   double post = 1.0;
   uint64_t xb = b;
+  uint64_t down = 0;  // as in single precision
   if (hw < 0x15700000u) {  // below 2^-680
     xb = std::bit_cast<uint64_t>(x * dbits(0x43b0000000000000ull));  // 2^60
     post = dbits(0x3a50000000000000ull);                               // 2^-90
+  } else if (hw >= 0x6a900000u) {
+    // [2^682, 2^683): x^1.5 is finite up to about 2^682.67; formed at 2^-4 of its size.
+    down = 4;
+    post = 16.0;
   }
   const int B = int(xb >> 52);
   const int E1 = B - 1;
   const int p = E1 & 1, h = E1 >> 1;
-  const double s = dbits(uint64_t(3 * h - 510) << 52);  // 2^(3h - 1533)
+  const double s = dbits((uint64_t(3 * h - 510) - down) << 52);  // 2^(3h - 1533), less `down`
   const double m = dbits((xb & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
   const int j = int((xb >> 47) & 31);
   const double c = dbits((xb & 0x000f800000000000ull) | 0x0000400000000000ull | 0x3ff0000000000000ull);

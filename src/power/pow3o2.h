@@ -5,9 +5,10 @@
 // square root, with Newton and remainder corrections in the higher classes. Every other element
 // is finished in scalar code (inline single precision for 32f, pow3o2Special_64f for 64f):
 // NaN -> itself bit for bit; +-0 -> +0; negative (and -Inf) -> the default NaN, StatusDomain;
-// x >= 2^85 [2^682] and +Inf -> +Inf; x < 2^-101 [~2^-716] -> +0 (no status); else a table
-// evaluation on cells of width 1/32 with a series in d = m/c_j - 1, prescaled by 2^60 below the
-// vector range.
+// x >= 2^86 [2^683] and +Inf -> +Inf (x^1.5 overflows there); x < 2^-101 [2^-717] -> +0 (no
+// status); else a table evaluation on cells of width 1/32 with a series in d = m/c_j - 1,
+// prescaled by 2^60 below the vector range and formed at 2^-4 of its size in the top binade
+// below the overflow (no status either when it overflows).
 #pragma once
 
 namespace vekvm {

@@ -194,7 +194,9 @@ T powEvaluate(T x, T y, T s) {
   const T S2 = S1 + lo, errS2 = (S1 - S2) + lo;
   const T Z = errS2 + errS1;
 
-  // Product with y, rounded to the 1/128 grid N plus a remainder r.
+  // Product with y, rounded to the 1/128 grid N plus a remainder r. The node rounds to nearest
+  // in every mode: a directed rounding would take the neighbouring node and double the interval
+  // the exponential polynomial must cover.
   T S2h, S2l, yh, yl;
   splitHalves(S2, S2h, S2l);
   splitHalves(y, yh, yl);
@@ -205,7 +207,7 @@ T powEvaluate(T x, T y, T s) {
     const T c = yh * S2l + S2h * yl;
     const T Phi = hh + c;
     const T Plo = Z * y + (((hh - Phi) + c) + S2l * yl);
-    N = Phi + C::shifter();
+    N = add_r<kNearest>(Phi, C::shifter());
     Nr = N - C::shifter();
     r = Plo + (Phi - Nr);
     const uint32_t nb = C::b(N);
@@ -213,7 +215,7 @@ T powEvaluate(T x, T y, T s) {
     k = int32_t(nb << 10) >> 17;  // bits 7..21 as a signed 15-bit integer
   } else {
     const T p0 = yh * S2h;  // exact
-    N = p0 + C::shifter();
+    N = add_r<kNearest>(p0, C::shifter());
     Nr = N - C::shifter();
     const T cross = ((yl * S2l) + (yh * S2l)) + S2h * yl;
     r = ((Z * y) + cross) + (p0 - Nr);

@@ -10,6 +10,9 @@ namespace vekvm {
 int powxKernel_32f_A21(const float* src, float value, float* dst, int len);
 int powxKernel_32f_A24(const float* src, float value, float* dst, int len);
 int powxKernel_32f_A11(const float* src, float value, float* dst, int len);
+int powxKernel_64f_A50(const double* src, double value, double* dst, int len);
+int powxKernel_64f_A53(const double* src, double value, double* dst, int len);
+int powxKernel_64f_A26(const double* src, double value, double* dst, int len);
 
 // One element from copies of the base *x and the exponent *y: the special values in their fixed
 // order and, for an ordinary finite power, a double-double evaluation of 2^(y log2 |x|).
@@ -23,5 +26,11 @@ int powxSpecial_32f(const float* x, const float* y, float* result);
 // r = 512..1024, and 2^(j/2048) times a factor just below 1, j = 0..2047.
 extern const double powxLnTable513[513];
 extern const double powxExp2Table2048_32f[2048];
+// The same with entry 0 exactly 1.0, so that a zero product gives exactly 1.
+extern const double powxExp2Table2048_64f[2048];
+// Lc/(1 + j/1024) to 23 significant bits (Lc = 0x3ff7154740000000, log2 e cut to 23 bits), and
+// {hi, lo} of log2(Lc/rcp[j]) (less 1 for j >= 512), hi with 21 significant bits.
+extern const double powxLog2RcpTable1025[1025];
+extern const double powxLog2Table1025[1025][2];
 
 }  // namespace vekvm

@@ -13,6 +13,7 @@
 #include "frame/frame.h"
 #include "power/powx.h"
 #include "power/powx_fast.h"
+#include "power/powx_scheme.h"
 
 namespace vekvm {
 
@@ -62,14 +63,19 @@ struct PowxA21 {
     const f32x16 H1 = select(near1, b + H, H);
     const f32x16 Lo1 = select(near1, Lo, b + Lo);
     const f32x16 L = H1 + Lo1;
+    // Both splits round to nearest in every mode: a directed split leaves a low half up to a
+    // whole unit of the high half (twice the nearest one), and the larger Plo pushes the
+    // exponential's remainder beyond the interval its polynomial was fitted on.
     const f32x16 K = f32(0x45800800);  // 4097
-    const f32x16 tL = K * L, sL = L + tL, Lh = sL - tL;
+    const f32x16 tL = mul_r<kNearest>(K, L), sL = add_r<kNearest>(L, tL), Lh = sub_r<kNearest>(sL, tL);
     const f32x16 Ll = (H1 - Lh) + Lo1;
-    const f32x16 c = K * y, yh = c - (c - y), yl = y - yh;
+    const f32x16 c = mul_r<kNearest>(K, y), yh = sub_r<kNearest>(c, sub_r<kNearest>(c, y)), yl = y - yh;
     const f32x16 Phi = Lh * yh;
     const f32x16 Plo = fma(Ll, yh, fma(Lh, yl, Ll * yl));
+    // n = Phi log2 e to the nearest integer whatever the caller's mode: a directed rounding
+    // would take the neighbour and leave a remainder up to ln 2 for a polynomial made for ln2/2.
     const f32x16 sh = f32(0x4b400000);  // 1.5*2^23
-    const f32x16 tt = fma(Phi, f32(0x3fb8aa3b), sh);
+    const f32x16 tt = fma_r<kNearest>(Phi, f32(0x3fb8aa3b), sh);
     const f32x16 nn = tt - sh;
     f32x16 rr = fnma(nn, f32(0x3f317200), Phi);
     rr = fnma(nn, f32(0x35bfbe8e), rr);
@@ -97,26 +103,10 @@ struct PowxA24 {
   };
   // Eight lanes in double precision; returns the range mask of those lanes.
   static f64x8 half(f64x8 x, f64x8 y, mask8& range) {
-    const i64x8 bx = bits(x);
-    const f64x8 m = from_bits((bx & i64(0x000fffffffffffffll)) | i64(0x3f50000000000000ll));
-    const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(rcp28(m));  // 512..1024
-    const f64x8 u = fms(m, r, splat(1.0));
-    const f64x8 be = cvt_f64(srl<52>(bx));
-    const f64x8 ep = be - select(cmp_gt(r, splat(724.0)), splat(1023.0), splat(1022.0));
-    const f64x8 T = gather(powxLnTable513, cvtt_i64(r) - i64(512));
-    const f64x8 q = fma(f64(0x3fd55555555543c5ull), u, f64(0xbfdffffffffff81full));
-    const f64x8 lnx = ((u + q * (u * u)) + T) + ep * f64(0x3fe62e42fefa39efull);
-    const f64x8 P = lnx * y;
-    const f64x8 v = P * f64(0x40a71547652b82feull);  // 2048/ln2
-    const f64x8 sh = f64(0x4338000000000000ull);      // 1.5*2^52
-    const f64x8 t = (v - splat(0.5)) + sh;
-    const f64x8 nn = t - sh;
-    const f64x8 f = v - nn;
-    const i64x8 bt = bits(t);
-    const f64x8 E = gather(powxExp2Table2048_32f, bt & i64(0x7ff));
-    const f64x8 z = fma(f * f64(0x3f362f3904051fa1ull), E, E);
+    f64x8 P;
+    const f64x8 z = powx_scheme::lnExp2048(x, y, powxExp2Table2048_32f, P);
     range = cmp_gt(bits(abs(P)), i64(0x4059fe36ffffffffll));  // |P| >= 103.97210693359375
-    return from_bits(bits(z) + sll<52>(srl<11>(bt)));
+    return z;
   }
   static uint32_t compute(const float* s, float value, int n, Out& o) {
     const f32x16 x = loadN(s, n, splat(1.0f));
@@ -155,8 +145,9 @@ struct PowxA11 {
     const f32x16 l = fma(q * f, f, f);
     const f32x16 lnx = fma(e, f32(0x35bfbe8e), l) + e * f32(0x3f317200);
     const f32x16 P = y * lnx;
-    const f32x16 sh = f32(0x4b400000);
-    const f32x16 t = fma(P, f32(0x3fb8aa3b), sh);
+    // The nearest integer to P log2 e in every mode, as in the A21 kernel.
+    const f32x16 sh = f32(0x4b400000);  // 1.5*2^23
+    const f32x16 t = fma_r<kNearest>(P, f32(0x3fb8aa3b), sh);
     const f32x16 nn = t - sh;
     const f32x16 r = fnma(nn, f32(0x3f317218), P);
     f32x16 p = fma(f32(0x3e2963ac), r, f32(0x3f00f2d6));

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/frame.h"
 #include "power/powx.h"
 #include "vekvm.h"
 
@@ -67,6 +68,8 @@ int intClass(double y) {
   return ((m >> (52 - e)) & 1) ? 1 : 2;
 }
 
+inline double mulNearest(double a, double b) { return fma_r<kNearest>(a, b, 0.0); }
+
 void split(double a, double& h, double& l) {
   const double c = dbits(kSplit) * a;
   h = c - (c - a);
@@ -86,16 +89,20 @@ double evaluate(double x, double y, int sIdx) {
   const double m = dbits((bitsOf(a) & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
   const int e = (int32_t(hiOf(a) - 0x3fe7c000u) >> 20) + bias;
   const double ef = double(e);
+  // m1, m2 and P3 are rounded to nearest in every mode. Their rounding errors are recovered in
+  // L whatever they are, but a directed rounding can land P3 exactly on G for a base just below
+  // 1 (m1 or m2 becoming 1, or m2 G rounding up to G): then H = 0, and the early test below
+  // would return 1 for a product y log2 x far beyond the range.
   const int i1 = int(((hiOf(m) & 0xfc000u) + 0x4000u) >> 15);
-  const double m1 = t.T1[i1] * m;
+  const double m1 = mulNearest(t.T1[i1], m);
   const int i2 = int(((hiOf(m1) & 0xfc00u) + 0x400u) >> 11);
-  const double m2 = m1 * t.T2[i2];
+  const double m2 = mulNearest(m1, t.T2[i2]);
   const int i3 = int(((hiOf(m2) & 0xff0u) + 0x10u) >> 5);
   // The hi parts lie on a 2^-42 grid: their sum with the exponent is exact.
   const double s3 = ((ef + t.p1[i1].hi) + t.p2[i2].hi) + t.p3[i3].hi;
   const double tlo = (t.p2[i2].lo + t.p3[i3].lo) + t.p1[i1].lo;
   const double R = (t.T1[i1] * t.T2[i2]) * t.T3[i3];
-  const double P3 = m2 * t.T3[i3];
+  const double P3 = mulNearest(m2, t.T3[i3]);
   const double G = dbits(kG);
   const double A = P3 - G;
   double mh, ml, Rh, Rl;
@@ -120,8 +127,10 @@ double evaluate(double x, double y, int sIdx) {
   double S2h, S2l, yh, yl;
   split(S2, S2h, S2l);
   split(y, yh, yl);
+  // p0 to the nearest multiple of 1/128 in every mode: a directed rounding would take the
+  // neighbouring node and double the interval the exponential polynomial must cover.
   const double p0 = yh * S2h;
-  const double N = p0 + dbits(kShift);
+  const double N = add_r<kNearest>(p0, dbits(kShift));
   const double Nr = N - dbits(kShift);
   const double cross = ((yl * S2l) + (yh * S2l)) + (S2h * yl);
   const double r = ((Z * y) + cross) + (p0 - Nr);

@@ -144,7 +144,9 @@ struct LargeReduced {
 };
 // |x| = 2 pi j/512 + rhi + rlo modulo 2 pi, for every finite x (exponents below 886 read zero
 // rows; flagged lanes never have them). +-Inf and NaN lanes read row 2047 and give garbage that
-// their special finish replaces.
+// their special finish replaces. kSigned: the sign of x is carried into the fraction instead,
+// and the outcome describes x itself (x = 2 pi j/512 + rhi + rlo modulo 2 pi).
+template <bool kSigned = false>
 inline LargeReduced trigLargeReduce_64f(f64x8 x) {
   const i64x8 lo32 = i64(0xffffffffll);
   const i64x8 ax = bits(x) & i64(0x7fffffffffffffffll);
@@ -172,7 +174,8 @@ inline LargeReduced trigLargeReduce_64f(f64x8 x) {
   const i64x8 Fhi = sll<32>(c3) | (c2 & lo32);
   const i64x8 Flo = sll<32>(c1) | (c0 & lo32);
 
-  const f64x8 X1 = from_bits(i64(0x3ff0000000000000ll) | srl<12>(Fhi));
+  const i64x8 sx = kSigned ? bits(x) & i64(int64_t(kSign)) : i64(0);
+  const f64x8 X1 = from_bits(sx | i64(0x3ff0000000000000ll) | srl<12>(Fhi));
   const f64x8 jshift = f64(kJShift);
   // j to NEAREST whatever the caller's mode: rounding down would take row 511 for a fraction
   // just below a whole turn and form a result near zero as the difference of two values near
@@ -181,10 +184,10 @@ inline LargeReduced trigLargeReduce_64f(f64x8 x) {
   LargeReduced o;
   o.j = bits(Y) & i64(0x1ff);
   const f64x8 R1 = X1 - (Y - jshift);
-  const f64x8 L2 = from_bits(i64(0x3cb0000000000000ll) | sll<40>(Fhi & i64(0xfff)) | srl<24>(Flo)) -
-                   f64(0x3cb0000000000000ull);
-  const f64x8 L3 = from_bits(i64(0x3970000000000000ll) | sll<28>(Flo & i64(0xffffff))) -
-                   f64(0x3970000000000000ull);
+  const i64x8 l2 = sx | i64(0x3cb0000000000000ll);  // +-2^-52, the leading one removed again
+  const f64x8 L2 = from_bits(l2 | sll<40>(Fhi & i64(0xfff)) | srl<24>(Flo)) - from_bits(l2);
+  const i64x8 l3 = sx | i64(0x3970000000000000ll);  // +-2^-104
+  const f64x8 L3 = from_bits(l3 | sll<28>(Flo & i64(0xffffff))) - from_bits(l3);
   const f64x8 R = R1 + L2;
   const f64x8 Rerr = L2 + (R1 - R);
   const f64x8 Rlo = Rerr + L3;

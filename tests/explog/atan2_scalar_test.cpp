@@ -75,7 +75,7 @@ TEST(Atan2Value, SpecialValues64) {
       {inf, -inf, k3Pi4}, {-inf, -inf, k3Pi4 | kNeg}, {inf, inf, kPi4}, {-inf, inf, kPi4 | kNeg},
       {-inf, 7.0, kPi2 | kNeg}, {inf, -0.0, kPi2}, {3.0, -inf, kPi}, {-3.0, inf, kNeg},
       {5.0, 0.0, kPi2}, {5.0, -0.0, kPi2}, {-1.0, 0.0, kPi2 | kNeg},
-      // Exponent gaps: 54..73 keeps x / |y|, 74 and above is pi/2, -54 and below u (1 + u).
+      // Exponent gaps: 54..73 keeps x / |y|, 74 and above is pi/2, -54 and below the quotient.
       {1.0, 0x1p-60, kPi2}, {1.0, 0x1p-80, kPi2}, {1.0, -0x1p-60, kPi2},
       {0x1p-60, 1.0, bitsOf(0x1p-60)}, {0x1p-60, -1.0, kPi}, {-0x1p-60, -1.0, kPi | kNeg},
       {0x1p-1074, 0x1p1000, 0}, {0x1p-1074, 1.0, 1}, {0x1p-1074, -1.0, kPi},
@@ -238,10 +238,10 @@ constexpr double kBoundNearest = 0.52;
 constexpr double kBoundDirected32 = 1.0;
 // The double forms run every step in the caller's mode, where the splits and two-sums are no
 // longer exact, and copy the sign of y onto the magnitude (a negative angle is rounded the
-// other way): about one ulp from the exact angle. The shortcut u (1 + u) of the wide gaps
-// rounds three times in the same direction: under 3 ulps (plus the tiny atan(u) - u).
+// other way): about one ulp from the exact angle. So too in the wide gaps, where the quotient
+// u = |y/x| alone is the angle (its sum 1 + u and square, formed for their flags, would add
+// two more ulps rounding upward).
 constexpr double kBoundDirected64Ulp = 1.05;
-constexpr double kBoundDirected64UlpWideGap = 3.01;
 
 TEST(Atan2Value, Accuracy) {
   vt::Rng rng(0xa7a2a7a2ull);
@@ -259,7 +259,7 @@ TEST(Atan2Value, Accuracy) {
          auto b = pairs(rng, n / 2, 54, 80, -900, 900);
          a.insert(a.end(), b.begin(), b.end());
          return a;
-       }(), kBoundDirected64UlpWideGap},
+       }()},
       {"subnormal/huge operands", [&] {
          auto a = pairs(rng, n / 2, -53, 53, -1074, -1000);
          auto b = pairs(rng, n / 2, -53, 0, 970, 1023);

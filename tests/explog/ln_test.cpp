@@ -201,6 +201,7 @@ TEST(LnRoutines, Paths) {
     float yf;
     EXPECT_EQ(vekvm::lnSpecial_32f(&xf, &yf), xf == 0 ? 18 : 0);
   }
+  mpfr_clears(mx, my, (mpfr_ptr)0);
   double y, x = f64(0x0000000000000001);
   vekvm::lnSpecial_64f(&x, &y);
   EXPECT_EQ(vt::bitsOf(y), 0xc0874385446d71c3u);

@@ -4,6 +4,8 @@
 // in all four rounding modes.
 #include "explog/log1p.h"
 
+#include <cfloat>
+
 #include "explog_testing.h"
 #include "frame/built.h"
 
@@ -194,6 +196,39 @@ TEST(Log1p, DirectedModes) {
         mpfr_set_d(mx, xs64[i], MPFR_RNDN);
         mpfr_log1p(my, mx, MPFR_RNDN);
         EXPECT_LE(vt::ulpError(z, my), kBounds64[s] + 1) << mode.name << " " << kNames64[s] << " " << xs64[i];
+      }
+    }
+  }
+  mpfr_clear(mx);
+  mpfr_clear(my);
+}
+
+// The top of the range in every caller mode: x >= 2^127 goes to the float routine in A21 and
+// A11, and rounding upward 1 + FLT_MAX there would be +Inf; ln(1 + FLT_MAX) is 88.72.
+TEST(Log1p, TopOfTheRangeInEveryMode) {
+  const float xs32[] = {FLT_MAX, f32(0x7f7ffffe), f32(0x7f7fff00), 0x1p127f, f32(0x7f000001), f32(0x7effffff)};
+  const double xs64[] = {DBL_MAX, f64(0x7feffffffffffffe), 0x1p1023, f64(0x7fdfffffffffffff)};
+  mpfr_t mx, my;
+  mpfr_init2(mx, 64);
+  mpfr_init2(my, 160);
+  for (const auto& mode : vt::kRoundingModes) {
+    vt::FpStateScope scope;
+    vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+    const double slack = mode.mpfr == MPFR_RNDN ? 0 : 1;
+    for (int s = 0; s < 3; ++s) {
+      for (float x : xs32) {
+        float y;
+        EXPECT_EQ(et::callAt<float>(k32(s), x, y, 35, 40), 0);
+        mpfr_set_flt(mx, x, MPFR_RNDN);
+        mpfr_log1p(my, mx, MPFR_RNDN);
+        EXPECT_LE(vt::ulpError(y, my), kBounds32[s] + slack) << mode.name << " " << kNames32[s] << " " << x << " -> " << y;
+      }
+      for (double x : xs64) {
+        double y;
+        EXPECT_EQ(et::callAt<double>(k64(s), x, y, 5, 40), 0);
+        mpfr_set_d(mx, x, MPFR_RNDN);
+        mpfr_log1p(my, mx, MPFR_RNDN);
+        EXPECT_LE(vt::ulpError(y, my), kBounds64[s] + slack) << mode.name << " " << kNames64[s] << " " << x << " -> " << y;
       }
     }
   }

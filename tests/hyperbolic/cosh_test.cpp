@@ -170,6 +170,27 @@ TEST(Cosh, StatusAcrossArray) {
   }
 }
 
+// The grid point n/N of |x| log2 e is rounded to nearest in every caller mode: rounding down
+// (or toward zero) it took the point below, leaving r up to ln2/N where the polynomials are
+// fitted only to ln2/(2N) (64f A53 lost 2.6 ulp at -336.87). Within one ulp more than the class
+// bound in each directed mode, the table classes of both types.
+TEST(Cosh, TableClassesInEveryMode) {
+  std::vector<double> xs = {-0x1.50de8f32a8ecp+8, 0x1.a2a89da7b74cp+3, 0x1.c96dd8667e1ap+6};
+  vt::Rng rng(0xc0);
+  for (int i = 0; i < 6000; ++i) xs.push_back(rng.uniform(-707, 707));
+  std::vector<float> xf;
+  for (int i = 0; i < 6000; ++i) xf.push_back(float(rng.uniform(-87, 87)));
+  for (const auto& mode : vt::kRoundingModes) {
+    const double slack = mode.mpfr == MPFR_RNDN ? 0 : 1;
+    for (int s : {A50, A53}) {
+      const et::Worst w = et::measure(k64(s), mpfr_cosh, xs, mode);
+      EXPECT_LE(w.ulp, kBound64[s] + slack) << kNames64[s] << " " << mode.name << " at " << vt::hexOf(w.at);
+    }
+    const et::Worst w = et::measure(k32(A24), mpfr_cosh, xf, mode);
+    EXPECT_LE(w.ulp, kBound32[A24] + slack) << kNames32[A24] << " " << mode.name << " at " << vt::hexOf(float(w.at));
+  }
+}
+
 // ---- accuracy -----------------------------------------------------------------------------------
 TEST(CoshAccuracy, Float) {
   const auto xs = ht::inputs<float, uint32_t>(0xcf, et::samples(60000), 89.5,

@@ -70,7 +70,9 @@ TEST(Pow3o2_32f, SpecialValuesAndBoundaries) {
       {0x16000000, Want::kAccurate, 0, 0},        // 2^-83, the vector path's low end
       {0x15ffffff, Want::kAccurate, 0, 0},        // prescaled table evaluation below it
       {0x69ffffff, Want::kAccurate, 0, 0},        // just below 2^85: finite, near 2^127.5
-      {0x6a000000, Want::kBits, 0x7f800000, 0},   // 2^85 -> +Inf, no status
+      {0x6a000000, Want::kAccurate, 0, 0},        // 2^85 -> 2.4061597e38, finite
+      {0x6a214518, Want::kBits, 0x7f800000, 0},   // the first x with x^1.5 past FLT_MAX: +Inf
+      {0x6a800000, Want::kBits, 0x7f800000, 0},   // 2^86 -> +Inf, no status
       {0x12800000, Want::kBits, 0x00004000, 0},   // 2^-90 -> the subnormal 2^-135
       {0x0c800000, Want::kBits, 0x00000000, 0},   // 2^-102 -> +0
       {0x00000001, Want::kBits, 0x00000000, 0},   // the least subnormal -> +0
@@ -97,12 +99,88 @@ TEST(Pow3o2_64f, SpecialValuesAndBoundaries) {
       {0x1570000000000000, Want::kAccurate, 0, 0},                // 2^-680
       {0x156fffffffffffff, Want::kAccurate, 0, 0},                // prescaled table evaluation
       {0x6a8fffffffffffff, Want::kAccurate, 0, 0},                // below 2^682: finite
-      {0x6a90000000000000, Want::kBits, 0x7ff0000000000000, 0},   // 2^682 -> +Inf
-      {0x132ff00000000000, Want::kAccurate, 0, 0},                // the first table evaluation
-      {0x132fefffffffffff, Want::kBits, 0, 0},                    // below it: +0
+      {0x6a90000000000000, Want::kAccurate, 0, 0},                // 2^682 -> 2^1023, finite
+      {0x6a9965fea53d6e3d, Want::kBits, 0x7ff0000000000000, 0},   // x^1.5 past DBL_MAX: +Inf
+      {0x6aa0000000000000, Want::kBits, 0x7ff0000000000000, 0},   // 2^683 -> +Inf
+      {0x1320000000000000, Want::kBits, 0, 0},                    // 2^-717, the first table
+                                                                  // evaluation: still +0
+      {0x131fffffffffffff, Want::kBits, 0, 0},                    // below it: +0
+      {0x132fefffffffffff, Want::kBits, 1, 0},                    // about 2^-716.003: 2^-1074
       {0x0000000000000001, Want::kBits, 0, 0},
   };
   for (const auto& f : k64) runCases<double>(f, kBuilt, Ref::kPow3o2, cases);
+}
+
+// The top binade below the overflow and the bottom of the underflow in every rounding mode:
+// x^1.5 is finite up to about 2^85.33 [2^682.67] and rounds to the least subnormal from about
+// 2^-716.67 on. A row holds the input and either the result in each mode (nearest, down, up,
+// toward zero) or, where `accurate`, the class bound (one ulp more in the directed modes).
+template <class T, class U>
+struct EdgeRow {
+  U x;
+  bool accurate;
+  U y[4];
+};
+
+template <class T, class U, std::size_t N>
+void edgesInEveryMode(const Fn<T> (&fns)[N], const std::vector<EdgeRow<T, U>>& rows) {
+  for (const auto& f : fns) {
+    Kernel<T>* k = kernelOf(f, kBuilt);
+    for (int m = 0; m < 4; ++m) {
+      for (const auto& r : rows) {
+        const T x = std::bit_cast<T>(r.x);
+        for (auto [pos, len] : {std::pair{0, 1}, std::pair{5, 40}}) {
+          std::vector<T> src(len, T(3)), dst(len);
+          src[pos] = x;
+          int st;
+          {
+            vt::FpStateScope scope;
+            vt::setMxcsr(vt::kMxcsrDefault | vt::kRoundingModes[m].rc);
+            st = k(src.data(), dst.data(), len);
+          }
+          const T y = dst[pos];
+          SCOPED_TRACE(std::string(f.name) + " " + vt::kRoundingModes[m].name + " " + vt::hexOf(x) +
+                       " -> " + vt::hexOf(y));
+          EXPECT_EQ(st, 0);
+          if (r.accurate) {
+            EXPECT_LE(errorOf(x, y, Ref::kPow3o2), f.bound + (m == 0 ? 0 : 1));
+          } else {
+            EXPECT_EQ(std::bit_cast<U>(y), r.y[m]);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Pow3o2, OverflowAndUnderflowEdgesInEveryMode) {
+  constexpr uint32_t kInf32 = 0x7f800000, kMax32 = 0x7f7fffff;
+  edgesInEveryMode<float, uint32_t>(k32, {
+      {0x6a000000, true, {}},                                // 2^85 -> 2.4061597e38
+      {0x6a1a0000, true, {}},
+      {0x6a214517, true, {}},                                // the last finite x^1.5
+      {0x6a214518, false, {kInf32, kMax32, kInf32, kMax32}},  // the first past FLT_MAX
+      {0x6a7fffff, false, {kInf32, kMax32, kInf32, kMax32}},
+      {0x6a800000, false, {kInf32, kMax32, kInf32, kMax32}},  // 2^86
+  });
+  constexpr uint64_t kInf64 = 0x7ff0000000000000, kMax64 = 0x7fefffffffffffff;
+  edgesInEveryMode<double, uint64_t>(k64, {
+      {0x6a90000000000000, true, {}},                                // 2^682 -> 2^1023
+      {0x6a95000000000000, true, {}},
+      {0x6a9965fea53d6e3c, true, {}},                                // the last finite x^1.5
+      {0x6a9965fea53d6e3d, false, {kInf64, kMax64, kInf64, kMax64}},  // the first past DBL_MAX
+      {0x6a9fffffffffffff, false, {kInf64, kMax64, kInf64, kMax64}},
+      {0x6aa0000000000000, false, {kInf64, kMax64, kInf64, kMax64}},  // 2^683
+      // x^1.5 between half the least subnormal and the least subnormal: 2^-1074 to nearest
+      {0x132fefffffffffff, false, {1, 0, 1, 0}},
+      {0x132ff00000000000, false, {1, 0, 1, 0}},
+      {0x1325000000000000, false, {1, 0, 1, 0}},
+      {0x132428a2f98d738b, false, {1, 0, 1, 0}},
+      // x^1.5 below half the least subnormal: +0, or the least subnormal rounding upward
+      {0x132428a2f98d718b, false, {0, 0, 1, 0}},
+      {0x1320000000000000, false, {0, 0, 1, 0}},
+      {0x131fffffffffffff, false, {0, 0, 1, 0}},
+  });
 }
 
 // -1 at index 3 and -4 at index 40: the domain is the status, both are the default NaN, the
@@ -147,7 +225,7 @@ TEST(Pow3o2Special, AccurateEverywhere) {
       EXPECT_EQ(vekvm::pow3o2Special_64f(&x, &y), 0);
       w64 = std::max(w64, errorOf(x, y, Ref::kPow3o2));
       const float xf = float(x);
-      if (xf >= 0x1p-101f && xf < 0x1p85f) {
+      if (xf >= 0x1p-101f) {
         float yf;
         vekvm::pow3o2Lane_32f(&xf, &yf);
         w32 = std::max(w32, errorOf(xf, yf, Ref::kPow3o2));
@@ -162,15 +240,18 @@ TEST(Pow3o2Special, AccurateEverywhere) {
 }
 
 TEST(Pow3o2Accuracy, Float) {
-  // Positive inputs below 2^85 (above, the result is +Inf by design).
-  const auto xs = inputs<float>(40000, false, {0x16000000, 0x69800000, 0x0d000000, 0x3f800000, 0x12800000}, 0x69ffffff);
+  // Positive inputs up to the last one whose x^1.5 is finite.
+  const auto xs = inputs<float>(40000, false,
+                                {0x16000000, 0x69800000, 0x0d000000, 0x3f800000, 0x12800000, 0x6a000000},
+                                0x6a214517);
   accuracy<float>(k32, kBuilt, Ref::kPow3o2, xs);
 }
 TEST(Pow3o2Accuracy, Double) {
   const auto xs = inputs<double>(40000, false,
-                                 {0x1570000000000000, 0x6a80000000000000, 0x132ff00000000000,
-                                  0x3ff0000000000000, 0x6a80000100000000},
-                                 0x6a8fffffffffffff);
+                                 {0x1570000000000000, 0x6a80000000000000, 0x1320000000000000,
+                                  0x3ff0000000000000, 0x6a80000100000000, 0x6a90000000000000,
+                                  0x132428a2f98d728b},
+                                 0x6a9965fea53d6e3c);
   accuracy<double>(k64, kBuilt, Ref::kPow3o2, xs);
 }
 

@@ -369,4 +369,38 @@ void routineAccuracy(int (*routine)(const T*, const T*, T*), double bound) {
 TEST(Pow32f, SpecialRoutineAccuracy) { routineAccuracy<float>(vekvm::powSpecial_32f, 0.6); }
 TEST(Pow64f, SpecialRoutineAccuracy) { routineAccuracy<double>(vekvm::powSpecial_64f, 0.51); }
 
+// Under the directed modes: within one step of the mode's own rounding of the exact value (the
+// 1/128 grid node rounds to nearest in every mode; taken in the caller's mode it is the
+// neighbouring node and the remainder leaves the exponential polynomial's interval).
+template <class T>
+void routineDirected(int (*routine)(const T*, const T*, T*), double bound) {
+  const auto in = inputs<T>(4000 * scaleOf());
+  mpfr_t mx, my, mz;
+  mpfr_inits2(200, mx, my, mz, nullptr);
+  for (const auto& mode : vt::kRoundingModes) {
+    if (mode.mpfr == MPFR_RNDN) continue;
+    double worst = 0;
+    T wx = 0, wy = 0;
+    for (const auto& [x, y] : in) {
+      T r;
+      vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+      routine(&x, &y, &r);
+      vt::setMxcsr(vt::kMxcsrDefault);
+      if (std::fabs(r) < std::numeric_limits<T>::min()) continue;
+      mpfr_set_d(mx, double(x), MPFR_RNDN);
+      mpfr_set_d(my, double(y), MPFR_RNDN);
+      mpfr_pow(mz, mx, my, MPFR_RNDN);
+      const double e = vt::ulpError(r, mz);
+      if (!(e <= worst)) worst = e, wx = x, wy = y;
+    }
+    std::printf("  scalar routine %s: %.3f ulp at %.17g ^ %.17g\n", mode.name, worst, double(wx), double(wy));
+    EXPECT_LE(worst, bound) << mode.name;
+  }
+  mpfr_clears(mx, my, mz, nullptr);
+}
+// Single precision: bases next to 1 with huge exponents keep the few hundredths they lose to
+// nearest (see above), doubled by the directed rounding of the cross products.
+TEST(Pow32f, SpecialRoutineDirectedModes) { routineDirected<float>(vekvm::powSpecial_32f, 1.2); }
+TEST(Pow64f, SpecialRoutineDirectedModes) { routineDirected<double>(vekvm::powSpecial_64f, 1.1); }
+
 }  // namespace

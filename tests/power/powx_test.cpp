@@ -1,12 +1,14 @@
 // Real Powx of 32f arrays: the fast exponents (bit-exact, chosen before the checks, each path
 // then checking as usual), the special values and statuses, the boundaries of the special tests,
-// last-event-wins, and accuracy against MPFR (mpfr_pow) per class in round-to-nearest.
+// last-event-wins, and accuracy against MPFR (mpfr_pow) per class in round-to-nearest and, within
+// one more step of the mode's rounding, in the directed modes and under denormals-are-zero.
 // VEKVM_POWX_SWEEP=N multiplies the random sample sizes.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "power/powx.h"
@@ -200,6 +202,94 @@ TEST(PowxAccuracy, AgainstMpfr) {
     std::printf("Powx 32f %s max %.3f ulp\n", names[c], worst[c]);
     EXPECT_LE(worst[c], bound32[c]) << names[c];
   }
+}
+
+// Every rounding mode, with and without denormals-are-zero: within the class bound plus one step
+// of the mode's rounding (A24: plus a quarter, the double path's error before the narrowing).
+// The listed points are where a shifter or a split in the caller's mode once took the
+// neighbouring node: the exponential's remainder then left the polynomial's interval.
+TEST(PowxAccuracy, EveryModeWithinBoundPlusOne) {
+  struct Batch {
+    float y;
+    std::vector<float> x;
+  };
+  std::vector<Batch> in = {
+      {f32(0x41b7aeba), {f32(0x3d8f8811)}},    // A21 shifter, rounding up: 4174 ulp
+      {-0x1.115f26p+4f, {0x1.0c0844p+5f}},     // A21 splits, rounding down
+      {0x1.9d0d2cp+3f, {0x1.29afc2p-7f}},      // A21 split of y, toward zero
+      {0x1.1b0058p+4f, {0x1.ecbc5ep+4f}},      // A21 split of L, rounding down
+      {-0x1.9c5db4p+5f, {0x1.b084p+0f}},       // A11 shifter, rounding up: 1.1e5 ulp
+      {0x1.017932p+5f, {0x1.72a6eap-1f}},      // A11 shifter, rounding down
+      {0x1.a64cecp+1f, {0x1.a68b34p+2f}},      // A24 cell, rounding down: 1.8 ulp
+  };
+  vt::Rng rng(19);
+  for (int i = 0; i < 48 * sweep(); ++i) {
+    Batch b;
+    const bool wide = i % 3 == 1;
+    b.y = float(wide ? rng.uniform(-125, 125) : rng.uniform(-30, 30));
+    const double lim = 80.0 / std::max(1e-3, double(std::fabs(b.y)));
+    for (int k = 0; k < 400; ++k) {
+      if (wide) b.x.push_back(float(std::exp(rng.uniform(-lim, lim))));
+      else if (i % 3 == 2) b.x.push_back(float(1 + rng.uniform(-0.02, 0.02)));
+      else b.x.push_back(float(std::exp(rng.uniform(std::log(1e-3), std::log(1e3)))));
+    }
+    in.push_back(b);
+  }
+  const double limit[3] = {9, 1.25, 8193};
+  mpfr_t a, b, r;
+  mpfr_inits2(200, a, b, r, (mpfr_ptr)0);
+  for (uint32_t daz : {0u, 0x40u})
+    for (const auto& mode : vt::kRoundingModes)
+      for (int c = 0; c < 3; ++c) {
+        double worst = 0;
+        float wx = 0, wy = 0;
+        for (const Batch& t : in) {
+          std::vector<float> d(t.x.size());
+          {
+            vt::FpStateScope scope;
+            vt::setMxcsr(vt::kMxcsrDefault | mode.rc | daz);
+            k32[c](t.x.data(), t.y, d.data(), int(d.size()));
+          }
+          for (size_t i = 0; i < d.size(); ++i) {
+            mpfr_set_flt(a, t.x[i], MPFR_RNDN);
+            mpfr_set_flt(b, t.y, MPFR_RNDN);
+            mpfr_pow(r, a, b, MPFR_RNDN);
+            const double e = vt::ulpError(d[i], r);
+            if (!(e <= worst)) worst = e, wx = t.x[i], wy = t.y;
+          }
+        }
+        std::printf("Powx 32f %s %-11s%s max %.4g ulp at %a ^ %a\n", names[c], mode.name, daz ? " DAZ" : "",
+                    worst, wx, wy);
+        EXPECT_LE(worst, limit[c]) << names[c] << " " << mode.name << (daz ? " DAZ" : "") << " at "
+                                   << vt::hexOf(wx) << "^" << vt::hexOf(wy);
+      }
+  mpfr_clears(a, b, r, (mpfr_ptr)0);
+}
+
+// Bases next to 1 with products far beyond the range: the overflow or underflow value of the
+// caller's mode, never 1 (a directed rounding in the routine's reduction must not hide the
+// logarithm from its early range test).
+TEST(PowxModes, NearOneBasesFarOutOfRange) {
+  const float bases[] = {std::nextafter(1.0f, 0.0f), std::nextafter(std::nextafter(1.0f, 0.0f), 0.0f),
+                         std::nextafter(1.0f, 2.0f)};
+  for (int c = 0; c < 3; ++c)
+    for (const auto& mode : vt::kRoundingModes)
+      for (float x : bases)
+        for (float y : {3e10f, -3e10f}) {
+          float got;
+          {
+            vt::FpStateScope scope;
+            vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+            k32[c](&x, y, &got, 1);
+          }
+          const bool big = (x > 1) == (y > 0);
+          const bool up = mode.mpfr == MPFR_RNDU;
+          if (big)
+            EXPECT_EQ(got, up || mode.mpfr == MPFR_RNDN ? INFINITY : std::numeric_limits<float>::max())
+                << names[c] << " " << mode.name << " " << vt::hexOf(x) << "^" << y;
+          else
+            EXPECT_TRUE(got == 0.0f || (up && got == 0x1p-149f)) << names[c] << " " << mode.name << " " << got;
+        }
 }
 
 TEST(PowxAccuracy, SpecialRoutine64f) {

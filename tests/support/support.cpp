@@ -33,10 +33,12 @@ std::vector<std::string> dynamicSymbols() {
   if (!p) return out;
   char line[512];
   while (std::fgets(line, sizeof line, p)) {
-    // "<address> <type> <name>"; only code and data symbols, not the linker's own markers.
+    // "<address> <type> <name>"; only code (plain or indirect functions) and data symbols, not
+    // the linker's own markers.
     char addr[64], type[8], name[400];
     if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3 &&
-        (type[0] == 'T' || type[0] == 't' || type[0] == 'D' || type[0] == 'R' || type[0] == 'B'))
+        (type[0] == 'T' || type[0] == 't' || type[0] == 'i' || type[0] == 'D' || type[0] == 'R' ||
+         type[0] == 'B'))
       out.emplace_back(name);
   }
   pclose(p);
