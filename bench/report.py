@@ -9,6 +9,7 @@ peer of the nearest accuracy class: A24/A53 and the exact families beside SLEEF 
 A21/A50 beside SLEEF u35 and libmvec, Eigen beside either; A11/A26 stand alone.
 """
 import json
+import os
 import sys
 
 PEERS = ["libmvec", "sleef-u10", "sleef-u35", "libm", "eigen"]
@@ -97,6 +98,11 @@ def main(src, dst):
                "libmvec's `_ZGVe` variants; else SLEEF's `avx2` ones and libmvec's `_ZGVd`), "
                "looped over the array; the libm column is a scalar loop built with plain -O2.\n"
                % (", ".join(size_name(s) for s in sizes if s != big) or "–", size_name(big)))
+    # Hand-written sections (docs/performance_notes.md) follow the header as they stand.
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "performance_notes.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            out.append("\n" + f.read().rstrip("\n"))
     copy = {}
     for (fam, t, col, n), r in rate.items():
         if fam == "copy":

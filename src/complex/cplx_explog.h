@@ -21,8 +21,13 @@ double* cplxExp_64fc(double* out, const double* z);
 double* cplxLn_64fc(double* out, const double* z);
 // log10 z = ln z * log10(e). Zeros, infinities and NaNs are finished from constants.
 double* cplxLog10_64fc(double* out, const double* z);
-// a^b = e^(b * ln a), with ln a rounded to double and b * ln a formed in double arithmetic.
+// a^b = e^(b * ln a) for 64fc: ln a as two pairs of about 80 bits, b * ln a exact in its heads,
+// the exponential of that pair; 1 ulp normwise for every |b ln a| up to the overflow range. A
+// zero base and infinite or NaN parts give the values of cplxPowDoubleExponent_64fc.
 double* cplxPow_64fc(double* out, const double* a, const double* b);
+// a^b = e^(b * ln a) with ln a rounded to double and b * ln a formed in double arithmetic (an
+// error of about |b ln a| ulps, below the rounding to single precision for the 32fc loops).
+double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b);
 // Principal square root: the real part is never negative, the imaginary part has the sign of
 // Im z.
 double* cplxSqrt_64fc(double* out, const double* z);

@@ -1,190 +1,25 @@
-// Scalar complex hyperbolic and circular cosine, sine and tangent (see cplx_trig.h). All
-// long double arithmetic is 80-bit under the control word of x87ControlGuard; each result part
-// is rounded to double once, by the x87 store (round to nearest). Arithmetic on doubles is kept
-// to the few steps whose only purpose is an MXCSR flag or the sign of an infinity.
-#include "complex/cplx_trig.h"
-
-#include <bit>
-#include <cstdint>
-
-#include "complex/ext_real.h"
-#include "complex/ext_trig.h"
-#include "platform/barrier.h"
+// The exported-name copies of the cplx_trig routines (definitions in cplx_trig_impl.h).
+#include "complex/cplx_trig_impl.h"
 
 namespace vekvm {
 
-namespace {
-
-using LD = long double;
-#define D(b) std::bit_cast<double>(uint64_t{b})
-
-constexpr LD kInf = ext80(0x7fff, 0x8000000000000000u);
-constexpr double kInfD = D(0x7ff0000000000000);
-constexpr double kOneD = D(0x3ff0000000000000);    // 1
-constexpr double kDblMin = D(0x0010000000000000);  // 2.2250738585072014e-308
-constexpr double kDblMax = D(0x7fefffffffffffff);  // 1.7976931348623157e308
-constexpr double kZeros[2] = {D(0x0000000000000000), D(0x8000000000000000)};  // +0, -0
-
-// |x| at or above which the hyperbolic factors of cosh and sinh are taken as infinite
-// (e^2048 / 2 exceeds every double even after a factor |cos y| or |sin y| >= 2^-1074), and at
-// or above which tanh is +-1 to double precision (its imaginary part is below 4 e^(-1024),
-// under half the smallest subnormal).
-constexpr unsigned kHyperbolicInfField = 0x40a;  // 2^11
-constexpr unsigned kTanhOneField = 0x408;        // 2^9
-
-// Classification of a double by its bits.
-struct Part {
-  uint64_t b;
-  explicit Part(double v) : b(std::bit_cast<uint64_t>(v)) {}
-  unsigned field() const { return unsigned(b >> 52) & 0x7ff; }
-  bool neg() const { return b >> 63; }
-  bool finite() const { return field() != 0x7ff; }
-  bool inf() const { return (b << 1) == 0xffe0000000000000u; }
-  bool nan() const { return !finite() && !inf(); }
-  bool zero() const { return (b << 1) == 0; }
-  bool subnormal() const { return field() == 0 && !zero(); }
-};
-
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised (x87, discarded)
-inline LD signedZero(bool neg) { return kZeros[neg]; }
-inline bool negative(LD v) { return (ext80SignExp(v) >> 15) != 0; }
-// Sign flips on bits: no arithmetic, so no flag and no change of a NaN's payload.
-inline double flip(double v) {
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ 0x8000000000000000u);
-}
-// -v, except that a NaN comes out with its sign bit clear (a positive NaN is left alone, a
-// negative one is negated).
-inline double negateOrClearNan(double v) {
-  uint64_t b = std::bit_cast<uint64_t>(v);
-  if (Part(v).nan()) return std::bit_cast<double>(b & 0x7fffffffffffffffu);
-  return flip(v);
-}
-// -v, a NaN of either sign left as it is.
-inline double negateUnlessNan(double v) { return Part(v).nan() ? v : flip(v); }
-
-// Rounds both parts to double and stores them; a part that rounded to a subnormal raises
-// underflow (and inexact) in MXCSR by a discarded DBL_MIN*DBL_MIN.
-inline double* store(double* out, LD re, LD im) {
-  double r = double(re), i = double(im);
-  out[0] = r;
-  out[1] = i;
-  if (Part(r).subnormal() || Part(i).subnormal()) force_eval(opaque(kDblMin) * kDblMin);
-  return out;
-}
-
-// cosh z (kSinh false) or sinh z (kSinh true).
-template <bool kSinh>
-double* coshOrSinh(double* out, const double* z) {
-  const double x = z[0], y = z[1];
-  const Part px(x), py(y);
-  LD xl = x, yl = y;  // a signalling NaN becomes quiet in the x87 load
-  if (py.zero()) {
-    // Real axis, whatever the size of x: the zero imaginary part never meets an infinite
-    // factor. cosh: a zero with the product of the signs (y itself beside a NaN x).
-    LD h;
-    if (kSinh) return store(out, *extSinh(&h, &xl), yl);
-    extCosh(&h, &xl);
-    return store(out, h, px.nan() ? yl : signedZero(px.neg() != py.neg()));
-  }
-  if (px.zero()) {
-    if (py.finite()) {  // imaginary axis: cos y and sin y, the other part a signed zero
-      force_eval(opaque(kDblMax) - kDblMin);  // inexact
-      LD s, c;
-      extSinCos(&yl, &s, &c);
-      if (py.subnormal()) s = yl;
-      return kSinh ? store(out, xl * c, s) : store(out, c, xl * s);
-    }
-    if (py.inf()) {
-      LD nan = defaultNan();
-      return kSinh ? store(out, xl, nan) : store(out, nan, signedZero(px.neg() != py.neg()));
-    }
-    return kSinh ? store(out, xl, yl) : store(out, yl, signedZero(!px.neg()));  // y NaN
-  }
-  // Both parts nonzero.
-  if (px.nan()) return store(out, xl, xl);
-  if (!py.finite()) {
-    LD nan = py.inf() ? defaultNan() : yl;
-    if (px.inf()) return store(out, kSinh ? xl : kInf, nan);
-    return store(out, nan, nan);
-  }
-  // y finite nonzero; x finite nonzero or infinite.
-  LD s, c;
-  extSinCos(&yl, &s, &c);
-  if (px.field() < kHyperbolicInfField) {
-    LD sh, ch;
-    extSinhCosh(&xl, &sh, &ch);
-    return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
-  }
-  // The factors cosh x and sinh x are beyond every double: +Inf and Inf with the sign of x.
-  // Beside a subnormal y the sine is y itself; the product with it is formed in the x87 unit,
-  // where a caller's denormals-are-zero setting cannot turn it into Inf*0.
-  const LD infX = kInfD * x;
-  LD sinY = py.subnormal() ? yl : s;
-  return kSinh ? store(out, infX * c, kInf * sinY) : store(out, kInf * c, infX * sinY);
-}
-
-}  // namespace
-
-double* cplxCosh_64fc(double* out, const double* z) { return coshOrSinh<false>(out, z); }
-double* cplxSinh_64fc(double* out, const double* z) { return coshOrSinh<true>(out, z); }
-
-double* cplxTanh_64fc(double* out, const double* z) {
-  const double x = z[0], y = z[1];
-  const Part px(x), py(y);
-  LD xl = x, yl = y;
-  if (px.nan()) return store(out, xl, py.zero() ? yl : xl);
-  if (px.finite() && !py.finite()) {  // an infinite or NaN angle beside any finite x
-    LD nan = py.inf() ? defaultNan() : yl;
-    return store(out, nan, nan);
-  }
-  if (!px.finite() || px.field() >= kTanhOneField) {
-    // +-1 and a zero imaginary part: the sign of y for a zero, subnormal or infinite y, the
-    // sign of sin 2y = 2 sin y cos y for other finite y, + beside a NaN. For finite x the one
-    // is 1 - DBL_MIN in double (inexact; +-1 under rounding to nearest); an infinite x gives
-    // exactly +-1.
-    double one = px.finite() ? opaque(kOneD) - kDblMin : kOneD;
-    LD re = px.neg() ? flip(one) : one;
-    if (py.nan()) return store(out, re, signedZero(false));
-    if (!py.finite() || py.zero() || py.subnormal()) return store(out, re, signedZero(py.neg()));
-    LD s, c;
-    extSinCos(&yl, &s, &c);
-    return store(out, re, signedZero(negative(s) != negative(c)));
-  }
-  if (px.zero()) {
-    if (py.zero()) return store(out, xl, yl);
-    LD t;
-    return store(out, xl, *extTan(&t, &yl));
-  }
-  // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
-  // denominator is a sum of two squares, so nothing cancels.
-  LD sh, ch, s, c;
-  extSinhCosh(&xl, &sh, &ch);
-  extSinCos(&yl, &s, &c);
-  LD E = c * c + sh * sh;
-  return store(out, sh * ch / E, s * c / E);
-}
-
 double* cplxCos_64fc(double* out, const double* z) {
-  const double w[2] = {negateOrClearNan(z[1]), z[0]};
-  return cplxCosh_64fc(out, w);
+  return cplx_impl::cplxCos_64fc(out, z);
 }
-
+double* cplxCosh_64fc(double* out, const double* z) {
+  return cplx_impl::cplxCosh_64fc(out, z);
+}
 double* cplxSin_64fc(double* out, const double* z) {
-  const double w[2] = {negateOrClearNan(z[1]), z[0]};
-  double r[2];
-  cplxSinh_64fc(r, w);
-  out[0] = r[1];
-  out[1] = negateOrClearNan(r[0]);
-  return out;
+  return cplx_impl::cplxSin_64fc(out, z);
 }
-
+double* cplxSinh_64fc(double* out, const double* z) {
+  return cplx_impl::cplxSinh_64fc(out, z);
+}
 double* cplxTan_64fc(double* out, const double* z) {
-  const double w[2] = {negateUnlessNan(z[1]), z[0]};
-  double r[2];
-  cplxTanh_64fc(r, w);
-  out[0] = r[1];
-  out[1] = negateUnlessNan(r[0]);
-  return out;
+  return cplx_impl::cplxTan_64fc(out, z);
+}
+double* cplxTanh_64fc(double* out, const double* z) {
+  return cplx_impl::cplxTanh_64fc(out, z);
 }
 
 }  // namespace vekvm

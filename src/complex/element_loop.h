@@ -12,6 +12,7 @@
 #pragma once
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "frame/guard.h"
@@ -101,20 +102,24 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
   x87ControlGuard x87;
   int status = StatusOk;
   for (int i = 0; i < len; ++i) {
-    const C& in = a[i];
-    const C* ex = kShape == LoopShape::kTwoSources ? &b[i] : b;
+    // The arrays need not be aligned to their element type: elements are copied in and out
+    // bytewise, never accessed in place.
+    C in, ex{};
+    std::memcpy(&in, a + i, sizeof in);
+    if constexpr (kShape == LoopShape::kTwoSources) std::memcpy(&ex, b + i, sizeof ex);
+    if constexpr (kShape == LoopShape::kScalarOperand) std::memcpy(&ex, b, sizeof ex);
     bool flagged = false;
     if constexpr (kReportsOverflow) {
       flagged = loop_detail::finiteNonzero(in.re) && loop_detail::finiteNonzero(in.im);
       if constexpr (kShape != LoopShape::kUnary)
-        flagged = flagged && loop_detail::finiteNonzero(ex->re) && loop_detail::finiteNonzero(ex->im);
+        flagged = flagged && loop_detail::finiteNonzero(ex.re) && loop_detail::finiteNonzero(ex.im);
     }
     double x[2], y[2], r[2];
     loop_detail::widen(in, x);
     if constexpr (kShape == LoopShape::kUnary) {
       kRoutine(r, x);
     } else {
-      loop_detail::widen(*ex, y);
+      loop_detail::widen(ex, y);
       kRoutine(r, x, y);
     }
     C out;
@@ -127,7 +132,7 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
       out.re = r[0];
       out.im = r[1];
     }
-    dst[i] = out;
+    std::memcpy(dst + i, &out, sizeof out);
     if (kReportsOverflow && flagged && (loop_detail::isInf(out.re) || loop_detail::isInf(out.im)))
       status = StatusOverflow;
   }

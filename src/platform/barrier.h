@@ -32,4 +32,13 @@ inline void force_eval(T x) {
   }
 }
 
+// An x87 value kept in a register and hidden from the optimiser (no store, unlike opaque). An
+// inlined helper reads its argument through it, as it would through memory: otherwise GCC may
+// narrow a comparison of a widened double (x == 0, x < 1) back to a double comparison in SSE,
+// where the caller's denormals-are-zero setting reads a subnormal as zero.
+inline long double opaque_x87(long double v) {
+  asm("" : "+t"(v));
+  return v;
+}
+
 }  // namespace vekvm

@@ -4,6 +4,7 @@
 // across it; values that must be computed on one side are bound to it by the callers' barriers.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace vekvm {
 
@@ -46,6 +47,23 @@ inline uint16_t x87_status_word() {
 // The waiting form: a pending unmasked x87 exception is delivered before the flags are cleared.
 inline void x87_clear_exceptions() {
   asm volatile("fclex" : : : "memory");
+}
+
+// The 80-bit image of x: its significand (explicit integer bit, bits 0-63) and its sign and
+// exponent word. x is stored once and read back by an 8-byte and a 2-byte load, the two reads
+// that the store forwards; a wider read of a just-stored 10-byte value (a 16-byte copy, or
+// 8 bytes at offset 8) waits until the store has retired, some 20 cycles.
+struct X87Image {
+  uint64_t m;
+  uint16_t se;
+};
+inline X87Image x87_image(long double x) {
+  unsigned char b[10];
+  asm("fstpt %0" : "=m"(b) : "t"(x) : "st");
+  X87Image im;
+  std::memcpy(&im.m, b, 8);
+  std::memcpy(&im.se, b + 8, 2);
+  return im;
 }
 
 }  // namespace vekvm

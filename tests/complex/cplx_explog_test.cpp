@@ -47,11 +47,15 @@ vek64fc call(Routine f, double x, double y) {
   f(out, in);
   return {out[0], out[1]};
 }
-vek64fc callPow(double ar, double ai, double br, double bi) {
+vek64fc callPow(double ar, double ai, double br, double bi,
+                double* (*f)(double*, const double*, const double*) = vekvm::cplxPow_64fc) {
   X87State st;
   double a[2] = {ar, ai}, b[2] = {br, bi}, out[2];
-  vekvm::cplxPow_64fc(out, a, b);
+  f(out, a, b);
   return {out[0], out[1]};
+}
+vek64fc callPowD(double ar, double ai, double br, double bi) {
+  return callPow(ar, ai, br, bi, vekvm::cplxPowDoubleExponent_64fc);
 }
 
 // Equal bit for bit, except that any NaN matches any NaN.
@@ -224,6 +228,7 @@ TEST(CplxPow, SpecialValues) {
   struct P {
     double ar, ai, br, bi, re, im;
   };
+  // The power with w = b ln a formed in double (the 32fc loops).
   const P rows[] = {
       {0, 0, 0, 0, kNaN, kNaN},
       {0, 0, 1, 0, 0.0, 0.0},
@@ -236,11 +241,38 @@ TEST(CplxPow, SpecialValues) {
       {kNaN, 0, 0, 0, kNaN, kNaN},
   };
   for (const P& p : rows) {
+    vek64fc g = callPowD(p.ar, p.ai, p.br, p.bi);
+    EXPECT_TRUE(same(g.re, p.re) && same(g.im, p.im))
+        << show({p.ar, p.ai}) << "^" << show({p.br, p.bi}) << " = " << show(g) << ", want "
+        << show({p.re, p.im});
+  }
+  // The 64fc power, w beyond double precision: the same special values, exact and overflowing
+  // results where the double w was off, and i^i = e^(-pi/2) correctly rounded.
+  const P rows64[] = {
+      {0, 0, 0, 0, kNaN, kNaN},
+      {0, 0, 1, 0, 0.0, 0.0},
+      {0, 0, -1, 0, kInf, kNaN},
+      {2, 0, 1024, 0, kInf, 0.0},
+      {2, 0, 1023, 0, 0x1p1023, 0.0},
+      {10, 0, 2, 0, 100.0, 0.0},
+      {0, 1, 0, 1, 0.2078795763507619, 0.0},  // i^i
+      {1, 0, kNaN, 0, kNaN, kNaN},
+      {1, 0, 0, 0, 1.0, 0.0},
+      {kNaN, 0, 0, 0, kNaN, kNaN},
+      {3, 4, 2, 0, -7.0, 24.0},
+      {0.5, 0, -1074, 0, kInf, -0.0},  // -1074*(+0) + (+0)*(-ln 2)
+  };
+  for (const P& p : rows64) {
     vek64fc g = callPow(p.ar, p.ai, p.br, p.bi);
     EXPECT_TRUE(same(g.re, p.re) && same(g.im, p.im))
         << show({p.ar, p.ai}) << "^" << show({p.br, p.bi}) << " = " << show(g) << ", want "
         << show({p.re, p.im});
   }
+  // (-2)^3: the angle 3 pi, carried to about 2^-95, leaves an imaginary part far below an ulp
+  // of 8 (the double w left 2.9e-15, 1.6 ulp).
+  vek64fc g = callPow(-2, 0, 3, 0);
+  EXPECT_EQ(g.re, -8.0);
+  EXPECT_LT(std::fabs(g.im), 1e-25);
 }
 
 TEST(CplxRoutines, DocumentedValues) {
@@ -379,8 +411,8 @@ TEST(CplxAccuracy, Sqrt) {
   EXPECT_LE(w.err, 1.0);
 }
 
-// The power follows its scheme: L = ln a rounded to double, w = b*L in double arithmetic, then
-// e^w. The composition is held to the exponential's accuracy at the w that the scheme forms.
+// The power of the 32fc loops follows its scheme: L = ln a rounded to double, w = b*L in double
+// arithmetic, then e^w. The composition is held to the exponential's accuracy at the w that the scheme forms.
 // Against the exact a^b the double w costs about |b|*|L| ulps of the result (and without bound
 // in a part that is small beside the modulus, where sin or cos of Im w cancels): the test holds
 // the parts of at least 1/16 of the modulus to that model and reports the raw maximum.
@@ -393,7 +425,7 @@ TEST(CplxAccuracy, Pow) {
   for (int i = 0; i < n; ++i) {
     double ar = randomDouble(r, -8, 8), ai = randomDouble(r, -8, 8);
     double br = randomDouble(r, -6, 3), bi = randomDouble(r, -6, 3);
-    vek64fc g = callPow(ar, ai, br, bi);
+    vek64fc g = callPowD(ar, ai, br, bi);
     vek64fc L = call(vekvm::cplxLn_64fc, ar, ai);
     double w0 = br * L.re - bi * L.im, w1 = br * L.im + bi * L.re;  // no contraction here
     mpc_set_d_d(a.v, w0, w1, MPC_RNDNN);

@@ -325,3 +325,114 @@ TEST(ExplogLoops, Accuracy32fcInEveryRoundingMode) {
 }
 
 }  // namespace
+
+// ---- the 64fc power against the exact a^b ----------------------------------------------------
+
+// Pow and Powx of 64fc arrays: b ln a is formed beyond double precision, so the result holds
+// 1 ulp normwise for every |b ln a| up to the overflow range, and 1 ulp in each part of at least
+// 2^-10 of the modulus (where an angle error d moves the part by up to 2^10 d ulps of itself).
+// Bases over the whole exponent range, near the unit circle and near 1, exponents up to
+// |w| ~ 2^10; Powx with one exponent per call. Rounding to double formed w with errors of up to
+// ~|w| ulps. VEKVM_POW_SCALE=k takes k times the samples.
+TEST(ExplogLoops, Pow64fcAgainstTheExactPower) {
+  auto* pow = must<Binary64fc>("veksPow_64fc_A53");
+  auto* powx = must<Scalar64fc>("veksPowx_64fc_A53");
+  ASSERT_TRUE(pow && powx);
+  const char* sc = std::getenv("VEKVM_POW_SCALE");
+  const int n = 6000 * (sc ? std::max(1, std::atoi(sc)) : 1);
+  std::mt19937_64 r(1515);
+  auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double(r() >> 11) * 0x1p-53); };
+  std::vector<vek64fc> a(n), b(n);
+  for (int i = 0; i < n; ++i) {
+    switch (i % 4) {
+      case 0:  // any base: |ln a| up to ~710
+        a[i] = {randomDouble(-1020, 1020), randomDouble(-1020, 1020)};
+        break;
+      case 1:  // moderate
+        a[i] = {uni(-4, 4), uni(-4, 4)};
+        break;
+      case 2: {  // near the unit circle, ln|a| tiny
+        double t = uni(-3.1, 3.1), s = 1 + uni(-1, 1) * std::ldexp(1.0, -int(r() % 50));
+        a[i] = {s * std::cos(t), s * std::sin(t)};
+        break;
+      }
+      default:  // near 1
+        a[i] = {1 + randomDouble(-60, -3), randomDouble(-60, -3)};
+    }
+    // An exponent of |b| |ln a| = |w| up to ~2^10.
+    double la = 0.5 * std::log(a[i].re * a[i].re + a[i].im * a[i].im);
+    double mag = std::hypot(la, 3.2), target = std::ldexp(1.0, int(r() % 21) - 10);
+    double bm = target / mag;
+    double t = uni(-3.2, 3.2);
+    b[i] = {bm * std::cos(t), bm * std::sin(t)};
+    if (i % 7 == 0) b[i].im = 0;  // real exponents
+  }
+  std::vector<vek64fc> got(n), gotx(n);
+  pow(a.data(), b.data(), got.data(), n);
+  for (int i = 0; i < n; i += 16) powx(a.data() + i, b[i], gotx.data() + i, std::min(16, n - i));
+  Mpc ma, mb, ref, diff;
+  mpfr_t absRef, absDiff;
+  mpfr_inits2(160, absRef, absDiff, (mpfr_ptr)0);
+  double worstNorm = 0, worstPart = 0;
+  int checked = 0;
+  auto check = [&](int i, const vek64fc& base, const vek64fc& e, const vek64fc& g) {
+    mpc_set_d_d(ma.v, base.re, base.im, MPC_RNDNN);
+    mpc_set_d_d(mb.v, e.re, e.im, MPC_RNDNN);
+    mpc_pow(ref.v, ma.v, mb.v, MPC_RNDNN);
+    mpc_abs(absRef, ref.v, MPFR_RNDN);
+    double mod = mpfr_get_d(absRef, MPFR_RNDN);
+    if (!(mod > 0x1p-1000 && mod < 0x1p1020)) return;  // underflow and overflow ranges
+    mpc_set_d_d(diff.v, g.re, g.im, MPC_RNDNN);
+    mpc_sub(diff.v, diff.v, ref.v, MPC_RNDNN);
+    mpc_abs(absDiff, diff.v, MPFR_RNDN);
+    int ex;
+    std::frexp(mod, &ex);
+    double norm = mpfr_get_d(absDiff, MPFR_RNDN) / std::ldexp(1.0, ex - 53);  // ulps of |a^b|
+    ++checked;
+    worstNorm = std::fmax(worstNorm, norm);
+    EXPECT_LE(norm, 1.0) << "(" << vt::hexOf(base.re) << ", " << vt::hexOf(base.im) << ")^(" << vt::hexOf(e.re)
+                         << ", " << vt::hexOf(e.im) << ") element " << i << ": " << norm << " ulp normwise";
+    for (int part = 0; part < 2; ++part) {
+      mpfr_srcptr p = part ? mpc_imagref(ref.v) : mpc_realref(ref.v);
+      if (std::fabs(mpfr_get_d(p, MPFR_RNDN)) < std::ldexp(mod, -10)) continue;
+      double err = vt::ulpError(part ? g.im : g.re, p);
+      worstPart = std::fmax(worstPart, err);
+      EXPECT_LE(err, 1.0) << "(" << vt::hexOf(base.re) << ", " << vt::hexOf(base.im) << ")^(" << vt::hexOf(e.re)
+                          << ", " << vt::hexOf(e.im) << ") element " << i << " part " << part;
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    check(i, a[i], b[i], got[i]);
+    check(i, a[i], b[i & ~15], gotx[i]);
+  }
+  mpfr_clears(absRef, absDiff, (mpfr_ptr)0);
+  std::printf("  Pow/Powx 64fc: %d results, max %.3f ulp normwise, %.3f ulp in the parts >= 2^-10 |a^b|\n",
+              checked, worstNorm, worstPart);
+  EXPECT_GT(checked, n);
+}
+
+// The values that forming w in double got wrong: (10 + 0i)^2 is 100 exactly, 2^1024 overflows
+// (the loop reports it when no input part is zero), and i^i = e^(-pi/2) rounds to
+// 0x1.a9bcc46f767dfp-3 (the rounded w = -pi/2 gave the double above it).
+TEST(ExplogLoops, Pow64fcExactAndOverflowingValues) {
+  auto* pow = must<Binary64fc>("veksPow_64fc_A53");
+  auto* powx = must<Scalar64fc>("veksPowx_64fc_A50");
+  ASSERT_TRUE(pow && powx);
+  std::vector<vek64fc> a = {{10, 0}, {2, 0}, {2, 0x1p-80}, {0, 1}, {3, 4}};
+  std::vector<vek64fc> b = {{2, 0}, {1024, 0}, {1024, 0x1p-80}, {0, 1}, {2, 0}};
+  vt::Guarded<vek64fc> in(a), ex(b), out(a.size());
+  EXPECT_EQ(pow(in.data(), ex.data(), out.data(), 2), StatusOk);
+  EXPECT_TRUE(vt::sameBits(out[0].re, 100.0) && vt::sameBits(out[0].im, 0.0)) << out[0].re;
+  EXPECT_EQ(out[1].re, kInf);
+  EXPECT_TRUE(vt::sameBits(out[1].im, 0.0));
+  EXPECT_EQ(pow(in.data() + 2, ex.data() + 2, out.data(), 1), StatusOverflow);
+  EXPECT_EQ(out[0].re, kInf);
+  EXPECT_EQ(pow(in.data() + 3, ex.data() + 3, out.data(), 2), StatusOk);
+  EXPECT_EQ(out[0].re, 0.2078795763507619);  // i^i = e^(-pi/2), correctly rounded
+  EXPECT_TRUE(vt::sameBits(out[0].im, 0.0));
+  EXPECT_EQ(out[1].re, -7.0);  // (3 + 4i)^2 = -7 + 24i
+  EXPECT_EQ(out[1].im, 24.0);
+  vek64fc v{2, 0};
+  EXPECT_EQ(powx(in.data(), v, out.data(), 1), StatusOk);
+  EXPECT_TRUE(vt::sameBits(out[0].re, 100.0) && vt::sameBits(out[0].im, 0.0));
+}

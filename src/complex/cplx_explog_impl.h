@@ -1,0 +1,432 @@
+// Scalar complex exponential, logarithms, power and square root (see cplx_explog.h). All
+// long double arithmetic is 80-bit under the control word of x87ControlGuard; the compiler
+// neither contracts nor reassociates it (-ffp-contract=off, no fast-math), so the splits and
+// compensated sums below do what they say. Each result part is rounded to double once, by the
+// x87 store (round to nearest).
+//
+// The definitions, for inlining: the element loops include this header and call these copies
+// directly; cplx_explog.cpp gives them their exported names.
+#pragma once
+#include "complex/cplx_explog.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "complex/ext_real_impl.h"
+#include "complex/ext_trig_impl.h"
+#include "platform/barrier.h"
+
+namespace vekvm::cplx_impl {
+namespace {
+namespace explog {
+
+
+namespace {
+
+using LD = long double;
+constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
+#define D(b) std::bit_cast<double>(uint64_t{b})
+
+constexpr uint64_t kIntBit = 0x8000000000000000u;
+constexpr LD kInf = X(0x7fff, kIntBit);
+constexpr LD k2p16383 = X(0x7ffe, kIntBit);     // 2^16383: squared, it overflows
+constexpr LD k2m16382 = X(0x0001, kIntBit);     // 2^-16382: squared, it underflows
+constexpr LD kNearUnit = X(0x3ff9, 0xf5c28f5c28f5c000u);  // 0.03, the double 0.03 widened
+constexpr LD kSplit33 = X(0x4020, 0x8000000040000000u);   // 2^33 + 1
+constexpr LD k2p33 = X(0x4020, kIntBit);                  // 2^33
+constexpr LD kLog10e = X(0x3ffd, 0xde5bd8a937287195u);    // log10(e) = 0.4342944819032518277
+constexpr LD kLog10ePi2 = X(0x3ffe, 0xaea3e26597dd0587u); // log10(e)*pi/2 = 0.6821881769209206737
+
+// The angles of the decimal logarithm's special results, log10(e) times pi, pi/2, pi/4 and
+// 3pi/4, correctly rounded to double.
+constexpr double kLgPi = D(0x3ff5d47c4cb2fba1);    // 1.3643763538418414
+constexpr double kLgPi2 = D(0x3fe5d47c4cb2fba1);   // 0.6821881769209207
+constexpr double kLgPi4 = D(0x3fd5d47c4cb2fba1);   // 0.34109408846046035
+constexpr double kLgPi34 = D(0x3ff05f5d39863cb9);  // 1.0232822653813811
+constexpr double kDblMin = D(0x0010000000000000);  // 2.2250738585072014e-308
+constexpr double kInfD = D(0x7ff0000000000000);
+
+// Classification of a double by its bits.
+struct Part {
+  uint64_t b;
+  explicit Part(double v) : b(std::bit_cast<uint64_t>(v)) {}
+  unsigned field() const { return unsigned(b >> 52) & 0x7ff; }
+  bool neg() const { return b >> 63; }
+  bool finite() const { return field() != 0x7ff; }
+  bool inf() const { return (b << 1) == 0xffe0000000000000u; }
+  bool nan() const { return !finite() && !inf(); }
+  bool zero() const { return (b << 1) == 0; }
+  bool subnormal() const { return field() == 0 && !zero(); }
+};
+
+inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised
+inline LD withSign(LD v, bool neg) { return neg ? -v : v; }
+inline double withSign(double v, bool neg) {
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu) |
+                               (uint64_t(neg) << 63));
+}
+inline LD quiet(double v) { return LD(v) * 1.0L; }  // a NaN made quiet in the x87 unit
+
+// Stores the result pair; a part that rounded to a subnormal double raises underflow (and
+// inexact) in MXCSR by a discarded DBL_MIN*DBL_MIN.
+inline double* storeSignallingUnderflow(double* out, double re, double im) {
+  out[0] = re;
+  out[1] = im;
+  if (Part(re).subnormal() || Part(im).subnormal()) force_eval(opaque(kDblMin) * kDblMin);
+  return out;
+}
+
+inline void twoSum(LD a, LD b, LD& s, LD& e) {
+  s = a + b;
+  LD bb = s - a;
+  e = (a - (s - bb)) + (b - bb);
+}
+
+// (M^2 - 1) + m^2 for doubles M >= m >= 0 with M^2 + m^2 within 0.03 of 1, to the rounding of
+// the extended result. Each of M and m is split (Dekker, 2^33 + 1) into a head of at most 32
+// bits and a tail of at most 22, so the six partial products below are exact and Mh^2 - 1 is
+// exact. Their sum cancels up to ~2^-212 of the terms, beyond a single compensated pass, so the
+// terms are distilled: each pass of two-sums keeps the exact sum while moving it into the last
+// term, and four passes leave the earlier terms far below one extended ulp of the result.
+inline LD nearUnitModulusMinusOne(LD M, LD m) {
+  LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
+  LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
+  LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  }
+  LD rest = v[0];
+  for (int i = 1; i < 5; ++i) rest += v[i];
+  return v[5] + rest;
+}
+
+// The same sum as a pair: the distilled last term and the rounded sum of the others.
+inline trig::Pair nearUnitModulusMinusOnePair(LD M, LD m) {
+  LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
+  LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
+  LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  }
+  LD rest = v[0];
+  for (int i = 1; i < 5; ++i) rest += v[i];
+  return trig::renorm(v[5], rest);
+}
+
+// Both parts finite: (ln|z|, atan2(y, x)) in extended, ln|z| = 0.5*ln(x^2 + y^2) formed as
+// 0.5*log1p((M^2 - 1) + m^2) near the unit circle, where the plain sum would cancel.
+inline void lnFinite(double x, double y, LD* re, LD* im) {
+  LD a = absScalar_64f(x), b = absScalar_64f(y);
+  LD M = a > b ? a : b, m = a > b ? b : a;
+  LD h = M * M + m * m;  // in the extended range for every pair of doubles
+  LD d = h - 1.0L;
+  LD ln;
+  if ((d < 0 ? -d : d) <= kNearUnit) {
+    LD t = nearUnitModulusMinusOne(M, m);
+    extLog1p(&ln, &t);
+  } else {
+    extLn(&ln, &h);
+  }
+  *re = 0.5L * ln;
+  LD yl = y, xl = x;
+  extAtan2(im, &yl, &xl);
+}
+
+
+// ---- ln|a| to about 80 bits, for the power ----
+
+constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f7d1cf0000u);  // ln 2 to 48 bits: k*kLn2Hi is exact
+constexpr LD kLn2Lo = X(0x3fcd, 0xf35793c7673007e6u);  // ln 2 - kLn2Hi = 1.6885250050761978e-15
+constexpr LD kThird = X(0x3ffd, 0xaaaaaaaaaaaaaaabu), kFifth = X(0x3ffc, 0xcccccccccccccccdu);
+constexpr LD kSixth = X(0x3ffc, 0xaaaaaaaaaaaaaaabu), kSeventh = X(0x3ffc, 0x9249249249249249u);
+constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);
+
+// ln(1 + v) for v = vh + vl, |v| < 2^-8.8, as a pair to about 2^-82 |v|: the v^2/2 term from
+// the exact square of vh, the terms v^3/3 ... v^9/9 (v^10/10 < 2^-90) in extended.
+inline trig::Pair log1pSmallPair(LD vh, LD vl) {
+  const trig::Pair sq = trig::twoProd(vh, vh);
+  const LD v3 = sq.hi * vh;
+  const LD rest = v3 * (kThird + vh * (-0.25L + vh * (kFifth + vh * (-kSixth + vh * (kSeventh +
+                                                                          vh * (-0.125L + vh * kNinth))))));
+  const trig::Pair h = trig::twoSum(vh, -0.5L * sq.hi);
+  return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
+}
+
+// ln(hh + hl) for a positive normal hh and |hl| <= ulp(hh): the table step of the extended
+// logarithm (an 11-bit reciprocal r of the leading significand bits, -ln r from its hi + lo
+// table, r*m - 1 exact on a 32-bit head) with every sum kept as a pair.
+inline trig::Pair lnPair(LD hh, LD hl) {
+  const X87Image im = x87_image(hh);
+  const unsigned e = im.se & 0x7fff;
+  const int k = int(e) - 16383;
+  const LD m = real::unitScale(hh, e), ml = hl == 0 ? 0.0L : real::mulPow2(hl, -k);
+  const unsigned j = unsigned(im.m >> 55) & 0xff;
+  const LD r = extLnRcpTable[j];
+  const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
+  const trig::Pair v = trig::twoSum(r * sh - 1.0L, r * sl);  // r*sh - 1 exact
+  const trig::Pair l = log1pSmallPair(v.hi, v.lo);
+  const LD kf = LD(k);
+  const trig::Pair t = trig::twoSum(kf * kLn2Hi, LD(extLnTable[j][0]));  // both exact
+  const trig::Pair u = trig::twoSum(t.hi, l.hi);
+  return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
+}
+
+// ln|x + iy| for finite x, y not both zero. The squares are exact pairs; near the unit circle
+// the distilled (M^2 - 1) + m^2 keeps its remainder as the low part and ln(1 + t) is taken by
+// the series below 2^-9 (no table cancellation there) or of the pair 1 + t above.
+inline trig::Pair lnModulusPair(double x, double y) {
+  const LD a = opaque_x87(LD(absScalar_64f(x))), b = opaque_x87(LD(absScalar_64f(y)));
+  const LD M = a > b ? a : b, m = a > b ? b : a;
+  const trig::Pair M2 = trig::twoProd(M, M), m2 = trig::twoProd(m, m);
+  const trig::Pair hs = trig::twoSum(M2.hi, m2.hi);
+  const trig::Pair h = trig::renorm(hs.hi, hs.lo + (M2.lo + m2.lo));
+  trig::Pair l;
+  const LD d = h.hi - 1.0L;
+  if ((d < 0 ? -d : d) <= kNearUnit) {
+    const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
+    if ((t.hi < 0 ? -t.hi : t.hi) < X(0x3ff6, kIntBit)) {  // 2^-9
+      l = log1pSmallPair(t.hi, t.lo);
+    } else {
+      const trig::Pair one = trig::twoSum(1.0L, t.hi);
+      l = lnPair(one.hi, one.lo + t.lo);
+    }
+  } else {
+    l = lnPair(h.hi, h.lo);
+  }
+  return {0.5L * l.hi, 0.5L * l.lo};
+}
+}  // namespace
+
+inline double* cplxExp_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  LD xl = x, yl = y;
+  if (px.finite() && py.finite()) {
+    if (py.zero()) {  // e^x, the imaginary part y itself
+      LD e;
+      extExp(&e, &xl);
+      return storeSignallingUnderflow(out, double(e), y);
+    }
+    if (px.zero()) {
+      LD s, c;
+      extSinCos(&yl, &s, &c);
+      return storeSignallingUnderflow(out, double(c), double(s));
+    }
+    if (px.field() < 0x40a) {  // |x| < 2^11
+      LD e, s, c;
+      extExp(&e, &xl);
+      extSinCos(&yl, &s, &c);
+      return storeSignallingUnderflow(out, double(e * c), double(e * s));
+    }
+    // |x| >= 2^11: e^x is beyond every double; its infinity or zero is forced with the flag.
+    LD F = px.neg() ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
+    LD s, c;
+    extSinCos(&yl, &s, &c);
+    if (py.subnormal()) s = yl;
+    return storeSignallingUnderflow(out, double(F * c), double(F * s));
+  }
+  double re, im;
+  if (py.nan()) {
+    if (px.inf() && px.neg()) {
+      re = 0.0, im = 0.0;  // e^-Inf is 0 whatever the angle
+    } else if (px.inf()) {
+      re = kInfD, im = double(quiet(y));
+    } else {
+      re = im = double(px.nan() ? LD(x) + yl : quiet(y));
+    }
+  } else if (py.inf()) {
+    if (px.nan()) {
+      re = im = double(quiet(x));
+    } else if (px.inf() && px.neg()) {
+      re = 0.0, im = withSign(0.0, py.neg());
+    } else if (px.inf()) {
+      re = kInfD, im = double(defaultNan());
+    } else {
+      re = im = double(defaultNan());  // sin and cos of an infinity
+    }
+  } else if (px.nan()) {  // y finite
+    re = double(quiet(x));
+    im = py.zero() ? y : re;
+  } else {  // x = +-Inf, y finite
+    if (py.zero()) {
+      re = px.neg() ? 0.0 : kInfD;
+      im = y;
+    } else {
+      LD s, c;
+      extSinCos(&yl, &s, &c);
+      LD F = px.neg() ? 0.0L : kInf;
+      re = double(F * c), im = double(F * s);
+    }
+  }
+  out[0] = re;
+  out[1] = im;
+  return out;
+}
+
+inline double* cplxLn_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  LD re, im;
+  if (px.finite() && py.finite()) {
+    lnFinite(x, y, &re, &im);  // a zero runs the scheme: extLn(0) = -1/0
+  } else if (px.inf() || py.inf()) {
+    LD xl = x, yl = y;
+    re = kInf;
+    extAtan2(&im, &yl, &xl);  // the angle of the infinity, or a NaN beside a NaN part
+  } else {
+    re = im = LD(x) + LD(y);  // a NaN part and no infinity
+  }
+  out[0] = double(re);
+  out[1] = double(im);
+  return out;
+}
+
+inline double* cplxLog10_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  double re, im;
+  if (px.finite() && py.finite() && !(px.zero() && py.zero())) {
+    LD lre, lim;
+    lnFinite(x, y, &lre, &lim);
+    re = double(lre * kLog10e);
+    im = px.zero() ? double(withSign(kLog10ePi2, py.neg())) : double(lim * kLog10e);
+  } else if (px.zero() && py.zero()) {  // the pole: -Inf with the angle of the zero
+    re = -kInfD;
+    im = withSign(px.neg() ? kLgPi : 0.0, py.neg());
+  } else if (py.inf()) {
+    re = kInfD;
+    if (px.nan()) {
+      im = double(quiet(x));
+    } else {
+      im = withSign(!px.inf() ? kLgPi2 : px.neg() ? kLgPi34 : kLgPi4, py.neg());
+    }
+  } else if (px.inf()) {
+    re = kInfD;
+    im = py.nan() ? double(quiet(y)) : withSign(px.neg() ? kLgPi : 0.0, py.neg());
+  } else {
+    re = im = double(LD(x) + LD(y));  // a NaN part and no infinity
+  }
+  out[0] = re;
+  out[1] = im;
+  return out;
+}
+
+// a^b with b*ln a formed in double, each product rounded: the power of the 32fc loops, whose
+// results are rounded to single precision, and of the special values (a zero base, a part
+// infinite or NaN) of the 64fc power below.
+inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b) {
+  double L[2];
+  cplxLn_64fc(L, a);
+  // b * ln a in double arithmetic: four products, a difference and a sum, each rounded. The
+  // barriers keep the products apart: GCC 12's vectoriser otherwise fuses them into an
+  // fmaddsub despite -ffp-contract=off.
+  const double p0 = opaque(b[0] * L[0]), p1 = opaque(b[1] * L[1]);
+  const double p2 = opaque(b[0] * L[1]), p3 = opaque(b[1] * L[0]);
+  const double w[2] = {p0 - p1, p2 + p3};
+  return cplxExp_64fc(out, w);
+}
+
+// a^b for 64fc. An error d in w = b ln a moves the result by the factor e^d, so w must be
+// known to far better than the double (or even extended) rounding of its parts once |w| is
+// large: the angle Im w to about 2^-63 absolute keeps a part as small as 2^-10 |a^b| within an
+// ulp. ln a is therefore formed as two pairs (about 80 bits each), the products with b exactly,
+// and the exponential of the pair w = wh + wl is e^wh (cos wh, sin wh) corrected to first order
+// in wl (|wl| <= ulp(wh) / 2). A zero base and infinite or NaN parts keep the special values of
+// cplxPowDoubleExponent_64fc.
+inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
+  const Part pa0(a[0]), pa1(a[1]), pb0(b[0]), pb1(b[1]);
+  if (!(pa0.finite() && pa1.finite() && pb0.finite() && pb1.finite()) || (pa0.zero() && pa1.zero()))
+    return cplxPowDoubleExponent_64fc(out, a, b);
+  const trig::Pair re = lnModulusPair(a[0], a[1]);
+  const trig::Pair im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
+  const LD b0 = opaque_x87(LD(b[0])), b1 = opaque_x87(LD(b[1]));
+  // w = (b0 re - b1 im, b0 im + b1 re): the four head products exact, the tails to first order.
+  const trig::Pair p0 = trig::twoProd(b0, re.hi), p1 = trig::twoProd(b1, im.hi);
+  const trig::Pair p2 = trig::twoProd(b0, im.hi), p3 = trig::twoProd(b1, re.hi);
+  trig::Pair wr = trig::twoSum(p0.hi, -p1.hi), wi = trig::twoSum(p2.hi, p3.hi);
+  wr = trig::renorm(wr.hi, wr.lo + ((p0.lo - p1.lo) + (b0 * re.lo - b1 * im.lo)));
+  const LD wiTail = wi.lo + ((p2.lo + p3.lo) + (b0 * im.lo + b1 * re.lo));
+  if (wiTail != 0) wi = trig::renorm(wi.hi, wiTail);
+  // An exact zero angle (such as a positive real base with a real exponent) keeps the sign of
+  // the sum of its products, and the result is e^wr beside it.
+  if (wi.hi == 0) {
+    LD e;
+    extExp(&e, &wr.hi);
+    return storeSignallingUnderflow(out, double(e + e * wr.lo), double(wi.hi));
+  }
+  LD s, c;
+  extSinCos(&wi.hi, &s, &c);
+  const LD cs = c - s * wi.lo, sn = s + c * wi.lo;
+  if ((x87_image(wr.hi).se & 0x7fff) < 0x400a) {  // |wr| < 2^11
+    LD e;
+    extExp(&e, &wr.hi);
+    e = e + e * wr.lo;
+    return storeSignallingUnderflow(out, double(e * cs), double(e * sn));
+  }
+  // |wr| >= 2^11: e^wr is beyond every double; its infinity or zero is forced with the flag.
+  const LD F = wr.hi < 0 ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
+  return storeSignallingUnderflow(out, double(F * cs), double(F * sn));
+}
+
+inline double* cplxSqrt_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  double re, im;
+  if (py.inf()) {  // +Inf +- i Inf whatever x, a NaN included
+    re = kInfD, im = y;
+  } else if (py.nan()) {
+    if (px.inf() && !px.neg()) {
+      re = kInfD, im = double(quiet(y));
+    } else if (px.inf()) {
+      re = double(quiet(y)), im = kInfD;
+    } else {
+      re = im = double(px.nan() ? LD(x) + LD(y) : quiet(y));
+    }
+  } else if (px.nan()) {
+    re = im = double(quiet(x));
+  } else if (px.inf()) {
+    re = px.neg() ? 0.0 : kInfD;
+    im = withSign(px.neg() ? kInfD : 0.0, py.neg());
+  } else if (px.zero()) {
+    LD h = 0.5L * LD(absScalar_64f(y)), t;
+    extSqrt(&t, &h);
+    re = double(t), im = double(withSign(t, py.neg()));
+  } else if (py.zero()) {
+    LD ax = absScalar_64f(x), t;
+    extSqrt(&t, &ax);
+    if (px.neg()) {
+      re = 0.0, im = double(withSign(t, py.neg()));
+    } else {
+      re = double(t), im = y;
+    }
+  } else {
+    LD xl = x, yl = y;
+    LD s = xl * xl + yl * yl, r;  // no overflow or underflow in the extended range
+    extSqrt(&r, &s);
+    LD q = px.neg() ? 0.5L * (r - xl) : 0.5L * (r + xl), t;
+    extSqrt(&t, &q);
+    LD u = 0.5L * yl / t;
+    if (px.neg()) {
+      re = double(u < 0 ? -u : u), im = double(withSign(t, py.neg()));
+    } else {
+      re = double(t), im = double(u);
+    }
+  }
+  out[0] = re;
+  out[1] = im;
+  return out;
+}
+
+#undef D
+
+}  // namespace explog
+
+using explog::cplxExp_64fc;
+using explog::cplxLn_64fc;
+using explog::cplxLog10_64fc;
+using explog::cplxPow_64fc;
+using explog::cplxPowDoubleExponent_64fc;
+using explog::cplxSqrt_64fc;
+
+}  // namespace
+}  // namespace vekvm::cplx_impl

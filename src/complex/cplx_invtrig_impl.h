@@ -1,0 +1,307 @@
+// Scalar complex inverse circular and inverse hyperbolic functions (see cplx_invtrig.h). All
+// long double arithmetic is 80-bit under the control word of x87ControlGuard; the compiler
+// neither contracts nor reassociates it (-ffp-contract=off, no fast-math). Each result part is
+// rounded to double once, by the x87 store (round to nearest).
+//
+// acos, acosh and asinh share one scheme on the point (a, b) of the first quadrant: with
+// R = |(a, b) - (-1, 0)| and S = |(a, b) - (1, 0)|, A = (R + S)/2 >= 1 is the semi-major axis of
+// the ellipse through (a, b) with foci +-1, and
+//   acos(a + ib) = acos(a/A) - i acosh(A).
+// acos(a/A) loses accuracy as a/A nears 1, so past a crossover the angle is taken as
+// atan2(sqrt(A^2 - a^2), a), with A - a formed from quotients in which nothing cancels; acosh(A)
+// near A = 1 is log1p of A - 1, which is formed the same way. The extended format holds the
+// squares of any pair of doubles, so huge and tiny parts need no rescaling.
+//
+// The definitions, for inlining: the element loops include this header and call these copies
+// directly; cplx_invtrig.cpp gives them their exported names.
+#pragma once
+#include "complex/cplx_invtrig.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "complex/ext_real_impl.h"
+#include "complex/ext_trig_impl.h"
+#include "platform/barrier.h"
+
+namespace vekvm::cplx_impl {
+namespace {
+namespace invtrig {
+
+
+namespace {
+
+using LD = long double;
+constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
+#define D(b) std::bit_cast<double>(uint64_t{b})
+
+constexpr uint64_t kIntBit = 0x8000000000000000u;
+constexpr LD kPiX = X(0x4000, 0xc90fdaa22168c235u);        // pi = 3.14159265358979323851
+constexpr LD kAcosCross = X(0x3ffe, 0xa4467381d7dbf488u);  // 0.6417
+constexpr LD kAsinCross = X(0x3ffe, 0xe666666666666666u);  // 0.9
+constexpr LD kOneHalfX = X(0x3fff, 0xc000000000000000u);   // 1.5
+constexpr LD kNearUnit = X(0x3ff9, 0xf5c28f5c28f5c000u);   // 0.03, the double 0.03 widened
+
+constexpr double kPi = D(0x400921fb54442d18);     // 3.141592653589793
+constexpr double kPi2 = D(0x3ff921fb54442d18);    // 1.5707963267948966
+constexpr double kPi4 = D(0x3fe921fb54442d18);    // 0.7853981633974483
+constexpr double k3Pi4 = D(0x4002d97c7f3321d2);   // 2.356194490192345
+constexpr double kDblMin = D(0x0010000000000000); // 2.2250738585072014e-308
+constexpr double kInfD = D(0x7ff0000000000000);
+
+// Classification of a double by its bits.
+struct Part {
+  uint64_t b;
+  explicit Part(double v) : b(std::bit_cast<uint64_t>(v)) {}
+  unsigned field() const { return unsigned(b >> 52) & 0x7ff; }
+  bool neg() const { return b >> 63; }
+  bool finite() const { return field() != 0x7ff; }
+  bool inf() const { return (b << 1) == 0xffe0000000000000u; }
+  bool nan() const { return !finite() && !inf(); }
+  bool zero() const { return (b << 1) == 0; }
+  bool subnormal() const { return field() == 0 && !zero(); }
+};
+
+inline double withSign(double v, bool neg) {
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu) |
+                               (uint64_t(neg) << 63));
+}
+inline LD withSign(LD v, bool neg) { return neg ? -v : v; }
+
+// One of the angles pi, pi/2, pi/4, 3pi/4 as a result part: the double constant, with the
+// inexact flag raised in MXCSR by a discarded addition of DBL_MIN.
+inline double angle(double c, bool neg) {
+  force_eval(opaque(c) + kDblMin);
+  return withSign(c, neg);
+}
+
+// The quiet NaN of whichever of x, y is a NaN (x first), made quiet by the x87 load.
+inline double nanOf(double x, double y) {
+  LD xl = x, yl = y;
+  return double(xl + yl);
+}
+
+// Stores the result pair; a part that rounded to a subnormal double raises underflow (and
+// inexact) in MXCSR by a discarded DBL_MIN*DBL_MIN.
+inline double* store(double* out, double re, double im) {
+  out[0] = re;
+  out[1] = im;
+  if (Part(re).subnormal() || Part(im).subnormal()) force_eval(opaque(kDblMin) * kDblMin);
+  return out;
+}
+
+inline LD ld(double v) { return v; }
+inline LD call1(long double* (*f)(long double*, const long double*), LD x) {
+  LD r;
+  f(&r, &x);
+  return r;
+}
+inline LD sqrtX(LD x) { return call1(extSqrt, x); }
+inline LD atan2X(LD y, LD x) {
+  LD r;
+  extAtan2(&r, &y, &x);
+  return r;
+}
+
+// The scheme on a, b > 0 (finite, as extended numbers): theta, the angle (acos(a/A) for the
+// arc cosine routines, asin(a/A) for asinh, which passes the parts swapped), and
+// eta = acosh(A).
+inline void ellipseScheme(LD a, LD b, bool asinForm, LD* theta, LD* eta) {
+  const LD p = a + 1.0L, m = a - 1.0L, bb = b * b;
+  const LD R = sqrtX(p * p + bb), S = sqrtX(m * m + bb);
+  const LD L = S - m;  // S + (1 - a): no cancellation for a <= 1, where it is used
+  const LD A = 0.5L * (R + S);
+  if (asinForm ? a <= kAsinCross * A : a < kAcosCross * A) {
+    *theta = call1(asinForm ? extAsin : extAcos, a / A);
+  } else {
+    // t = sqrt(A^2 - a^2) = sqrt((A + a)(A - a)), with R - p = bb/(R + p) and S - m = L, or
+    // bb/(S + m) above a = 1: A - a = (bb/(R + p) + L)/2 for a <= 1, and
+    // A - a = bb/2 * (1/(R + p) + 1/(S + m)) above.
+    LD t;
+    if (a > 1.0L) {
+      t = b * sqrtX(0.5L * ((A + a) / (R + p) + (A + a) / (S + m)));
+    } else {
+      t = sqrtX(0.5L * (A + a) * (bb / (R + p) + L));
+    }
+    *theta = asinForm ? atan2X(a, t) : atan2X(t, a);
+  }
+  if (A > kOneHalfX) {
+    *eta = call1(extLn, A + sqrtX(A * A - 1.0L));
+  } else {
+    // A - 1 = (R - p + S - |m|)/2 with both differences formed as quotients.
+    const LD am1 = 0.5L * (bb / (R + p) + (a < 1.0L ? bb / L : S + m));
+    *eta = call1(extLog1p, am1 + sqrtX(am1 * (A + 1.0L)));
+  }
+}
+
+// Real part of atanh(x + iy) for finite x, y with x nonzero: ln(P/Q)/4 with P = |1 + z|^2 and
+// Q = |1 - z|^2; where P/Q is within 3% of 1 the logarithm would cancel, and
+// atanh(2x/(1 + |z|^2))/2 (the same value) is taken instead.
+inline LD atanhReal(LD x, LD xx, LD yy) {
+  const LD P = (1.0L + x) * (1.0L + x) + yy, Q = (x - 1.0L) * (x - 1.0L) + yy;
+  const LD d = P - Q;
+  if (!((d < 0 ? -d : d) > kNearUnit * Q)) return 0.5L * call1(extAtanh, 2.0L * x / ((yy + xx) + 1.0L));
+  return 0.25L * call1(extLn, P / Q);
+}
+
+}  // namespace
+
+inline double* cplxAcos_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  if (px.zero()) {  // acos(+-0 + iy) = pi/2 - i asinh(y), for every y
+    const double im = double(-call1(extAsinh, ld(y)));
+    return store(out, angle(kPi2, false), im);
+  }
+  if (px.finite() && py.finite()) {
+    if (py.zero()) {  // on the real axis: above 1 in magnitude, the cut
+      const LD xl = x;
+      if (xl < 1.0L && xl > -1.0L) return store(out, double(call1(extAcos, xl)), withSign(0.0, !py.neg()));
+      const double re = px.neg() ? angle(kPi, false) : 0.0;
+      return store(out, re, double(withSign(call1(extAcosh, xl < 0 ? -xl : xl), !py.neg())));
+    }
+    LD theta, eta;
+    ellipseScheme(absScalar_64f(x), absScalar_64f(y), false, &theta, &eta);
+    const double re = double(px.neg() ? kPiX - theta : theta);
+    return store(out, re, double(withSign(eta, !py.neg())));
+  }
+  // An infinite or NaN part.
+  if (py.inf()) {
+    double re;
+    if (px.nan()) re = nanOf(x, x);
+    else if (px.inf()) re = angle(px.neg() ? k3Pi4 : kPi4, false);
+    else re = angle(kPi2, false);
+    return store(out, re, withSign(kInfD, !py.neg()));
+  }
+  if (px.inf()) {
+    if (py.nan()) return store(out, nanOf(y, y), kInfD);
+    return store(out, px.neg() ? angle(kPi, false) : 0.0, withSign(kInfD, !py.neg()));
+  }
+  const double n = nanOf(x, y);
+  return store(out, n, n);
+}
+
+inline double* cplxAcosh_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  if (px.finite() && py.zero()) {  // on the real axis: below 1, the cut
+    const LD xl = x;
+    if (px.zero()) return store(out, 0.0, angle(kPi2, py.neg()));
+    if (xl < 1.0L && xl > -1.0L) return store(out, 0.0, double(withSign(call1(extAcos, xl), py.neg())));
+    const double im = px.neg() ? angle(kPi, py.neg()) : withSign(0.0, py.neg());
+    return store(out, double(call1(extAcosh, xl < 0 ? -xl : xl)), im);
+  }
+  if (px.zero() && !py.nan()) {  // acosh(+-0 + iy) = asinh|y| +- i pi/2
+    return store(out, double(call1(extAsinh, ld(absScalar_64f(y)))), angle(kPi2, py.neg()));
+  }
+  if (px.finite() && py.finite()) {
+    LD theta, eta;
+    ellipseScheme(absScalar_64f(x), absScalar_64f(y), false, &theta, &eta);
+    const LD im = px.neg() ? kPiX - theta : theta;
+    return store(out, double(eta), double(withSign(im, py.neg())));
+  }
+  if (py.inf()) {
+    double im;
+    if (px.nan()) im = nanOf(x, x);
+    else if (px.inf()) im = angle(px.neg() ? k3Pi4 : kPi4, py.neg());
+    else im = angle(kPi2, py.neg());
+    return store(out, kInfD, im);
+  }
+  if (px.inf()) {
+    if (py.nan()) return store(out, kInfD, nanOf(y, y));
+    return store(out, kInfD, px.neg() ? angle(kPi, py.neg()) : withSign(0.0, py.neg()));
+  }
+  const double n = nanOf(x, y);
+  return store(out, n, n);
+}
+
+inline double* cplxAsinh_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  if (py.zero()) return store(out, double(call1(extAsinh, ld(x))), y);  // any x
+  if (px.zero() && !py.nan()) {  // on the imaginary axis: beyond +-i, the cut
+    const LD yl = y, ay = yl < 0 ? -yl : yl;
+    if (ay < 1.0L) return store(out, x, double(call1(extAsin, yl)));
+    return store(out, double(withSign(call1(extAcosh, ay), px.neg())), angle(kPi2, py.neg()));
+  }
+  if (px.finite() && py.finite()) {
+    LD theta, eta;
+    ellipseScheme(absScalar_64f(y), absScalar_64f(x), true, &theta, &eta);
+    return store(out, double(withSign(eta, px.neg())), double(withSign(theta, py.neg())));
+  }
+  if (px.inf()) {
+    double im;
+    if (py.nan()) im = nanOf(y, y);
+    else if (py.inf()) im = angle(kPi4, py.neg());
+    else im = withSign(0.0, py.neg());
+    return store(out, x, im);
+  }
+  if (py.inf()) {
+    if (px.nan()) return store(out, kInfD, nanOf(x, x));
+    return store(out, withSign(kInfD, px.neg()), angle(kPi2, py.neg()));
+  }
+  const double n = nanOf(x, y);
+  return store(out, n, n);
+}
+
+inline double* cplxAtanh_64fc(double* out, const double* z) {
+  const double x = z[0], y = z[1];
+  const Part px(x), py(y);
+  if (px.zero()) {  // atanh(+-0 + iy) = +-0 + i atan(y), for every y
+    const double im = py.inf() ? angle(kPi2, py.neg()) : double(call1(extAtan, ld(y)));
+    return store(out, x, im);
+  }
+  if (px.finite() && py.finite()) {
+    const LD xl = x, yl = y, xx = xl * xl, yy = yl * yl;
+    if (py.zero()) {  // on the real axis: beyond +-1, the cut
+      const LD ax = xl < 0 ? -xl : xl;
+      if (ax <= 1.0L) return store(out, double(call1(extAtanh, xl)), y);
+      return store(out, double(atanhReal(xl, xx, 0.0L)), angle(kPi2, py.neg()));
+    }
+    // Im atanh z = arg((1 + z)(1 - conj z))/2 = arg(1 - |z|^2 + 2iy)/2; near |z| = 1, where
+    // 1 - |z|^2 cancels, as (arg(1 + z) - arg(1 - z))/2.
+    const LD d = (1.0L - xx) - yy;
+    LD im;
+    if ((d < 0 ? -d : d) >= kNearUnit) im = 0.5L * atan2X(2.0L * yl, d);
+    else im = 0.5L * (atan2X(yl, 1.0L + xl) - atan2X(-yl, 1.0L - xl));
+    return store(out, double(atanhReal(xl, xx, yy)), double(im));
+  }
+  if (py.inf()) {  // x finite, infinite or NaN: the real part is a zero
+    return store(out, px.nan() ? 0.0 : withSign(0.0, px.neg()), angle(kPi2, py.neg()));
+  }
+  if (px.inf()) {
+    const double im = py.nan() ? nanOf(y, y) : angle(kPi2, py.neg());
+    return store(out, withSign(0.0, px.neg()), im);
+  }
+  const double n = nanOf(x, y);
+  return store(out, n, n);
+}
+
+// asin z = -i asinh(iz) and atan z = -i atanh(iz): w = iz = (-y, x), result (v, -u) from
+// (u, v) = f(w). NaN parts are not negated, so their bits pass through the rotations as they are.
+namespace {
+inline double negUnlessNan(double v) { return Part(v).nan() ? v : -v; }
+inline double* rotated(double* (*f)(double*, const double*), double* out, const double* z) {
+  const double w[2] = {negUnlessNan(z[1]), z[0]};
+  double r[2];
+  f(r, w);
+  out[0] = r[1];
+  out[1] = negUnlessNan(r[0]);
+  return out;
+}
+}  // namespace
+
+inline double* cplxAsin_64fc(double* out, const double* z) { return rotated(cplxAsinh_64fc, out, z); }
+inline double* cplxAtan_64fc(double* out, const double* z) { return rotated(cplxAtanh_64fc, out, z); }
+
+}  // namespace invtrig
+
+using invtrig::cplxAcos_64fc;
+using invtrig::cplxAcosh_64fc;
+using invtrig::cplxAsin_64fc;
+using invtrig::cplxAsinh_64fc;
+using invtrig::cplxAtan_64fc;
+using invtrig::cplxAtanh_64fc;
+
+}  // namespace
+}  // namespace vekvm::cplx_impl

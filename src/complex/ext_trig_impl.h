@@ -1,0 +1,720 @@
+// Extended-precision trigonometric helpers (see ext_trig.h). All arithmetic is 80-bit long
+// double under the control word of x87ControlGuard; the compiler neither contracts nor
+// reassociates it (-ffp-contract=off, no fast-math), so the splits and two-sums below do what
+// they say.
+//
+// The definitions, for inlining: the element loops include this header and call these copies
+// directly; ext_trig.cpp gives them their exported names.
+#pragma once
+#include "complex/ext_trig.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "complex/ext_real_impl.h"
+#include "platform/barrier.h"
+#include "platform/fpenv.h"
+
+namespace vekvm::cplx_impl {
+namespace {
+namespace trig {
+
+
+#define D(b) std::bit_cast<double>(uint64_t{b})
+
+namespace {
+
+using LD = long double;
+constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
+
+constexpr uint64_t kIntBit = 0x8000000000000000u;
+constexpr LD kInf = X(0x7fff, kIntBit);
+constexpr LD kDefaultNan = X(0xffff, 0xc000000000000000u);  // the stored default NaN
+constexpr LD kTiny = X(0x18ef, kIntBit);                     // 2^-10000
+constexpr LD k2p75 = X(0x404a, kIntBit);                     // 2^75
+constexpr LD k2m75 = X(0x3fb4, kIntBit);                     // 2^-75
+constexpr LD kShift63 = X(0x403e, 0xc000000000000000u);      // 1.5*2^63: rounds to an integer
+constexpr LD kCut52 = X(0x4033, 0xc000000000000000u);        // 1.5*2^52: 12-bit heads
+constexpr LD kDekker = X(0x401f, 0x8000000080000000u);       // 2^32 + 1
+constexpr LD k2p32 = X(0x401f, kIntBit);                     // 2^32
+
+constexpr LD kPi2 = X(0x3fff, 0xc90fdaa22168c235u);   // pi/2 = 1.5707963267948966192
+constexpr LD kPi4 = X(0x3ffe, 0xc90fdaa22168c235u);   // pi/4
+constexpr LD kPi34 = X(0x4000, 0x96cbe3f9990e91a8u);  // 3pi/4
+constexpr LD kPi = X(0x4000, 0xc90fdaa22168c235u);    // pi
+
+struct Bits {
+  uint64_t m;
+  unsigned se;
+  unsigned e() const { return se & 0x7fff; }
+  bool neg() const { return se >> 15; }
+  bool nan() const { return e() == 0x7fff && (m << 1) != 0; }
+};
+inline Bits bits(LD x) {
+  X87Image im = x87_image(x);
+  return {im.m, im.se};
+}
+inline LD fromBits(uint64_t m, unsigned se) { return ext80(uint16_t(se), m); }
+
+inline LD defaultNan() { return opaque(kInf) * 0.0L; }
+inline LD cutRel(LD v, LD q) { return (v + q * v) - q * v; }
+inline LD cutAbs(LD v, LD q) { return (v + q) - q; }
+inline LD dekkerHi(LD v) { return kDekker * v - k2p32 * v; }
+inline LD absOf(LD x) { return x < 0 ? -x : x; }
+
+// x rounded off toward zero (away = false) or away from zero, inexact raised; for |x| < 2^-75,
+// where the helper's value is x itself to within far less than an ulp.
+inline LD tinyForm(LD x, bool away) {
+  if (x == 0) return x;
+  if (bits(x).e() == 0) {
+    LD t = opaque(kTiny) * kTiny;  // +0 with underflow and inexact
+    t = bits(x).neg() ? -t : t;
+    return away ? x + t : x - t;
+  }
+  LD big = x * k2p75;
+  return (away ? big + x : big - x) * k2m75;
+}
+
+struct Pair {
+  LD hi, lo;
+};
+// a + b = s + e exactly.
+inline Pair twoSum(LD a, LD b) {
+  LD s = a + b;
+  LD bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+// a*b = p + e exactly (Dekker split into 32-bit halves).
+inline Pair twoProd(LD a, LD b) {
+  LD p = a * b;
+  LD ah = dekkerHi(a), al = a - ah, bh = dekkerHi(b), bl = b - bh;
+  return {p, (((ah * bh - p) + ah * bl) + al * bh) + al * bl};
+}
+inline Pair renorm(LD hi, LD lo) {
+  LD s = hi + lo;
+  return {s, (hi - s) + lo};
+}
+// (nh + nl)/(dh + dl): the quotient of the heads through a rounded reciprocal, corrected once by
+// the exact remainder. The operands are renormalised first: a short table head leaves a tail
+// far above the head's last place, and the one correction step is only first order in the tail.
+inline Pair divPair(LD nh, LD nl, LD dh, LD dl) {
+  Pair nn = renorm(nh, nl), dd = renorm(dh, dl);
+  nh = nn.hi, nl = nn.lo, dh = dd.hi, dl = dd.lo;
+  LD y = 1.0L / dh;
+  LD q0 = nh * y;
+  Pair p = twoProd(q0, dh);
+  LD rem = ((nh - p.hi) - p.lo) + (nl - q0 * dl);
+  return renorm(q0, rem * y);
+}
+
+inline LD horner(LD x, const LD* c, int n) {  // c[0] + c[1] x + ... + c[n-1] x^(n-1)
+  LD p = c[n - 1];
+  for (int i = n - 2; i >= 0; --i) p = c[i] + x * p;
+  return p;
+}
+
+// ---- Reduction by pi/4 ----
+
+struct Reduced {
+  LD hi, lo;  // r = hi + lo, |lo| <= ulp(hi)/2
+  int n;      // q + 1: the multiple of pi/4 taken away is n with its lowest bit cleared
+};
+
+constexpr double kFourOverPi = D(0x3ff45f306dc9c883);
+// pi/4 in three pieces (k*piece exact for k < 2^18) and in five (k < 2^31).
+constexpr double kPi4Three[3] = {D(0x3fe921fb54442d00), D(0x3ce8469898cc5180), D(0xb9dfc8f8cbb5bf6c)};
+constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(0x3b93198a2e000000),
+                                D(0x396b839a25200000), D(0x37027044533e63a0)};
+
+// a = |x| >= 2^-5 with exponent field e.
+inline Reduced reducePi4(LD a, unsigned e) {
+  if (e >= 0x401d) {  // a >= 2^30
+    double out[2];
+    int q = extTrigReduce(&a, 0, out);
+    Pair r = renorm(out[0], out[1]);
+    return {r.hi, r.lo, int(uint32_t(q) + 1u)};  // q is taken modulo 2^32: only its low bits count
+  }
+  LD y = a * LD(kFourOverPi);
+  if (y < 1.0L) return {a, 0.0L, 0};
+  Bits by = bits(y);
+  int q = int(by.m >> (63 - (int(by.e()) - 16383)));  // the integer bits of y
+  int n = q + 1;
+  LD k = LD(n & ~1);
+  const double* piece = e < 0x4010 ? kPi4Three : kPi4Five;
+  int count = e < 0x4010 ? 3 : 5;
+  LD r = a - k * LD(piece[0]);  // exact: k*piece[0] is exact and within a factor 2 of a
+  LD lo = 0.0L;
+  for (int i = 1; i < count; ++i) {
+    Pair s = twoSum(r, -(k * LD(piece[i])));
+    r = s.hi;
+    lo += s.lo;
+  }
+  Pair res = renorm(r, lo);
+  return {res.hi, res.lo, n};
+}
+
+// ---- Sine and cosine of a reduced argument r = rh + rl, |r| <= pi/4 (or a little more) ----
+
+constexpr LD kS3h = X(0xbffc, 0xaaa0000000000000u), kS3l = X(0xbff0, 0xaaaaaaaaaaaaaaabu);
+constexpr LD kS5h = X(0x3ff8, 0x8800000000000000u), kS5l = X(0x3ff0, 0x8888888888888884u);
+constexpr LD kSinTail[7] = {X(0xbff2, 0xd00d00d00d00cffbu), X(0x3fec, 0xb8ef1d2ab6397771u),
+                            X(0xbfe5, 0xd7322b3fa9c82df0u), X(0x3fde, 0xb092309ca8e0b798u),
+                            X(0xbfd6, 0xd73f9df8b7a1cef7u), X(0x3fce, 0xca949fed3a4f8a69u),
+                            X(0xbfc6, 0x967bc63b3fe9053cu)};  // c7 ... c19
+constexpr LD kC2l = X(0x3fb2, 0xabec40714050c9afu);            // c2 = -1/2 + kC2l
+constexpr LD kC4h = X(0x3ffa, 0xa800000000000000u), kC4l = X(0x3ff4, 0xaaaaaaaaaaaaaaa5u);
+constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d00d006edcu),
+                            X(0xbfe9, 0x93f27dbbc47e5d08u), X(0x3fe2, 0x8f76c77efc0fc2cau),
+                            X(0xbfda, 0xc9cba3a10e36fe20u), X(0x3fd2, 0xd73d83472c35360au),
+                            X(0xbfca, 0xb28dfb9ba5869f05u)};  // c6 ... c18
+
+// sin r = r + c3 r^3 + ... + c19 r^19: the leading parts of the r^3 and r^5 terms come from
+// the 12-bit head h of r exactly, the differences r^3 - h^3 and r^5 - h^5 from the rest, and the
+// tail rl of r enters through the derivative cos r ~ 1 - r^2/2.
+inline LD sinReduced(LD r, LD rl) {
+  LD h = cutRel(r, kCut52), l = r - h;
+  LD r2 = r * r, r3 = r2 * r, r5 = r3 * r2;
+  LD h2 = h * h, h3 = h2 * h, h5 = h3 * h2;
+  LD d2 = l * (r + h);
+  LD d3 = l * (r2 + r * h + h2);
+  LD d5 = d2 * r3 + h2 * d3;
+  LD tail = (r5 * r2) * horner(r2, kSinTail, 7);
+  LD small = (((kS3l * r3 + kS5l * r5) + tail) + (kS3h * d3 + kS5h * d5)) + (rl - 0.5L * r2 * rl);
+  return r + (kS3h * h3 + (kS5h * h5 + small));
+}
+
+// cos r = 1 + c2 r^2 + ... + c18 r^18 with c2 = -1/2 + kC2l: -h^2/2 and kC4h*h^4 exact from
+// the 12-bit head, 1 - h^2/2 kept with its rounding error.
+inline LD cosReduced(LD r, LD rl) {
+  LD h = cutRel(r, kCut52), l = r - h;
+  LD r2 = r * r, h2 = h * h;
+  LD d2 = l * (r + h) + 2.0L * r * rl;  // (r + rl)^2 - h^2
+  LD d4 = d2 * (r2 + h2);
+  Pair one = twoSum(1.0L, -0.5L * h2);
+  LD tail = (r2 * r2 * r2) * horner(r2, kCosTail, 7);
+  LD small = ((kC2l * r2 + kC4l * (r2 * r2)) + tail) + (kC4h * d4 - 0.5L * d2);
+  return one.hi + ((kC4h * (h2 * h2) + small) + one.lo);
+}
+
+// Small arguments, |x| < 2^-5 (e the exponent field of x).
+inline LD sinSmall(LD x, unsigned e) {
+  LD x2 = x * x, x3 = x2 * x;
+  if (e >= 0x3ff4) {  // 2^-11
+    return x + (x3 * (X(0xbffc, 0xaaaaaaaaaaaaaaaau) + X(0xbff2, 0xd00d00cf1ce4a850u) * (x2 * x2)) +
+                (x3 * x2) * (X(0x3ff8, 0x88888888888830e6u) + X(0x3fec, 0xb8ee0e12bdeada13u) * (x2 * x2)));
+  }
+  if (e >= 0x3fec) return x + x3 * (X(0xbffc, 0xaaaaaaaaaaaaa8cau) + X(0x3ff8, 0x88888874e04e0633u) * x2);
+  if (e >= 0x3fb4) return x + X(0xbffc, 0xaaaaaaaaaa884444u) * x3;
+  return tinyForm(x, false);
+}
+inline LD cosSmall(LD x, unsigned e) {
+  LD x2 = x * x;
+  if (e >= 0x3ff4) {
+    return 1.0L + x2 * (X(0xbffd, 0xffffffffffffffffu) + X(0xbff5, 0xb60b60b4c13a3733u) * (x2 * x2)) +
+           (x2 * x2) * (X(0x3ffa, 0xaaaaaaaaaaa9b9adu) + X(0x3fef, 0xd00b8c0f465d9116u) * (x2 * x2));
+  }
+  if (e >= 0x3fec) return 1.0L + x2 * (X(0xbffd, 0xfffffffffffff96fu) + X(0x3ffa, 0xaaaaaa884444473eu) * x2);
+  if (e >= 0x3fb4) return 1.0L + X(0xbffd, 0xffffffffffaa0000u) * x2;
+  if (x == 0) return 1.0L;
+  return 1.0L - opaque(kTiny);  // rounds to 1, inexact
+}
+
+// sin |x| and cos |x| after reduction, with the octant's swap and signs.
+inline LD sinOf(const Reduced& rd, bool neg) {
+  LD v = (rd.n & 2) ? cosReduced(rd.hi, rd.lo) : sinReduced(rd.hi, rd.lo);
+  return (neg ^ ((rd.n >> 2) & 1)) ? -v : v;
+}
+inline LD cosOf(const Reduced& rd) {
+  LD v = (rd.n & 2) ? sinReduced(rd.hi, rd.lo) : cosReduced(rd.hi, rd.lo);
+  return (((uint32_t(rd.n) + 2u) >> 2) & 1) ? -v : v;
+}
+
+// ---- Tangent ----
+
+constexpr LD kT3 = X(0x3ffd, 0xaaaaaaaaaaaaaaabu), kT5 = X(0x3ffc, 0x88888888888889bcu),
+             kT7 = X(0x3ffa, 0xdd0dd0dd0d75e827u), kT9 = X(0x3ff9, 0xb327a4464a5bed85u),
+             kT11 = X(0x3ff8, 0x9136fbf9450380c3u), kT13 = X(0x3ff6, 0xec1acdfa377c81f7u);
+constexpr LD kCotTail[6] = {X(0x3ffd, 0xaaaaaaaaaaaaaaabu), X(0x3ff9, 0xb60b60b60b60b60cu),
+                            X(0x3ff6, 0x8ab355e008aafd63u), X(0x3ff2, 0xddebbc99bfaa9234u),
+                            X(0x3fef, 0xb35477029ef47093u), X(0x3fec, 0x915b6ceadec1e375u)};
+constexpr LD kSixtyFourOverPi = X(0x4003, 0xa2f9836e4e44152au);  // 64/pi = 20.37183271576260
+// pi/64 = 0.049087385210441425 + 1.899093908283185e-12
+constexpr double kPi64Hi = D(0x3fa921fb54400000), kPi64Lo = D(0x3d80b4611a626331);
+
+// tan(r + rl) for |r| < pi/64 as a pair.
+inline Pair tanReduced(LD r, LD rl) {
+  LD r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+  LD p = (r2 * r) * (kT3 + kT7 * r4 + kT11 * r8) + (r4 * r) * (kT5 + kT9 * r4 + kT13 * r8);
+  LD s = p + (rl + r2 * rl);  // the tail through the derivative 1 + tan^2
+  return renorm(r, s);
+}
+// -cot(r + rl) = -1/r + r*(d0 + d1 r^2 + ... + d5 r^10) for |r| < pi/64 as a pair; -1/r is the
+// rounded reciprocal corrected once by its exact remainder.
+inline Pair negCotReduced(LD r, LD rl) {
+  LD y = 1.0L / r;
+  Pair p = twoProd(y, r);
+  LD eps = ((1.0L - p.hi) - p.lo) - y * rl;  // 1 - y*(r + rl)
+  LD rest = r * horner(r * r, kCotTail, 6) - y * eps;
+  return renorm(-y, rest);
+}
+
+// tan |x| (n & 2 = 0) or -cot |x| with the sign of x given to r.
+inline LD tanOf(Reduced rd, bool neg) {
+  LD r = neg ? -rd.hi : rd.hi, rl = neg ? -rd.lo : rd.lo;
+  bool cot = rd.n & 2;
+  LD w = kSixtyFourOverPi * r;
+  if (absOf(w) < 1.0L) {
+    Pair t = cot ? negCotReduced(r, rl) : tanReduced(r, rl);
+    return t.hi + t.lo;
+  }
+  // r = u*pi/64 + r', tan(theta_u + r') from the table rows of u.
+  int u = int(w);  // toward zero
+  LD uf = LD(u);
+  Pair rp = twoSum(r - uf * LD(kPi64Hi), -(uf * LD(kPi64Lo)));  // first difference exact
+  rp = renorm(rp.hi, rp.lo + rl);
+  Pair t = tanReduced(rp.hi, rp.lo);
+  const double* K = extTanTables[0][u + 17];   // tan + cot
+  const double* T = extTanTables[1][u + 17];   // tan
+  const double* C = extTanTables[2][u + 17];   // -cot
+  // N = (tan + cot)*t; the 22-bit head times the halves of t is exact.
+  LD thh = dekkerHi(t.hi), thl = t.hi - thh;
+  Pair n = twoSum(LD(K[0]) * thh, LD(K[0]) * thl);
+  n.lo += LD(K[0]) * t.lo + LD(K[1]) * t.hi;
+  Pair d, base;
+  if (!cot) {  // tan theta + (tan + cot) t/(cot - t)
+    d = twoSum(-LD(C[0]), -t.hi);
+    d.lo += -LD(C[1]) - t.lo;
+    base = {LD(T[0]), LD(T[1])};
+  } else {  // -cot theta + (tan + cot) t/(tan + t)
+    d = twoSum(LD(T[0]), t.hi);
+    d.lo += LD(T[1]) + t.lo;
+    base = {LD(C[0]), LD(C[1])};
+  }
+  Pair q = divPair(n.hi, n.lo, d.hi, d.lo);
+  Pair s = twoSum(base.hi, q.hi);
+  return s.hi + (s.lo + (base.lo + q.lo));
+}
+
+inline LD tanSmall(LD x, unsigned e) {  // |x| < 2^-10
+  LD x2 = x * x, x3 = x2 * x;
+  if (e >= 0x3ff3) {  // 2^-12
+    return x + (x3 * (X(0x3ffd, 0xaaaaaaaaaaaaaaabu) + X(0x3ffa, 0xdd0dd0dd0da37ad5u) * (x2 * x2)) +
+                (x3 * x2) * (X(0x3ffc, 0x8888888888888889u) + X(0x3ff9, 0xb327ad54e4ae415du) * (x2 * x2)));
+  }
+  if (e >= 0x3fec) return x + x3 * (X(0x3ffd, 0xaaaaaaaaaaaaa736u) + X(0x3ffc, 0x888888bfcc6b5d1au) * x2);
+  if (e >= 0x3fb4) return x + X(0x3ffd, 0xaaaaaaaaab333444u) * x3;
+  return tinyForm(x, true);
+}
+
+// ---- Arc tangent ----
+
+constexpr LD kA3 = X(0xbffd, 0xaaaaaaaaaaaaaa90u), kA5 = X(0x3ffc, 0xcccccccccc9ba8e3u),
+             kA7 = X(0xbffc, 0x9249247c9586e873u), kA9 = X(0x3ffb, 0xe38521d9d93223acu);
+constexpr LD kAs3 = X(0xbffd, 0xaaaaaaaaaaaa5cabu), kAs5 = X(0x3ffc, 0xcccccbba83a9592eu);
+
+inline LD atanTail(LD t) {  // atan t - t for |t| < 2^-7
+  LD t2 = t * t;
+  return (t2 * t) * (kA3 + t2 * (kA5 + t2 * (kA7 + t2 * kA9)));
+}
+// atan x for |x| < 2^-7 (e its exponent field).
+inline LD atanSmall(LD x, unsigned e) {
+  if (e >= 0x3ff3) return x + atanTail(x);
+  LD x2 = x * x;
+  if (e >= 0x3fed) return x + (x2 * x) * (kAs3 + kAs5 * x2);
+  if (e >= 0x3fb4) return x + X(0xbffd, 0xaaaaaaaaa2aaaaabu) * (x2 * x);
+  return tinyForm(x, false);
+}
+inline Pair theta(int i) { return {LD(extAtanTable[i][0]), LD(extAtanTable[i][1])}; }
+inline Pair negate(Pair p) { return {-p.hi, -p.lo}; }
+// th + (t + atan-tail) with t = (t.hi, t.lo) small and th a table angle, as one rounded value.
+inline LD thetaPlus(Pair th, Pair t) {
+  Pair s = twoSum(th.hi, t.hi);
+  return s.hi + (s.lo + (th.lo + (t.lo + atanTail(t.hi))));
+}
+inline int nearestInt(LD v) { return int32_t(uint32_t(bits(v + kShift63).m)); }  // v >= 0 small
+
+// atan2-style table step for 0 <= num <= den (num/den = q): with i = round(128 q), c = i/128,
+// atan q = theta_i + atan((num - c den)/(den + c num)).
+struct TableStep {
+  int i;
+  Pair t;
+};
+inline TableStep tableStep(LD num, LD den) {
+  int i = nearestInt((num / den) * 128.0L);
+  LD c = LD(i) * 0.0078125L;
+  Pair cd = twoProd(c, den), cn = twoProd(c, num);
+  Pair nm = renorm(num - cd.hi, -cd.lo);  // num - cd.hi is exact (within a factor 2, or c = 0)
+  Pair dn = twoSum(den, cn.hi);
+  dn.lo += cn.lo;
+  return {i, divPair(nm.hi, nm.lo, dn.hi, dn.lo)};
+}
+
+// ---- Arc sine series S(v) = v + v^3 P(v^2) ----
+
+constexpr LD kAsin3h = X(0x3ffc, 0xaaa0000000000000u);
+constexpr LD kAsinSet1[12] = {X(0x3ff0, 0xaaaaaaaaaaaaaa45u),  // c3 - kAsin3h, then c5 ... c25
+                              X(0x3ffb, 0x99999999999999c4u), X(0x3ffa, 0xb6db6db6db6d44c2u),
+                              X(0x3ff9, 0xf8e38e38e42eb98du), X(0x3ff9, 0xb745d17419b769c6u),
+                              X(0x3ff9, 0x8e276288523d9b65u), X(0x3ff8, 0xe4ccc63d185bb5e8u),
+                              X(0x3ff8, 0xbd4492fcc966a166u), X(0x3ff8, 0x9fddab5a1ed5d6f2u),
+                              X(0x3ff8, 0x8a750b5f4defa97bu), X(0x3ff7, 0xdd5a2bebe7917f3cu),
+                              X(0x3ff8, 0x9910a6d3c4a1c288u)};
+constexpr LD kAsin5h = X(0x3ffb, 0x99a0000000000000u);
+constexpr LD kAsinSet2[18] = {
+    X(0x3ff0, 0xaaaaaaaaaaaaa6c3u), X(0xbfee, 0xccccccccccb010ddu),  // c3 - kAsin3h, c5 - kAsin5h
+    X(0x3ffa, 0xb6db6db6db6c665eu), X(0x3ff9, 0xf8e38e38e4928d22u), X(0x3ff9, 0xb745d1741fb15458u),
+    X(0x3ff9, 0x8e27627fc31e0c15u), X(0x3ff8, 0xe4cccab15f6c53fbu), X(0x3ff8, 0xbd43eec0a130d62cu),
+    X(0x3ff8, 0x9fec9b2505d12803u), X(0x3ff8, 0x8994f84cb3d7c8e9u), X(0x3ff7, 0xed9a644b9976ebf2u),
+    X(0x3ff7, 0xe0cbaf278fe185abu), X(0x3ff6, 0xeda04d0965eb32d5u), X(0x3ff8, 0xd9b7d893a2485751u),
+    X(0xbff9, 0x95c394cb1b7e3a64u), X(0x3ffa, 0xcad73e22f028f11fu), X(0xbffa, 0xda62fbbb5a2c344au),
+    X(0x3ffa, 0xa709abab5c15445bu)};  // c7 ... c37
+
+// S(v + vt) as a pair for |v| < 0.5; set 2 for |v| >= 0.25. The 12-bit head h of v gives
+// kAsin3h*h^3 exactly; vt enters through the derivative 1/sqrt(1 - v^2) ~ 1 + v^2/2.
+inline Pair asinSeries(LD v, LD vt) {
+  LD h = cutRel(v, kCut52), l = v - h;
+  LD v2 = v * v, v3 = v2 * v, v5 = v3 * v2;
+  LD h2 = h * h, h3 = h2 * h;
+  LD d3 = l * (v2 + v * h + h2);
+  LD rest;
+  if (absOf(v) < 0.25L) {
+    rest = (kAsinSet1[0] * v3 + kAsin3h * d3) + v5 * horner(v2, kAsinSet1 + 1, 11);
+  } else {
+    rest = (kAsinSet2[0] * v3 + kAsin3h * d3) +
+           (kAsin5h * v5 + (kAsinSet2[1] * v5 + (v5 * v2) * horner(v2, kAsinSet2 + 2, 16)));
+  }
+  rest += vt + 0.5L * v2 * vt;
+  Pair s = twoSum(v, kAsin3h * h3);
+  return {s.hi, s.lo + rest};
+}
+// S(x) for 2^-12 <= |x| < 2^-7 and below (e the exponent field).
+inline LD asinSmall(LD x, unsigned e) {
+  LD x2 = x * x, x3 = x2 * x;
+  if (e >= 0x3ff3) {
+    return x + (x3 * (X(0x3ffc, 0xaaaaaaaaaaaaaaa8u) + X(0x3ffa, 0xb6db6da9d2265cffu) * (x2 * x2)) +
+                (x3 * x2) * (X(0x3ffb, 0x9999999999a35123u) + X(0x3ff9, 0xf8ead3bc1d5c897eu) * (x2 * x2)));
+  }
+  if (e >= 0x3fed) return x + x3 * (X(0x3ffc, 0xaaaaaaaaaaaa8f9bu) + X(0x3ffb, 0x99999a24e2be9f00u) * x2);
+  return x + X(0x3ffc, 0xaaaaaaaaaf8aaaabu) * x3;
+}
+constexpr LD kPi2Hi = X(0x3fff, 0xc90fdaa200000000u), kPi2Lo = X(0x3fdd, 0x85a308d313198a2eu);
+constexpr LD kPiHi = X(0x4000, 0xc90fdaa200000000u), kPiLo = X(0x3fde, 0x85a308d313198a2eu);
+
+}  // namespace
+
+// ---- Payne-Hanek reduction ----
+
+inline int extTrigReduce(const long double* xp, int p, double* out) {
+  static constexpr LD kOddAdjust[2] = {0.0L, -1.0L};
+  static constexpr double kPi4Hi = D(0x3fe921fb54400000), kPi4Lo = D(0x3dc0b4611a626331);
+  const LD* s = extTwoOverPiChunks;
+  LD x = opaque_x87(*xp);
+  int E = int(bits(x).e());
+  // The slots carry 2^218 and x carries 2^-217: every sum below is (4/pi)*x.
+  LD xs = x * LD(D(0x3260000000000000));  // 2^-217
+  Bits b = bits(xs);
+  LD xh = fromBits(b.m & 0xffffffff00000000u, b.se), xl = xs - xh;  // 32 + 32 bits
+  int c = (E - 16417) / 31;  // toward zero
+  int rem = (E - 16417) - 31 * c;
+  // Products below slot c (and xh*s_c) are multiples of 8. Arguments below 2^30 lie outside the
+  // contract; c is clamped so that no read leaves the table.
+  if (c < 0) c = 0, rem = 0;
+  if (c > 528) c = 528;
+  LD carried = 0.0L, carriedErr = 0.0L;
+  int bi = c;
+  if (rem > 16) {  // the leading 40 bits of G_c are a multiple of 8: drop them
+    Pair g = twoSum(xl * s[c], xh * s[c + 1]);
+    LD top = fromBits(bits(g.hi).m & 0xffffffffff000000u, bits(g.hi).se);
+    carried = g.hi - top;
+    carriedErr = g.lo;
+    bi = c + 1;
+  }
+  Pair s1 = twoSum(carried, xl * s[bi]);
+  Pair s2 = twoSum(s1.hi, xh * s[bi + 1]);
+  LD S = s2.hi;
+  LD est = S + (((carriedErr + s1.lo) + s2.lo) + xl * s[bi + 1] + xh * s[bi + 2]);
+  // q: the integer part of the estimate, read from its significand (low 32 bits).
+  Bits be = bits(est);
+  int ee = int(be.e()) - 16383;
+  uint32_t q = 0;
+  LD ipart = 0.0L;
+  if (ee >= 0) {
+    int sh = 63 - ee;
+    q = uint32_t(be.m >> sh);
+    ipart = fromBits(be.m & ~((uint64_t{1} << sh) - 1), be.se);
+  }
+  LD fh = S - ipart, fl = 0.0L;
+  auto add = [&](LD t) {
+    Pair r = twoSum(fh, t);
+    fh = r.hi;
+    fl += r.lo;
+  };
+  add(kOddAdjust[(q + uint32_t(p)) & 1]);  // the even multiple q or q + 1
+  add(carriedErr);
+  add(s1.lo);
+  add(s2.lo);
+  add(xl * s[bi + 1]);
+  add(xh * s[bi + 2]);
+  add(xl * s[bi + 2]);
+  add(xh * s[bi + 3]);
+  add(xl * s[bi + 3]);
+  add(xh * s[bi + 4]);
+  for (int i = bi + 4; i <= bi + 6; ++i) add(xl * s[i] + xh * s[i + 1]);
+  Pair f = renorm(fh, fl);
+  LD rh = LD(kPi4Hi) * f.hi;
+  LD rl = (f.hi + f.lo) * LD(kPi4Lo) + LD(kPi4Hi) * f.lo;
+  LD v = rh + rl;
+  LD o0 = cutRel(v, 6144.0L);  // at most 52 significant bits: exact as a double
+  out[0] = double(o0);
+  out[1] = double(rl + (rh - o0));
+  return int(q) + p;
+}
+
+// ---- Sine, cosine, tangent ----
+
+[[gnu::always_inline]] inline long double* extSin(long double* out, const long double* xp) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  unsigned e = b.e();
+  if (e == 0x7fff) return *out = b.nan() ? x * 1.0L : kDefaultNan, out;
+  if (e >= 0x3ffa) return *out = sinOf(reducePi4(absOf(x), e), b.neg()), out;
+  return *out = sinSmall(x, e), out;
+}
+
+[[gnu::always_inline]] inline long double* extCos(long double* out, const long double* xp) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  unsigned e = b.e();
+  if (e == 0x7fff) return *out = b.nan() ? x * 1.0L : kDefaultNan, out;
+  if (e >= 0x3ffa) return *out = cosOf(reducePi4(absOf(x), e)), out;
+  return *out = cosSmall(x, e), out;
+}
+
+[[gnu::always_inline]] inline void extSinCos(const long double* xp, long double* sinOut, long double* cosOut) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  unsigned e = b.e();
+  LD s, c;
+  if (e == 0x7fff) {
+    s = c = b.nan() ? x * 1.0L : kDefaultNan;
+  } else if (e >= 0x3ffa) {
+    Reduced rd = reducePi4(absOf(x), e);
+    s = sinOf(rd, b.neg());
+    c = cosOf(rd);
+  } else {
+    s = sinSmall(x, e);
+    c = cosSmall(x, e);
+  }
+  *sinOut = s;
+  *cosOut = c;
+}
+
+[[gnu::always_inline]] inline long double* extTan(long double* out, const long double* xp) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  unsigned e = b.e();
+  if (e == 0x7fff) return *out = b.nan() ? x * 1.0L : defaultNan(), out;
+  if (e >= 0x3ff5) return *out = tanOf(reducePi4(absOf(x), e), b.neg()), out;
+  return *out = tanSmall(x, e), out;
+}
+
+// ---- Arc tangent ----
+
+[[gnu::always_inline]] inline long double* extAtan(long double* out, const long double* xp) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  unsigned e = b.e();
+  LD sg = signedOneTable[b.neg()];
+  if (b.nan()) return *out = x, out;
+  if (e >= 0x4040) return *out = sg * kPi2 - sg * opaque(kTiny), out;  // |x| >= 2^65, +-Inf
+  LD a = absOf(x);
+  if (e >= 0x400a) {  // 2^11 <= a: pi/2 + atan(-1/a)
+    LD z = -sg / x;
+    LD z2 = z * z;
+    return *out = sg * (kPi2 + (z + (z2 * z) * (kAs3 + kAs5 * z2))), out;
+  }
+  if (e >= 0x3ff8) {  // 2^-7 <= a < 2^11: table step
+    int i;
+    Pair t;
+    if (e < 0x3fff) {  // a < 1: c = i/128 near a, t = (a - c)/(1 + a c)
+      i = nearestInt(a * 128.0L);
+      LD c = LD(i) * 0.0078125L;
+      Pair ac = twoProd(a, c);
+      Pair d = twoSum(1.0L, ac.hi);
+      t = divPair(a - c, 0.0L, d.hi, d.lo + ac.lo);
+    } else {  // a >= 1: c = j/128 near 1/a, t = (a c - 1)/(a + c), i = 256 - j
+      int j = nearestInt(128.0L / a);
+      LD c = LD(j) * 0.0078125L;
+      Pair ac = twoProd(a, c);
+      Pair nm = renorm(ac.hi - 1.0L, ac.lo);  // ac.hi - 1 exact
+      Pair d = twoSum(a, c);
+      t = divPair(nm.hi, nm.lo, d.hi, d.lo);
+      i = 256 - j;
+    }
+    return *out = sg * thetaPlus(theta(i), t), out;
+  }
+  return *out = atanSmall(x, e), out;
+}
+
+[[gnu::always_inline]] inline long double* extAtan2(long double* out, const long double* yp, const long double* xp) {
+  static constexpr LD k2p8192 = X(0x5fff, kIntBit), k2m8192 = X(0x1fff, kIntBit);
+  // pi/2 = 1.5707963267341256 + 6.077100506506192e-11, pi = 3.1415926534682512 + 1.2154201013012384e-10
+  static constexpr double kPi2HiD = D(0x3ff921fb54400000), kPi2LoD = D(0x3dd0b4611a626331);
+  static constexpr double kPiHiD = D(0x400921fb54400000), kPiLoD = D(0x3de0b4611a626331);
+  LD y = opaque_x87(*yp), x = opaque_x87(*xp);
+  Bits by = bits(y), bx = bits(x);
+  LD sg = signedOneTable[by.neg()];
+  bool yInf = by.e() == 0x7fff && !by.nan(), xInf = bx.e() == 0x7fff && !bx.nan();
+  LD tiny = opaque(kTiny);
+  if (yInf) {
+    if (bx.nan()) return *out = y * x, out;
+    if (!xInf) return *out = sg * (kPi2 - tiny), out;
+    return *out = sg * ((bx.neg() ? kPi34 : kPi4) - tiny), out;
+  }
+  if (by.nan() || bx.nan()) return *out = y * x, out;
+  if (xInf) return *out = bx.neg() ? sg * (kPi - tiny) : sg * 0.0L, out;
+  if (y == 0) return *out = bx.neg() ? sg * (kPi - tiny) : sg * 0.0L, out;
+  if (x == 0) return *out = sg * (kPi2 - tiny), out;
+  if (by.e() < 0x2000 && bx.e() < 0x2000) {
+    y *= k2p8192, x *= k2p8192;
+  } else if (by.e() > 0x5ffe && bx.e() > 0x5ffe) {
+    y *= k2m8192, x *= k2m8192;
+  }
+  by = bits(y), bx = bits(x);
+  LD ay = absOf(y), ax = absOf(x);
+  bool xneg = bx.neg();
+  int ey = int(by.e()), ex = int(bx.e());
+  if (ax <= ay) {
+    int gap = ey - ex;
+    if (gap > 75) return *out = sg * (kPi2 - tiny), out;
+    if (gap > 12) {  // pi/2 -+ atan(ax/ay), the quotient below 2^-11
+      LD q = ax / ay;
+      LD at = atanSmall(q, bits(q).e());
+      return *out = sg * (LD(kPi2HiD) + (xneg ? LD(kPi2LoD) + at : LD(kPi2LoD) - at)), out;
+    }
+    TableStep ts = tableStep(ax, ay);
+    LD r = xneg ? thetaPlus(theta(256 + ts.i), ts.t) : thetaPlus(theta(256 - ts.i), negate(ts.t));
+    return *out = sg * r, out;
+  }
+  int gap = ex - ey;
+  if (gap > 75) return *out = xneg ? sg * (kPi - tiny) : y / x, out;
+  if (gap > 12) {
+    Pair q = divPair(ay, 0.0L, ax, 0.0L);
+    if (!xneg) return *out = sg * (q.hi + (q.lo + atanTail(q.hi))), out;
+    LD at = q.hi + (q.lo + atanTail(q.hi));
+    return *out = sg * (LD(kPiHiD) + (LD(kPiLoD) - at)), out;
+  }
+  TableStep ts = tableStep(ay, ax);
+  LD r = xneg ? thetaPlus(theta(512 - ts.i), negate(ts.t)) : thetaPlus(theta(ts.i), ts.t);
+  return *out = sg * r, out;
+}
+
+// atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
+// steps of extAtan2 with the last sum left unrounded, for callers that multiply the angle by a
+// large factor (the complex power). About 85 bits: the table angles carry 32 + 53.
+inline Pair atan2Pair(LD y, LD x) {
+  static constexpr LD k2p8192 = X(0x5fff, kIntBit), k2m8192 = X(0x1fff, kIntBit);
+  Bits by = bits(y), bx = bits(x);
+  LD sg = signedOneTable[by.neg()];
+  auto scaled = [&](Pair p) { return Pair{sg * p.hi, sg * p.lo}; };
+  if (y == 0) return bx.neg() ? scaled({kPiHi, kPiLo}) : Pair{sg * 0.0L, 0.0L};
+  if (x == 0) return scaled({kPi2Hi, kPi2Lo});
+  if (by.e() < 0x2000 && bx.e() < 0x2000) {
+    y *= k2p8192, x *= k2p8192;
+  } else if (by.e() > 0x5ffe && bx.e() > 0x5ffe) {
+    y *= k2m8192, x *= k2m8192;
+  }
+  by = bits(y), bx = bits(x);
+  LD ay = absOf(y), ax = absOf(x);
+  bool xneg = bx.neg();
+  int ey = int(by.e()), ex = int(bx.e());
+  // base + sign*(t + atan tail of t), renormalised.
+  auto plus = [&](LD baseHi, LD baseLo, Pair t, bool minus) {
+    LD th = minus ? -t.hi : t.hi, tl = minus ? -t.lo : t.lo, tail = minus ? -atanTail(t.hi) : atanTail(t.hi);
+    Pair s = twoSum(baseHi, th);
+    return scaled(renorm(s.hi, s.lo + (baseLo + (tl + tail))));
+  };
+  if (ax <= ay) {
+    if (ey - ex > 12) return plus(kPi2Hi, kPi2Lo, divPair(ax, 0.0L, ay, 0.0L), !xneg);  // pi/2 -+ atan(ax/ay)
+    TableStep ts = tableStep(ax, ay);
+    Pair th = xneg ? theta(256 + ts.i) : theta(256 - ts.i);
+    return plus(th.hi, th.lo, ts.t, !xneg);
+  }
+  if (ex - ey > 12) {
+    Pair q = divPair(ay, 0.0L, ax, 0.0L);
+    if (!xneg) return plus(0.0L, 0.0L, q, false);
+    return plus(kPiHi, kPiLo, q, true);
+  }
+  TableStep ts = tableStep(ay, ax);
+  Pair th = xneg ? theta(512 - ts.i) : theta(ts.i);
+  return plus(th.hi, th.lo, ts.t, xneg);
+}
+
+// ---- Arc sine and arc cosine ----
+
+namespace {
+enum class Inverse { kAsin, kAcos };
+
+inline LD asinAcos(LD x, Inverse which) {
+  Bits b = bits(x);
+  unsigned e = b.e();
+  bool asin = which == Inverse::kAsin;
+  if (b.nan()) return x * 1.0L;
+  LD a = absOf(x);
+  if (e >= 0x3fff) {  // |x| >= 1 or infinite
+    if (a != 1.0L) return defaultNan();
+    if (asin) return signedOneTable[b.neg()] * kPi2;
+    return b.neg() ? kPi : 0.0L;
+  }
+  if (e == 0x3ffe) {  // 0.5 <= a < 1: a = 1 - 2v^2 with v = sqrt((1 - a)/2)
+    LD f = (1.0L - a) * 0.5L;  // exact
+    LD v;
+    extSqrt(&v, &f);
+    Pair vv = twoProd(v, v);
+    LD vt = ((f - vv.hi) - vv.lo) / (v + v);  // one correction step
+    Pair S = asinSeries(v, vt);
+    Pair S2 = {S.hi + S.hi, S.lo + S.lo};
+    if (asin) {
+      Pair d = twoSum(kPi2Hi, -S2.hi);
+      return signedOneTable[b.neg()] * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
+    }
+    if (!b.neg()) return S2.hi + S2.lo;
+    Pair d = twoSum(kPiHi, -S2.hi);
+    return d.hi + (d.lo + (kPiLo - S2.lo));
+  }
+  if (e >= 0x3ff8) {  // 2^-7 <= a < 0.5
+    Pair S = asinSeries(x, 0.0L);
+    if (asin) return S.hi + S.lo;
+    Pair d = twoSum(kPi2Hi, -S.hi);
+    return d.hi + (d.lo + (kPi2Lo - S.lo));
+  }
+  if (e < 0x3fb4) return asin ? tinyForm(x, true) : (kPi2Lo - x) + kPi2Hi;
+  LD S = asinSmall(x, e);
+  return asin ? S : (kPi2Lo - S) + kPi2Hi;
+}
+}  // namespace
+
+[[gnu::always_inline]] inline long double* extAsin(long double* out, const long double* xp) {
+  return *out = asinAcos(opaque_x87(*xp), Inverse::kAsin), out;
+}
+[[gnu::always_inline]] inline long double* extAcos(long double* out, const long double* xp) {
+  return *out = asinAcos(opaque_x87(*xp), Inverse::kAcos), out;
+}
+
+#undef D
+
+}  // namespace trig
+
+using trig::extSin;
+using trig::atan2Pair;
+using trig::extCos;
+using trig::extTan;
+using trig::extSinCos;
+using trig::extTrigReduce;
+using trig::extAtan;
+using trig::extAtan2;
+using trig::extAsin;
+using trig::extAcos;
+
+}  // namespace
+}  // namespace vekvm::cplx_impl
