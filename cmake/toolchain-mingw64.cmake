@@ -15,8 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Programs carry their runtime (libgcc, libstdc++, winpthread) inside: they run from any
-# directory, under Wine too, with no MinGW DLLs beside them. The library links libgcc and
-# libstdc++ statically for the same reason.
+# Programs and the DLL carry their runtime (libgcc, libstdc++, winpthread) inside: they run from
+# any directory, under Wine too, with no MinGW DLLs beside them, and the DLL imports only
+# kernel32.dll and msvcrt.dll.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

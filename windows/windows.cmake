@@ -6,7 +6,7 @@
 # GCC cannot align stack slots beyond the 16 bytes the Windows x64 convention guarantees, yet it
 # still emits aligned 32- and 64-byte moves to and from them. The assembler turns every aligned
 # vector move into its unaligned form, which is as fast on aligned data.
-get_property(_vekvm_targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+get_property(_vekvm_targets DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
 foreach(t ${_vekvm_targets})
   target_compile_options(${t} PRIVATE -Wa,-muse-unaligned-vector-move)
 endforeach()
@@ -14,7 +14,7 @@ endforeach()
 # PE has no indirect functions: a dual DLL binds each export at its first call instead
 # (src/frame/bind_pe.cpp in place of the ELF binding).
 if(TARGET vekvm_bind)
-  set_property(TARGET vekvm_bind PROPERTY SOURCES ${CMAKE_SOURCE_DIR}/src/frame/bind_pe.cpp)
+  set_property(TARGET vekvm_bind PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/src/frame/bind_pe.cpp)
 endif()
 
 enable_language(RC)
@@ -22,16 +22,16 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 # The export directory comes from a module-definition file written from the export list: with it
 # the linker exports those names only (without it, every global symbol).
-set(VEKVM_DEF_FILE ${CMAKE_BINARY_DIR}/generated/vekvm.def)
+set(VEKVM_DEF_FILE ${PROJECT_BINARY_DIR}/generated/vekvm.def)
 add_custom_command(
     OUTPUT ${VEKVM_DEF_FILE}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/windows/write_def.py ${VEKVM_DEF_FILE}
-    DEPENDS ${CMAKE_SOURCE_DIR}/windows/write_def.py ${CMAKE_SOURCE_DIR}/tools/gen/gen_header.py
-            ${CMAKE_SOURCE_DIR}/src/frame/export_list.inc ${CMAKE_SOURCE_DIR}/src/frame/built.h
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/windows/write_def.py ${VEKVM_DEF_FILE}
+    DEPENDS ${PROJECT_SOURCE_DIR}/windows/write_def.py ${PROJECT_SOURCE_DIR}/tools/gen/gen_header.py
+            ${PROJECT_SOURCE_DIR}/src/frame/export_list.inc ${PROJECT_SOURCE_DIR}/src/frame/built.h
     COMMENT "Writing the export list of vekvm.dll"
     VERBATIM)
-configure_file(${CMAKE_SOURCE_DIR}/windows/vekvm.rc.in ${CMAKE_BINARY_DIR}/generated/vekvm.rc @ONLY)
-target_sources(vekvm PRIVATE ${VEKVM_DEF_FILE} ${CMAKE_BINARY_DIR}/generated/vekvm.rc)
+configure_file(${PROJECT_SOURCE_DIR}/windows/vekvm.rc.in ${PROJECT_BINARY_DIR}/generated/vekvm.rc @ONLY)
+target_sources(vekvm PRIVATE ${VEKVM_DEF_FILE} ${PROJECT_BINARY_DIR}/generated/vekvm.rc)
 
 # vekvm.dll and its import library libvekvm.dll.a. The runtime is the one msvcrt.dll and
 # kernel32.dll of every Windows: libgcc and libstdc++ are linked in (toolchain file).

@@ -14,7 +14,10 @@
 // (zeros, subnormals, infinities, NaNs) go to lnSpecial_64fc, which works in x87 extended
 // precision.
 //
-// All vector arithmetic rounds in the caller's mode, with fused and separate steps as written.
+// All vector arithmetic rounds in the caller's mode, with fused and separate steps as written,
+// except the error-free sums of the 64fc squares and its table index and grid node, which round
+// to nearest (exceptions suppressed) whatever the mode; the extended near-unit steps of
+// lnSpecial_64fc likewise run in round to nearest.
 #include "explog/ln_complex.h"
 
 #include <bit>
@@ -381,8 +384,9 @@ LD lnFarExt(LD S) {
   return kf * kLn2Hi + (kf * kLn2Lo + (((u + extLnTable[j][0]) + (t + extLnTable[j][1])) + w * P));
 }
 
-// 0.5 ln(x^2 + y^2) for finite x, y in extended precision, rounded to double.
-double realPartExt(double x, double y) {
+// 0.5 ln(x^2 + y^2) for finite x, y in extended precision, rounded to double; cw is the control
+// word in force (64-bit significands, the caller's rounding).
+double realPartExt(double x, double y, uint16_t cw) {
   const LD ax = absScalar_64f(x), ay = absScalar_64f(y);
   const LD M = ax < ay ? ay : ax, m = ax < ay ? ax : ay;
   const LD MM = M * M, mm = m * m;
@@ -390,8 +394,17 @@ double realPartExt(double x, double y) {
   const LD band = LD(dbits(kNearBand));
   const LD d = S - 1.0L;
   if (d > band || d < -band) return double(0.5L * lnFarExt(S));
-  const LD eS = mm - (S - MM);
-  const LD v = d + ((eS + squareError(M, MM)) + squareError(m, mm));
+  // v = S - 1 exactly, from the rounding errors of the squares and of their sum. Those are exact
+  // only in round to nearest, and v can be far smaller than they are (1 + 1e-200i: v = 1e-400),
+  // so a caller's directed x87 rounding gives way to nearest for these steps.
+  const uint16_t nearest = uint16_t(cw & ~0x0c00u);
+  if (nearest != cw) x87_set_control_word(nearest);
+  const LD Mn = opaque(M), mn = opaque(m);
+  const LD MMn = Mn * Mn, mmn = mn * mn;
+  const LD Sn = MMn + mmn;
+  const LD eS = mmn - (Sn - MMn);
+  const LD v = opaque((Sn - 1.0L) + ((eS + squareError(Mn, MMn)) + squareError(mn, mmn)));
+  if (nearest != cw) x87_set_control_word(cw);
   LD p = kNearExt[8];
   for (int i = 7; i >= 0; --i) p = p * v + kNearExt[i];
   return double((0.5L * p) * v);
@@ -413,7 +426,7 @@ int lnSpecial_64fc(const double* in, double* out) {
     const bool changed = want != cw;
     if (changed) x87_set_control_word(want);
     const double xs = opaque(x), ys = opaque(y);
-    re = opaque(realPartExt(xs, ys));
+    re = opaque(realPartExt(xs, ys, want));
     if (changed) {
       x87_clear_exceptions();
       x87_set_control_word(cw);
@@ -434,10 +447,18 @@ inline mask8 outOfRange64(f64x8 v) {
   return mask8(cmp_lt(h, i64(0x20b00000)) | cmp_gt(h, i64(0x5f2fffff)));
 }
 
+// The error-free sums round to nearest whatever the caller's mode (exceptions suppressed): their
+// error terms are exact only then. Under round-to-nearest the results are the plain sums'.
+inline f64x8 addN(f64x8 a, f64x8 b) { return add_r<kNearest>(a, b); }
+inline f64x8 subN(f64x8 a, f64x8 b) { return sub_r<kNearest>(a, b); }
+
+// s = a + b rounded to nearest: a + b - s (two-sum).
 inline f64x8 twoSumError(f64x8 a, f64x8 b, f64x8 s) {
-  const f64x8 t = s - a;
-  return (a - (s - t)) + (b - t);
+  const f64x8 t = subN(s, a);
+  return addN(subN(a, subN(s, t)), subN(b, t));
 }
+// s = a + b rounded to nearest, |a| >= |b|: a + b - s (fast two-sum).
+inline f64x8 fastTwoSumError(f64x8 a, f64x8 b, f64x8 s) { return subN(b, subN(s, a)); }
 
 // The coefficients of the scalar double logarithm (lnValue_64f): c2 ... c8.
 constexpr uint64_t kFarPoly[7] = {
@@ -470,28 +491,30 @@ inline Split split(f64x8 x) {
   return s;
 }
 
-// M^2 + m^2 - 1 as thi + tlo; ln(1 + t).
+// M^2 + m^2 - 1 as thi + tlo; ln(1 + t). t can be far smaller than the terms that cancel in
+// it (1 + 1e-30i: t = 1e-60 from terms near 1), so every sum whose error term is carried rounds
+// to nearest: a directed mode would leave a residue near 2^-105 of the terms.
 inline f64x8 lnNear64(const Split& M, const Split& m) {
-  const f64x8 Mh2 = M.h * M.h, mh2 = m.h * m.h;
-  const f64x8 A = Mh2 + mh2;
-  const f64x8 eA = mh2 - (A - Mh2);
+  const f64x8 Mh2 = M.h * M.h, mh2 = m.h * m.h;  // exact
+  const f64x8 A = addN(Mh2, mh2);
+  const f64x8 eA = fastTwoSumError(Mh2, mh2, A);
   const f64x8 A1 = A - splat(1.0);  // exact: A is within 1/16 of 1
-  const f64x8 D = A1 + eA;
+  const f64x8 D = addN(A1, eA);
   const f64x8 eD = twoSumError(A1, eA, D);
   auto cross = [](const Split& s, f64x8& B, f64x8& eB, f64x8& C) {
     const f64x8 h2 = s.h + s.h;
     const f64x8 x1 = h2 * s.lh;                     // exact
     const f64x8 x2 = fma(s.lh, s.lh, h2 * s.ll);    // one rounding
-    B = x1 + x2;
-    eB = x2 - (B - x1);
+    B = addN(x1, x2);
+    eB = fastTwoSumError(x1, x2, B);
     C = fma(s.ll, s.ll, (s.lh + s.lh) * s.ll);
   };
   f64x8 BM, eBM, CM, Bm, eBm, Cm;
   cross(M, BM, eBM, CM);
   cross(m, Bm, eBm, Cm);
-  const f64x8 E = D + BM;
+  const f64x8 E = addN(D, BM);
   const f64x8 eE = twoSumError(D, BM, E);
-  const f64x8 thi = E + Bm;
+  const f64x8 thi = addN(E, Bm);
   const f64x8 eF = twoSumError(E, Bm, thi);
   const f64x8 tlo = (((eD + eE) + eF) + (eBM + CM)) + (eBm + Cm);
   f64x8 Q = f64(kNearPoly[9]);
@@ -502,25 +525,27 @@ inline f64x8 lnNear64(const Split& M, const Split& m) {
 // ln(M^2 + m^2) by the steps of the scalar double logarithm on the pair shi + slo.
 inline f64x8 lnFar64(f64x8 Mv, f64x8 mv, const Split& M, const Split& m) {
   const f64x8 Mh2 = M.h * M.h, mh2 = m.h * m.h;
-  const f64x8 S1 = Mh2 + mh2;
-  const f64x8 e1 = mh2 - (S1 - Mh2);
+  const f64x8 S1 = addN(Mh2, mh2);
+  const f64x8 e1 = fastTwoSumError(Mh2, mh2, S1);
   const f64x8 rM = fma(M.l, Mv, M.h * M.l);
   const f64x8 rm = fma(m.l, mv, m.h * m.l);
-  const f64x8 S2 = S1 + rM;
-  const f64x8 e2 = rM - (S2 - S1);
-  const f64x8 shi = S2 + rm;
-  const f64x8 e3 = rm - (shi - S2);
+  const f64x8 S2 = addN(S1, rM);
+  const f64x8 e2 = fastTwoSumError(S1, rM, S2);
+  const f64x8 shi = addN(S2, rm);
+  const f64x8 e3 = fastTwoSumError(S2, rm, shi);
   const f64x8 slo = e1 + (e2 + e3);
   const i64x8 be = srl<52>(bits(shi)) & i64(0x7ff);
   const f64x8 e = cvt_f64(be - i64(1023));
   const f64x8 mant = from_bits((bits(shi) & i64(0x000fffffffffffffll)) | i64(0x3ff0000000000000ll));
-  // 64 (mant - 1) to an integer (0..64 in every rounding mode) from the low bits of mant + 2^46 + 1.
-  const i64x8 j = umin(bits(mant + f64(0x42d0000000000040ull)) & i64(127), i64(64));
+  // 64 (mant - 1) to the nearest integer (0..64) from the low bits of mant + 2^46 + 1, and below
+  // m_hi the nearest node of the 2^-31 grid, whatever the caller's mode: a directed mode would
+  // pick the neighbouring row, where u = mant a_j - 1 leaves the polynomial's interval.
+  const i64x8 j = umin(bits(addN(mant, f64(0x42d0000000000040ull))) & i64(127), i64(64));
   const i64x8 row = j + j + j;
   const double* t = &lnSplitTable65[0][0];
   const f64x8 aj = gather(t, row), bj = gather(t + 1, row), cj = gather(t + 2, row);
   const f64x8 two21 = f64(0x4140000000000000ull);  // 2^21: m_hi on a 2^-31 grid
-  const f64x8 mhi = (mant + two21) - two21;
+  const f64x8 mhi = addN(mant, two21) - two21;
   const f64x8 down = from_bits(sll<52>(i64(2046) - be));  // 2^-e
   const f64x8 mlo = fma(slo, down, mant - mhi);
   const f64x8 t1 = fma(mhi, aj, splat(-1.0));

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/fpenv.h"
+#include "platform/simd.h"
 
 namespace vekvm {
 
@@ -33,9 +34,20 @@ class FpEnvironmentGuard {
         changed_ = true;
         write_mxcsr(m | kMxcsrMasks);
       }
+#if defined(VEKVM_SIMD_AVX2)
+      // The backend's fixed-rounding operations learn the caller's state from here.
+      callState_ = fp_call_begin(m, changed_);
+    } else {
+      callState_ = fp_call_begin_unknown();
+#endif
     }
   }
-  ~FpEnvironmentGuard() { fpExitStep(changed_, saved_); }
+  ~FpEnvironmentGuard() {
+#if defined(VEKVM_SIMD_AVX2)
+    fp_call_end(callState_);
+#endif
+    fpExitStep(changed_, saved_);
+  }
 
   FpEnvironmentGuard(const FpEnvironmentGuard&) = delete;
   FpEnvironmentGuard& operator=(const FpEnvironmentGuard&) = delete;
@@ -43,6 +55,9 @@ class FpEnvironmentGuard {
  private:
   uint32_t saved_ = 0;
   bool changed_ = false;
+#if defined(VEKVM_SIMD_AVX2)
+  FpCallState callState_{};
+#endif
 };
 
 }  // namespace vekvm

@@ -276,7 +276,9 @@ std::vector<double> inputs64(int n) {
 TEST(CdfNormInvAccuracy, Float) {
   const auto xs = inputs32(et::samples(30000));
   const eit::Refs refs(erfinvref::cdfnorminv, xs);
-  const double bounds[3] = {8, 1, 8192};
+  // A21 within 2.5 ulp rounding to nearest, below the class bound: its minimax fits keep every
+  // float p within 2.45 ulp (all of them measured), where interpolated tables reached 2.86.
+  const double bounds[3] = {2.5, 1, 8192};
   for (int k : {A21, A24, A11}) eit::sweep<float>(kNames32[k], k32(k), xs, refs, bounds[k]);
 }
 

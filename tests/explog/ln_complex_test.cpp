@@ -1,7 +1,8 @@
 // Complex natural logarithm: the tables' known rows, the special values of every kernel (signed
 // zeros, infinities in each position, NaN parts, the branch cut), no status ever, blocks against
 // the one-element tail, denormals-are-zero, the x87 control word of the 64fc element routine, and
-// accuracy against MPC per part in round-to-nearest (checked) and the directed modes (reported).
+// accuracy against MPC per part in round-to-nearest (checked) and the directed modes (reported),
+// and near the unit circle in all four modes (checked, the directed ones to the bound + 1 ulp).
 #include "explog/ln_complex.h"
 
 #include <gtest/gtest.h>
@@ -480,6 +481,121 @@ TEST(LnComplexAccuracy, Routines) {
   accuracy<vek32fc>(n32, [&](int) { return +r32; }, samples(4000), 1);
   const Named64 n64[3] = {{"lnSpecial_64fc", +r64, 1}, {"", nullptr, 0}, {"", nullptr, 0}};
   accuracy<vek64fc>(n64, [&](int) { return +r64; }, samples(4000), 1);
+}
+
+// ---- the unit circle in every rounding mode ---------------------------------------------------------
+// Near |z| = 1 the real part is M^2 + m^2 - 1 formed from exact squares and sums of terms near 1,
+// whose sum can be as small as 1e-60 (1 + 1e-30i): a rounding step in a directed mode would leave
+// a residue near 2^-106 there. Each mode is set in MXCSR and in the x87 control word together (as
+// fesetround does), so the extended element routine (a part below 2^-500) meets it as well.
+// Required: the class bound in round-to-nearest, the class bound + 1 ulp in the directed modes.
+template <class T>
+Sample<T> unitCircle(int n) {
+  vt::Rng g(sizeof(T) == 4 ? 0x1c32 : 0x1c64);
+  Sample<T> s;
+  const int tinyExp = sizeof(T) == 4 ? 140 : 1060;  // the smallest angles, 2^-tinyExp
+  auto sign = [&](double v) { return (g.next() & 1) ? -v : v; };
+  for (int i = 0; i < n; ++i) {
+    // |z| - 1 from 2^-19 down to 2^-52 (2^-23 in float)
+    const int span = sizeof(T) == 4 ? 4 : 33;
+    const double r = 1 + sign(std::ldexp(g.uniform(1, 2), -20 - int(g.next() % span)));
+    const double tiny = std::ldexp(g.uniform(1, 2), -1 - int(g.next() % tinyExp));
+    switch (i % 4) {
+      case 0: {  // any angle
+        const double th = g.uniform(-M_PI, M_PI);
+        s.add(T(r * std::cos(th)), T(r * std::sin(th)));
+        break;
+      }
+      case 1: s.add(T(r), T(sign(r * tiny))); break;    // a tiny angle
+      case 2: s.add(T(-r), T(sign(r * tiny))); break;   // near +-pi
+      default: s.add(T(sign(r * tiny)), T(sign(r))); break;  // near +-pi/2
+    }
+  }
+  const T one = 1, e40 = T(std::ldexp(1.0, -40));
+  const T tinyParts[] = {T(sizeof(T) == 4 ? 1e-20 : 1e-30), T(sizeof(T) == 4 ? 1e-38 : 1e-200),
+                         T(sizeof(T) == 4 ? 1e-12 : 1e-300)};
+  for (T t : tinyParts) {
+    for (T m : {one, T(one + e40), T(one - e40)}) {
+      s.add(m, t);
+      s.add(m, -t);
+      s.add(-m, t);
+      s.add(t, -m);
+    }
+  }
+  return s;
+}
+
+void setMode(const vt::RoundingMode& m) {
+  vt::setMxcsr(vt::kMxcsrDefault | m.rc);
+  vt::setX87Control(uint16_t(0x037f | (m.rc >> 3)));  // the same rounding field, bits 10-11
+}
+
+template <class C, class Names, class Get>
+void unitCircleAllModes(const Names& names, Get get, int n) {
+  using T = decltype(C::re);
+  const Sample<T> s = unitCircle<T>(n);
+  std::vector<__mpc_struct> store;
+  std::vector<mpc_ptr> refs;
+  reference(s, refs, store);
+  const int len = int(s.re.size());
+  vt::Guarded<C> x(len), y(len);
+  for (int i = 0; i < len; ++i) x[i] = C{s.re[i], s.im[i]};
+  for (int c = 0; c < 3; ++c) {
+    for (const auto& mode : vt::kRoundingModes) {
+      {
+        vt::FpStateScope scope;
+        setMode(mode);
+        EXPECT_EQ(get(c)(x.data(), y.data(), len), 0);
+      }
+      const double bound = names[c].bound + (mode.mpfr == MPFR_RNDN ? 0 : 1);
+      double worst[2] = {0, 0};
+      for (int i = 0; i < len; ++i) {
+        const double e[2] = {vt::ulpError(y[i].re, mpc_realref(refs[i])), vt::ulpError(y[i].im, mpc_imagref(refs[i]))};
+        for (int k = 0; k < 2; ++k) {
+          worst[k] = std::fmax(worst[k], e[k]);
+          EXPECT_LE(e[k], bound) << names[c].name << " " << mode.name << (k ? " imag" : " real") << " of ("
+                                 << vt::hexOf(x[i].re) << ", " << vt::hexOf(x[i].im) << ") = (" << vt::hexOf(y[i].re)
+                                 << ", " << vt::hexOf(y[i].im) << ")";
+        }
+      }
+      std::printf("  %-16s %-12s real %.3f ulp, imag %.3f ulp over %d\n", names[c].name, mode.name, worst[0],
+                  worst[1], len);
+    }
+  }
+  for (auto& z : store) mpc_clear(&z);
+}
+
+TEST(LnComplexDirected, UnitCircle) {
+  unitCircleAllModes<vek64fc>(kK64, [](int c) { return k64(c); }, samples(4000));
+  unitCircleAllModes<vek32fc>(kK32, [](int c) { return k32(c); }, samples(4000));
+}
+
+// ln(1 + 1e-30i) = 5e-61 + 1e-30i by the vector path, and ln(1 + 1e-200i) = 5e-401 + 1e-200i by
+// the extended routine (5e-401 rounds to +0, or to 2^-1074 upward), in every mode: the real parts
+// to the class bound, 0.5 log1p(Im^2) exactly.
+TEST(LnComplexDirected, TinyRealPart) {
+  for (double im : {1e-30, 1e-200}) {
+    mpfr_t want;
+    mpfr_init2(want, 160);
+    mpfr_set_d(want, im, MPFR_RNDN);
+    mpfr_sqr(want, want, MPFR_RNDN);
+    mpfr_log1p(want, want, MPFR_RNDN);
+    mpfr_mul_2si(want, want, -1, MPFR_RNDN);
+    for (int c = 0; c < 3; ++c) {
+      for (const auto& mode : vt::kRoundingModes) {
+        vek64fc y;
+        {
+          vt::FpStateScope scope;
+          setMode(mode);
+          callAt<vek64fc>(k64(c), {1, im}, y, 1, 3);
+        }
+        EXPECT_LE(vt::ulpError(y.re, want), kK64[c].bound)
+            << kK64[c].name << " " << mode.name << " 1 + " << im << "i: " << y.re << " (" << vt::hexOf(y.re) << ")";
+        EXPECT_LE(std::fabs(y.im - im), im * 0x1p-52) << kK64[c].name << " " << mode.name;
+      }
+    }
+    mpfr_clear(want);
+  }
 }
 
 }  // namespace

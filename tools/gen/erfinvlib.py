@@ -7,6 +7,8 @@ gen_erfcinv_tables.py, gen_cdfnorminv_tables.py).
   whose entries are correctly rounded.
 - Chebyshev interpolation on an interval, converted to monomials in the kernel's variable;
   near-minimax (within a few percent of the best uniform fit for these smooth functions).
+- Minimax fits (Remez exchange) whose coefficients are representable in the kernel's format,
+  for the tables where rounding the coefficients of a fit costs a visible part of the error.
 - Rounding helpers and C formatting of tables.
 """
 import math
@@ -143,12 +145,140 @@ def fit_from(f, lo, hi, n, origin, unit=1.0):
     return rebase(cheb_fit(f, lo, hi, n), mpmath.mpf(origin - mid) / half, mpmath.mpf(unit) / half)
 
 
+# ---- minimax fits with representable coefficients -----------------------------------------------
+def _solve(a, b):
+    """Solution of the square system a x = b (Gaussian elimination with partial pivoting)."""
+    n = len(b)
+    m = [row[:] + [b[i]] for i, row in enumerate(a)]
+    for c in range(n):
+        p = max(range(c, n), key=lambda r: abs(m[r][c]))
+        m[c], m[p] = m[p], m[c]
+        for r in range(c + 1, n):
+            k = m[r][c] / m[c][c]
+            for j in range(c, n + 1):
+                m[r][j] -= k * m[c][j]
+    x = [0.0] * n
+    for r in reversed(range(n)):
+        x[r] = (m[r][n] - sum(m[r][j] * x[j] for j in range(r + 1, n))) / m[r][r]
+    return x
+
+
+def _remez(ts, fs, ws, powers, iterations=30):
+    """Weighted minimax on the points ts (increasing, in [0, 1]): the coefficients a_p of
+    sum a_p t^p (p in powers) minimising max |w (f - sum a_p t^p)| (Remez exchange on the grid)."""
+    n = len(powers)
+    N = len(ts)
+    ref = sorted({round((N - 1) * (1 - math.cos(math.pi * i / n)) / 2) for i in range(n + 1)})
+    best = None
+    for _ in range(iterations):
+        a = [[ts[i] ** p for p in powers] + [(-1) ** j / ws[i]] for j, i in enumerate(ref)]
+        sol = _solve(a, [fs[i] for i in ref])
+        coef, level = sol[:n], abs(sol[n])
+        err = [ws[i] * (fs[i] - sum(c * ts[i] ** p for c, p in zip(coef, powers))) for i in range(N)]
+        top = max(abs(e) for e in err)
+        if best is None or top < best[0]:
+            best = (top, coef)
+        if top <= level * (1 + 1e-6):
+            break
+        # The largest error of each run of one sign, then n + 1 consecutive runs holding the
+        # largest error overall.
+        runs = []
+        for i, e in enumerate(err):
+            if runs and (e >= 0) == (err[runs[-1]] >= 0):
+                if abs(e) > abs(err[runs[-1]]):
+                    runs[-1] = i
+            else:
+                runs.append(i)
+        if len(runs) < n + 1:
+            break
+        peak = max(range(len(runs)), key=lambda r: abs(err[runs[r]]))
+        start = min(max(0, peak - n // 2), len(runs) - (n + 1))
+        while True:  # slide the window towards larger ends while it keeps the peak
+            lo_, hi_ = start, start + n
+            if start > 0 and hi_ > peak and abs(err[runs[start - 1]]) > abs(err[runs[hi_]]):
+                start -= 1
+            elif hi_ + 1 < len(runs) and lo_ < peak and abs(err[runs[hi_ + 1]]) > abs(err[runs[lo_]]):
+                start += 1
+            else:
+                break
+        ref = runs[start:start + n + 1]
+    return best[1]
+
+
+def fp_minimax(f, lo, hi, n, to_rep, step, weight=None, points=600):
+    """Degree-n coefficients c_0 .. c_n (lowest first) in r = x - lo of a polynomial with
+    representable coefficients and a small largest weighted error |w (p - f)| on [lo, hi]
+    (w = 1/f by default: the relative error). c_0 is f(lo) rounded by to_rep (at r = 0 the error
+    is that rounding whatever the rest); then each minimax fit (Remez, in t = r / (hi - lo)) of
+    the coefficients not yet fixed gives the next one, rounded by to_rep, and the following fit
+    absorbs its rounding. Last, steps of one or two units (step(c, k): the k-th representable
+    neighbour of c) of one coefficient, or of two neighbouring ones in opposite directions, are
+    kept while they lower the largest error on the grid."""
+    width = hi - lo
+    ts = [k / points for k in range(points + 1)]
+    xs = [lo + width * t for t in ts]
+    fx = [f(x) for x in xs]
+    ws = [weight(x, v) if weight else 1 / v for x, v in zip(xs, fx)]
+    fixed = [to_rep(fx[0])]
+    while len(fixed) <= n:
+        rest = [fv - sum(c * (width * t) ** p for p, c in enumerate(fixed)) for t, fv in zip(ts, fx)]
+        powers = list(range(len(fixed), n + 1))
+        a = _remez(ts[1:], rest[1:], ws[1:], powers)
+        fixed.append(to_rep(a[0] / width ** powers[0]))
+    rs = [width * t for t in ts]
+
+    def worst(c):
+        top = 0.0
+        for r, fv, wv in zip(rs, fx, ws):
+            p = 0.0
+            for v in reversed(c):
+                p = p * r + v
+            top = max(top, abs(wv * (p - fv)))
+        return top
+
+    best = worst(fixed)
+    moves = [(k, d) for k in range(n + 1) for d in ((1,), (-1,), (2,), (-2,))]
+    moves += [((k, k + 1), (d, -d)) for k in range(n) for d in (1, -1)]
+    improved = True
+    while improved:
+        improved = False
+        for ks, ds in moves:
+            ks = ks if isinstance(ks, tuple) else (ks,)
+            c = list(fixed)
+            for k, d in zip(ks, ds):
+                c[k] = step(c[k], d)
+            e = worst(c)
+            if e < best:
+                best, fixed, improved = e, c, True
+    return fixed
+
+
+def rel_err(coefs, f, lo, hi, origin, samples=4096):
+    """Largest |p / f - 1| over samples + 1 evenly spaced points of [lo, hi] with the
+    coefficients exact, p in powers of x - origin (lowest first)."""
+    worst = 0.0
+    for k in range(samples + 1):
+        x = lo + (hi - lo) * k / samples
+        v = x - origin
+        p = 0.0
+        for c in reversed(coefs):
+            p = p * v + c
+        worst = max(worst, abs(p / f(x) - 1))
+    return worst
+
+
 # ---- rounding and bit images --------------------------------------------------------------------
 def f32bits(x):
     """Bit image of mpf/float x rounded once to the nearest single (normal range or zero)."""
     import genlib
     v = genlib.nearest_float(mpmath.mpf(x))
     return struct.unpack("<I", struct.pack("<f", v))[0]
+
+
+def f32step(x, k):
+    """The k-th single after x (before it for k < 0) in the order of values (x nonzero)."""
+    b = f32bits(x)
+    return f32val(b + k if x > 0 else b - k)
 
 
 def f32val(b):

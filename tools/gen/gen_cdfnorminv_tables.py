@@ -3,8 +3,10 @@
 With y = min(2p, 2 - 2p): Phi^-1(p) = (2p - 1) G(y), G(y) = sqrt(2) erfcinv(y) / (1 - y).
 
 cdfNormInvIntervalTable32_A21  c0..c4 per quarter-octave i = 4 (E + 23) + k of y (E = -23..-1,
-        k = 0..3): start 2^E (1 + k/4), width 2^E / 4; degree-4 interpolant of G at Chebyshev
-        nodes in r = y - start, rounded to float; entries 92..95 zero.
+        k = 0..3): start 2^E (1 + k/4), width 2^E / 4; degree-4 minimax fit of G in r = y - start
+        with float coefficients (erfinvlib.fp_minimax), its error weighted to count in units in
+        the last place of the result; entries 92..95 zero. The header states the largest
+        relative error of the fits.
 cdfNormInvIntervalTable32_A24  g0, g1, q0..q5 on the same intervals: degree-5 interpolant of G
         in s = (y - centre) / 2^E, c0 = g0 + q0 and c1 = g1 + q1 split as g = float(c),
         q = float(c - g); entries 92..95 zero.
@@ -17,8 +19,8 @@ cdfNormInvNodeTable_64f_A53    {V_j: w_j to 59 bits packed, exp(w_j^2)}.
 cdfNormInvCubicTable_64f_A26   T0..T3 of G in h = y - y_k, 16 intervals per binade from 2^-52,
         interpolant at Chebyshev nodes; entry 832 (y = 1) zeros.
 
-Known rows (KNOWN_*) are kept where the interpolants differ from them in the last bits; every
-row, known or fitted, is checked against the accuracy its kernel needs.
+Known rows (KNOWN_*) are kept where the fits differ from them in the last bits; every row, known
+or fitted, is checked against the accuracy its kernel needs.
 """
 import math
 import os
@@ -84,18 +86,31 @@ def quarter(i):
     return unit, lo, lo + unit / 4, unit * (1 + k / 4 + 1 / 8)
 
 
+def ulp_weight(y, g):
+    """The weight of a fit of G at y that counts its error in units in the last place of the
+    result |Phi^-1(p)| = (1 - y) G(y): the result's significand in [1, 2) over G."""
+    res = (1 - y) * g
+    return math.frexp(res)[0] * 2 / g if res > 0 else 1 / g
+
+
 def table_a21():
+    """The rows, and the largest relative error of the fitted rows and of all rows."""
     rows = []
+    fitted = every = 0.0
     for i in range(92):
         unit, lo, hi, _ = quarter(i)
         if i in KNOWN_A21:
             r = KNOWN_A21[i]
         else:
-            r = tuple(L.f32bits(v) for v in L.fit_from(G, lo, hi, 4, lo))
-        e = GE.poly_rel_err([L.f32val(b) for b in r], G, lo, hi, lo)
-        assert e < 1.5e-7, (i, e)
+            c = L.fp_minimax(G, lo, hi, 4, lambda v: L.f32val(L.f32bits(v)), L.f32step, ulp_weight)
+            r = tuple(L.f32bits(v) for v in c)
+        e = L.rel_err([L.f32val(b) for b in r], G, lo, hi, lo, 512)
+        assert e < 8.3e-8, (i, e)
+        every = max(every, e)
+        if i not in KNOWN_A21:
+            fitted = max(fitted, e)
         rows.append(r)
-    return rows + [(0,) * 5] * 4
+    return rows + [(0,) * 5] * 4, fitted, every
 
 
 def table_a24():
@@ -130,7 +145,7 @@ def node_values():
 
 def generate():
     mpmath.mp.prec = L.PREC
-    a21 = table_a21()
+    a21, fitErr, rowErr = table_a21()
     a24 = table_a24()
     rcp32, ln32, sq32 = GC.routine32()
     T, lnt, sq = GC.routine64()
@@ -147,7 +162,9 @@ def generate():
         0x07868574180054ce, 0xef52861fbb24c009, 0xa9405bf891b4ef6a, 0xa8105bf891b4ef6a]
 
     head = genlib.header(__file__, "interval fits of the normal quantile over 2p - 1, the routines' tables, the quantile at the nodes.")
-    t = [head, "// F and D build a float and a double from their bit images.\n// clang-format off\n"]
+    t = [head, f"// A21: largest relative error of G {fitErr:.3g} over the fitted rows, {rowErr:.3g} with the\n"
+         "// given rows 0, 45, 80, 88 and 91.\n",
+         "// F and D build a float and a double from their bit images.\n// clang-format off\n"]
     t.append("alignas(64) const CdfNormInvTable32_A21 cdfNormInvIntervalTable32_A21 = {\n")
     for c in range(5):
         t.append(L.c_rows32(f"c{c}", [r[c] for r in a21]))
