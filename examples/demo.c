@@ -21,7 +21,7 @@ static void reportLoadError(const char* path) {
 typedef void* Library;
 #define DEFAULT_PATH "./libvekvm.so"
 static Library openLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void* symbol(Library lib, const char* name) { return symbol(lib, name); }
+static void* symbol(Library lib, const char* name) { return dlsym(lib, name); }
 static void closeLibrary(Library lib) { dlclose(lib); }
 static void reportLoadError(const char* path) { fprintf(stderr, "cannot load %s: %s\n", path, dlerror()); }
 #endif
