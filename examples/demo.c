@@ -1,21 +1,42 @@
 /* Loads vekVM by file name, prints its version record and computes a few functions. */
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "vekvm.h"
 
+/* The library by file name and its functions by name: LoadLibraryA / GetProcAddress on
+ * Windows, dlopen / dlsym elsewhere. */
+#ifdef _WIN32
+#include <windows.h>
+typedef HMODULE Library;
+#define DEFAULT_PATH "vekvm.dll"
+static Library openLibrary(const char* path) { return LoadLibraryA(path); }
+static void* symbol(Library lib, const char* name) { return (void*)GetProcAddress(lib, name); }
+static void closeLibrary(Library lib) { FreeLibrary(lib); }
+static void reportLoadError(const char* path) {
+  fprintf(stderr, "cannot load %s: error %lu\n", path, (unsigned long)GetLastError());
+}
+#else
+#include <dlfcn.h>
+typedef void* Library;
+#define DEFAULT_PATH "./libvekvm.so"
+static Library openLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void* symbol(Library lib, const char* name) { return dlsym(lib, name); }
+static void closeLibrary(Library lib) { dlclose(lib); }
+static void reportLoadError(const char* path) { fprintf(stderr, "cannot load %s: %s\n", path, dlerror()); }
+#endif
+
 typedef const LibVersionRecord* (*VersionFn)(void);
 typedef int (*Unary32f)(const float*, float*, int);
 
 int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : "./libvekvm.so";
-  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  const char* path = argc > 1 ? argv[1] : DEFAULT_PATH;
+  Library lib = openLibrary(path);
   if (!lib) {
-    fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+    reportLoadError(path);
     return 1;
   }
-  VersionFn version = (VersionFn)dlsym(lib, "vekvmGetLibVersion");
+  VersionFn version = (VersionFn)symbol(lib, "vekvmGetLibVersion");
   if (!version) {
     fprintf(stderr, "vekvmGetLibVersion not found\n");
     return 1;
@@ -30,7 +51,7 @@ int main(int argc, char** argv) {
                                       "veksRint_32f", "veksSqr_32f_A24", "veksExp_32f_A24",
                                       "veksLn_32f_A24", "veksErf_32f_A24"};
   for (size_t f = 0; f < sizeof names / sizeof names[0]; ++f) {
-    Unary32f fn = (Unary32f)dlsym(lib, names[f]);
+    Unary32f fn = (Unary32f)symbol(lib, names[f]);
     if (!fn) continue;
     float y[6];
     int status = fn(x, y, 6);
@@ -39,9 +60,9 @@ int main(int argc, char** argv) {
     printf("   status %d\n", status);
   }
   {
-    Unary32f fn = (Unary32f)dlsym(lib, "veksFloor_32f");
+    Unary32f fn = (Unary32f)symbol(lib, "veksFloor_32f");
     if (fn) printf("\nveksFloor_32f with len 0: status %d (length error)\n", fn(x, NULL, 0));
   }
-  dlclose(lib);
+  closeLibrary(lib);
   return 0;
 }

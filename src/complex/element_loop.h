@@ -46,8 +46,11 @@ inline void signalUnderflow32() {
 
 template <class C>
 inline void widen(const C& e, double* slot) {
-  slot[0] = double(e.re);  // exact (a subnormal float becomes a zero under DAZ)
-  slot[1] = double(e.im);
+  // Exact; a subnormal float becomes a zero under DAZ. The barriers keep the widening in the
+  // vector unit: inlined into a routine that loads the double onto the x87 stack, GCC may
+  // otherwise load the float there directly, which ignores DAZ.
+  slot[0] = opaque(double(opaque(e.re)));
+  slot[1] = opaque(double(opaque(e.im)));
 }
 
 }  // namespace loop_detail

@@ -235,6 +235,14 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   }
 }
 
+// The tail's block kept out of line: inlined beside the full blocks' loop, its vectors and lane
+// scratch would add to the stack of every call, and the deepest kernels must fit a signal stack.
+template <class K, class... I, class... O>
+[[gnu::noinline]] void runTailBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>& out,
+                                    int count, int& status) {
+  runBlock<K, false>(in, out, count, status);
+}
+
 template <class K, class... I, class... O>
 inline int runArrays(const std::tuple<const I*...>& in, const std::tuple<O*...>& out, int len) {
   FpEnvironmentGuard guard(guardForm<K>());
@@ -246,10 +254,10 @@ inline int runArrays(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   if constexpr (tailForm<K>() == TailForm::kMaskedGroups) {
     for (; i < n; i += K::kStep) {
       const int count = int(n - i < K::kStep ? n - i : K::kStep);
-      runBlock<K, false>(offsetAll(in, i), offsetAll(out, i), count, status);
+      runTailBlock<K>(offsetAll(in, i), offsetAll(out, i), count, status);
     }
   } else {
-    for (; i < n; ++i) runBlock<K, false>(offsetAll(in, i), offsetAll(out, i), 1, status);
+    for (; i < n; ++i) runTailBlock<K>(offsetAll(in, i), offsetAll(out, i), 1, status);
   }
   return status;
 }

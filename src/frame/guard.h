@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/fpenv.h"
+#include "platform/simd.h"
 
 namespace vekvm {
 
@@ -34,9 +35,20 @@ class FpEnvironmentGuard {
         changed_ = true;
         write_mxcsr(m | kMxcsrMasks);
       }
+#if defined(VEKVM_SIMD_AVX2)
+      // The backend's fixed-rounding operations learn the caller's state from here.
+      callState_ = fp_call_begin(m, changed_);
+    } else {
+      callState_ = fp_call_begin_unknown();
+#endif
     }
   }
-  ~FpEnvironmentGuard() { fpExitStep(changed_, saved_); }
+  ~FpEnvironmentGuard() {
+#if defined(VEKVM_SIMD_AVX2)
+    fp_call_end(callState_);
+#endif
+    fpExitStep(changed_, saved_);
+  }
 
   FpEnvironmentGuard(const FpEnvironmentGuard&) = delete;
   FpEnvironmentGuard& operator=(const FpEnvironmentGuard&) = delete;
@@ -44,6 +56,9 @@ class FpEnvironmentGuard {
  private:
   uint32_t saved_ = 0;
   bool changed_ = false;
+#if defined(VEKVM_SIMD_AVX2)
+  FpCallState callState_{};
+#endif
 };
 
 // Sets the x87 control word to all exceptions masked, 64-bit precision and round to nearest

@@ -140,14 +140,14 @@ TEST(CdfNorm, CallStatus) {
         x[pos] = -15.0f;
         EXPECT_EQ(k32(c)(x.data(), y.data(), len), 17) << kNames32[c] << " " << len << " " << pos;
         EXPECT_EQ(vt::bitsOf(y[pos]), 0u);
-        if (len > 1) EXPECT_NEAR(y[pos ? 0 : 1], 0.6914625f, 1e-3f);
+        if (len > 1) { EXPECT_NEAR(y[pos ? 0 : 1], 0.6914625f, 1e-3f); }
         x[pos] = -INFINITY;
         EXPECT_EQ(k32(c)(x.data(), y.data(), len), 0) << kNames32[c];
         std::vector<double> xd(len, 0.5), yd(len);
         xd[pos] = -40.0;
         EXPECT_EQ(k64(c)(xd.data(), yd.data(), len), 17) << kNames64[c] << " " << len << " " << pos;
         EXPECT_EQ(vt::bitsOf(yd[pos]), 0u);
-        if (len > 1) EXPECT_NEAR(yd[pos ? 0 : 1], 0.6914624612740131, 1e-15);
+        if (len > 1) { EXPECT_NEAR(yd[pos ? 0 : 1], 0.6914624612740131, 1e-15); }
         xd[pos] = -INFINITY;
         EXPECT_EQ(k64(c)(xd.data(), yd.data(), len), 0) << kNames64[c];
       }

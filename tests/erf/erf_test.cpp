@@ -62,7 +62,7 @@ TEST(Erf32f, EdgeCases) {
   for (int c = 0; c < 3; ++c) {
     auto* k = k32(c);
     const float s = firstSaturating(kSat32[c]);
-    if (c == 1) EXPECT_EQ(vt::bitsOf(s), 0x407547cbu);
+    if (c == 1) { EXPECT_EQ(vt::bitsOf(s), 0x407547cbu); }
     const float below = std::nextafter(s, 0.0f);
     std::vector<eft::Case<uint32_t>> cases = {
         {0x00000000u, 0x00000000u, 0}, {0x80000000u, 0x80000000u, 0},

@@ -95,7 +95,7 @@ TEST(Exports, SharedSlotsHoldOneKernel) {
       const auto& g = variantTable[e.group];
       EXPECT_EQ(g.variantSlots[r.a], g.variantSlots[r.b]) << r.family << " " << r.type;
       for (int s = 0; s < 3; ++s)
-        if (s != r.a && s != r.b) EXPECT_NE(g.variantSlots[s], g.variantSlots[r.a]) << r.family;
+        if (s != r.a && s != r.b) { EXPECT_NE(g.variantSlots[s], g.variantSlots[r.a]) << r.family; }
       break;
     }
   }

@@ -1,30 +1,35 @@
 // The two backends of the platform layer side by side: every operation that does not
-// approximate gives the same bits, and raises the same MXCSR flags, on the AVX-512 backend and on
-// the generic backend, over special and random inputs, in all four rounding modes and with
-// denormals-are-zero and flush-to-zero set.
+// approximate gives the same bits, and raises the same MXCSR flags, on the build's vector backend
+// (AVX-512 or AVX2) and on the generic backend, over special and random inputs, in all four
+// rounding modes and with denormals-are-zero and flush-to-zero set.
 //
-// The AVX-512 backend is the build's own (namespace vekvm); the generic header is compiled a
-// second time inside namespace vekvm_generic. In a generic build there is nothing to compare
-// and the tests are skipped (CI runs them in the AVX-512 build).
+// The vector backend is the build's own (namespace vekvm); the generic header is compiled a
+// second time inside namespace vekvm_generic (the AVX2 backend holds that copy already, as its
+// reference forms). In a generic build there is nothing to compare and the tests are skipped
+// (CI runs them in the vector builds).
 //
 // Inputs never hold two NaN operands in one lane: which NaN x86 returns then depends on the
 // operand order the compiler picks for a commutative or fused operation, in either backend.
 //
-// rcp14 and rsqrt14 are not compared: the processor's 14-bit tables are not reproduced, the
-// generic backend returns the (more accurate) 28-bit values instead. rcp28, rsqrt28 and exp2_23
+// rcp14 and rsqrt14 are compared on AVX2 only: the processor's 14-bit tables are not reproduced,
+// the generic and AVX2 backends return the (more accurate) 28-bit values instead. rcp28, rsqrt28 and exp2_23
 // are our own functions and run the same steps in both backends, so they are compared too.
 #include "platform_testing.h"
 
 #if defined(VEKVM_SIMD_AVX512)
 #define VEKVM_GENERIC_NS vekvm_generic
 #include "platform/simd_generic.h"
+constexpr const char* kBackend = "avx512";
+#elif defined(VEKVM_SIMD_AVX2)
+namespace vekvm_generic = vekvm_avx2_ref;
+constexpr const char* kBackend = "avx2";
 #endif
 
 namespace {
 
 using namespace pt;
 
-#if defined(VEKVM_SIMD_AVX512)
+#if defined(VEKVM_SIMD_AVX512) || defined(VEKVM_SIMD_AVX2)
 
 template <class T, class A> T in(const A& a) {
   static_assert(sizeof(T) <= sizeof(A));
@@ -80,7 +85,7 @@ template <class FA, class FG> void cross(const char* what, size_t row, FA fa, FG
         std::snprintf(buf, sizeof buf, "%02x", pg[sizeof ra - 1 - i]);
         hg += buf;
       }
-      ADD_FAILURE() << what << " row " << row << " under " << c.name << ": avx512 " << ha << " flags "
+      ADD_FAILURE() << what << " row " << row << " under " << c.name << ": " << kBackend << " " << ha << " flags "
                     << std::hex << (fla & 0x3f) << ", generic " << hg << " flags " << (flg & 0x3f);
     }
   }
@@ -333,16 +338,24 @@ TEST(PlatformBackends, OwnApproximationsShareTheirSteps) {
     BOTH("rsqrt28", i, NS::rsqrt28(in<NS::f32x16>(f.a[i])));
     BOTH("exp2_23", i, NS::exp2_23(in<NS::f32x16>(f.a[i])));
     BOTH("exp2_23 range", i, NS::exp2_23(in<NS::f32x16>(f.b[i]) * NS::f32(0x3c000000u) /* 1/128 */));
+#if defined(VEKVM_SIMD_AVX2)
+    BOTH("rcp14", i, NS::rcp14(in<NS::f32x16>(f.a[i])));
+    BOTH("rsqrt14", i, NS::rsqrt14(in<NS::f32x16>(f.a[i])));
+#endif
   }
   for (size_t i = 0; i < d.a.size(); ++i) {
     BOTH("rcp28 64", i, NS::rcp28(in<NS::f64x8>(d.a[i])));
     BOTH("rsqrt28 64", i, NS::rsqrt28(in<NS::f64x8>(d.a[i])));
+#if defined(VEKVM_SIMD_AVX2)
+    BOTH("rcp14 64", i, NS::rcp14(in<NS::f64x8>(d.a[i])));
+    BOTH("rsqrt14 64", i, NS::rsqrt14(in<NS::f64x8>(d.a[i])));
+#endif
   }
 }
 
 #else  // a generic build: one backend only
 
-TEST(PlatformBackends, NeedsTheAvx512Build) { GTEST_SKIP() << "compared in the AVX-512 build"; }
+TEST(PlatformBackends, NeedsAVectorBuild) { GTEST_SKIP() << "compared in the AVX-512 and AVX2 builds"; }
 
 #endif
 

@@ -45,7 +45,7 @@ TEST(Pow3o2Tables, TellingRows) {
     EXPECT_EQ(a.pair[i][0], mpfr_get_flt(v, MPFR_RNDN)) << i;
     EXPECT_EQ(b.pair[i][0], mpfr_get_d(v, MPFR_RNDN)) << i;
     mpfr_sub_d(v, v, b.pair[i][0], MPFR_RNDN);
-    if (i != 56) EXPECT_EQ(b.pair[i][1], mpfr_get_d(v, MPFR_RNDN)) << i;
+    if (i != 56) { EXPECT_EQ(b.pair[i][1], mpfr_get_d(v, MPFR_RNDN)) << i; }
   }
   mpfr_clears(v, hi, nullptr);
 }

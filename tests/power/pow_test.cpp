@@ -140,7 +140,7 @@ void statusRule(const std::vector<Fn<T>>& fns) {
       a[len - 1] = T(0), b[len - 1] = T(-1);  // domain, +Inf
       EXPECT_EQ(fn.kernel(a.data(), b.data(), d.data(), len), 19) << fn.name << " len " << len;
       EXPECT_TRUE(std::isinf(d[len - 1])) << fn.name;
-      if (len > 2) EXPECT_TRUE(std::fabs(d[1] - T(9)) <= T(9) * T(1e-3)) << fn.name;
+      if (len > 2) { EXPECT_TRUE(std::fabs(d[1] - T(9)) <= T(9) * T(1e-3)) << fn.name; }
     }
   }
 }
@@ -311,7 +311,7 @@ void accuracy(const std::vector<Fn<T>>& fns, int n) {
       const double w = measure(fn, in, mode, x, y);
       std::printf("  %-16s %-12s %.3f ulp at %.9g ^ %.9g (%zu inputs)\n", fn.name, mode.name, w, double(x),
                   double(y), in.size());
-      if (mode.mpfr == MPFR_RNDN) EXPECT_LE(w, fn.bound) << fn.name << " at " << x << "^" << y;
+      if (mode.mpfr == MPFR_RNDN) { EXPECT_LE(w, fn.bound) << fn.name << " at " << x << "^" << y; }
     }
   }
 }

@@ -236,7 +236,9 @@ TEST(Powx64Modes, OnesExact) {
           k64[c](xs, y, d, 5);
         }
         for (int i = 0; i < 5; ++i)
-          if (xs[i] == 1.0 || y == 0.0) EXPECT_EQ(d[i], 1.0) << names[c] << " " << mode.name << " " << xs[i] << "^" << y;
+          if (xs[i] == 1.0 || y == 0.0) {
+            EXPECT_EQ(d[i], 1.0) << names[c] << " " << mode.name << " " << xs[i] << "^" << y;
+          }
       }
 }
 

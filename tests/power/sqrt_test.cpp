@@ -156,7 +156,7 @@ TEST(Sqrt, StatusAndNeighbours) {
       z[at] = -2.0f;
       EXPECT_EQ(f.k(z.data(), y.data(), 70), 19) << f.name << " " << at;
       for (int i = 0; i < 70; ++i)
-        if (i != at) EXPECT_TRUE(vt::sameBits(y[i], alone[i])) << f.name << " " << i;
+        if (i != at) { EXPECT_TRUE(vt::sameBits(y[i], alone[i])) << f.name << " " << i; }
       EXPECT_EQ(vt::bitsOf(y[at]), 0xffc00000u);
     }
     std::vector<float> q(40, 1.0f);
@@ -331,7 +331,7 @@ void sweep(const F& f, const std::vector<T>& xs) {
     const Stats s = measure(f.k, xs, mode);
     std::printf("  %-18s %-12s max %.3f ulp (at %a); correctly rounded %.6f of %zu\n", f.name,
                 mode.name, s.ulp, s.at, 1.0 - double(s.wrong) / double(s.n), s.n);
-    if (mode.mpfr == MPFR_RNDN) EXPECT_LE(s.ulp, f.bound) << f.name << " at " << s.at;
+    if (mode.mpfr == MPFR_RNDN) { EXPECT_LE(s.ulp, f.bound) << f.name << " at " << s.at; }
   }
 }
 
@@ -531,7 +531,9 @@ TEST(Sqrt32fc, Accuracy) {
       mpc_clear(mw);
       std::printf("  %-18s %-12s max %.3f ulp per part (at %a, %a); both parts correctly rounded %.6f of %zu\n",
                   f.name, mode.name, worst, at.re, at.im, 1.0 - double(wrong) / double(zs.size()), zs.size());
-      if (mode.mpfr == MPFR_RNDN) EXPECT_LE(worst, f.bound) << f.name << " at " << at.re << " " << at.im;
+      if (mode.mpfr == MPFR_RNDN) {
+        EXPECT_LE(worst, f.bound) << f.name << " at " << at.re << " " << at.im;
+      }
     }
   }
 }

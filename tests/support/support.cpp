@@ -1,8 +1,10 @@
 #include "vekvm_test.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 namespace vt {
 
+#ifndef _WIN32  // the Windows forms: tests/windows/library_windows.cpp
 void* library() {
   static void* lib = [] {
     void* h = dlopen(VEKVM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -64,6 +67,7 @@ GuardedBytes::GuardedBytes(std::size_t bytes, std::size_t tailGap) {
 }
 
 GuardedBytes::~GuardedBytes() { munmap(map_, mapBytes_); }
+#endif
 
 uint32_t getMxcsr() {
   uint32_t v;
@@ -96,12 +100,18 @@ FpStateScope::~FpStateScope() {
   asm volatile("fnclex");
 }
 
+#ifndef VEKVM_TEST_NO_MPFR
+#define VEKVM_RND(r) , r
+#else
+#define VEKVM_RND(r)
+#endif
 const RoundingMode kRoundingModes[4] = {
-    {0x0000, "nearest", MPFR_RNDN},
-    {0x2000, "down", MPFR_RNDD},
-    {0x4000, "up", MPFR_RNDU},
-    {0x6000, "toward-zero", MPFR_RNDZ},
+    {0x0000, "nearest" VEKVM_RND(MPFR_RNDN)},
+    {0x2000, "down" VEKVM_RND(MPFR_RNDD)},
+    {0x4000, "up" VEKVM_RND(MPFR_RNDU)},
+    {0x6000, "toward-zero" VEKVM_RND(MPFR_RNDZ)},
 };
+#undef VEKVM_RND
 
 std::string hexOf(float x) {
   char b[32];
@@ -114,6 +124,7 @@ std::string hexOf(double x) {
   return b;
 }
 
+#ifndef VEKVM_TEST_NO_MPFR
 namespace {
 
 // |got - ref| / ulp(ref) for a format with `prec` bits, `eminNormal` the exponent of the
@@ -179,6 +190,7 @@ double ulpError(vek32fc got, const mpc_t ref) {
 double ulpError(vek64fc got, const mpc_t ref) {
   return std::fmax(ulpError(got.re, mpc_realref(ref)), ulpError(got.im, mpc_imagref(ref)));
 }
+#endif
 
 uint64_t Rng::next() {
   // splitmix64

@@ -1,10 +1,13 @@
 // Shared test support: the library loaded the way a user loads it, guard-page buffers,
 // floating-point state helpers, bit helpers and an ULP meter against MPFR and MPC.
+// VEKVM_TEST_NO_MPFR leaves the ULP meter out (the Windows tests, built where MPFR is not).
 #pragma once
+#ifndef VEKVM_TEST_NO_MPFR
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 #include <mpc.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -131,7 +134,9 @@ inline constexpr uint32_t kMxcsrDefault = 0x1f80;
 struct RoundingMode {
   uint32_t rc;  // bits 13-14
   const char* name;
+#ifndef VEKVM_TEST_NO_MPFR
   mpfr_rnd_t mpfr;
+#endif
 };
 extern const RoundingMode kRoundingModes[4];
 
@@ -146,6 +151,7 @@ std::string hexOf(double x);
 inline bool sameBits(float a, float b) { return bitsOf(a) == bitsOf(b); }
 inline bool sameBits(double a, double b) { return bitsOf(a) == bitsOf(b); }
 
+#ifndef VEKVM_TEST_NO_MPFR
 // ---- the ULP meter ------------------------------------------------------------------------
 // Error of `got` against the exact value `ref`, in units of the last place of the format at
 // ref's magnitude (the subnormal spacing below the normal range). Infinite or NaN mismatches
@@ -156,6 +162,7 @@ double ulpError(double got, const mpfr_t ref);
 // Componentwise for complex results against MPC: the larger of the two component errors.
 double ulpError(vek32fc got, const mpc_t ref);
 double ulpError(vek64fc got, const mpc_t ref);
+#endif
 
 // Deterministic random inputs.
 class Rng {

@@ -91,7 +91,7 @@ TEST(Trig32Reduce, LargeArgumentsAgainstMpfr) {
   for (int l = 0; l < 4; ++l) {
     EXPECT_EQ(vt::bitsOf(lane(from_bits(lr.j), l)), known[l][1]) << l;
     EXPECT_EQ(vt::bitsOf(lane(lr.rhi, l)), known[l][2]) << l;
-    if (known[l][3]) EXPECT_EQ(vt::bitsOf(lane(lr.rlo, l)), known[l][3]) << l;
+    if (known[l][3]) { EXPECT_EQ(vt::bitsOf(lane(lr.rlo, l)), known[l][3]) << l; }
   }
 }
 

@@ -84,7 +84,7 @@ inline std::vector<float> accuracyInputs(int nLin, int nBits, int nNear) {
   std::vector<float> xs;
   for (int i = 0; i < nLin; ++i) xs.push_back(float(rng.uniform(-10000, 10000)));
   for (int i = 0; i < nBits; ++i) {
-    const float x = vt::f32(uint32_t(rng.next()) & 0xff7fffffu | (uint32_t(rng.next() & 1) << 31));
+    const float x = vt::f32((uint32_t(rng.next()) & 0xff7fffffu) | (uint32_t(rng.next() & 1) << 31));
     xs.push_back(std::isfinite(x) ? x : 1.0f);
   }
   mpfr_t pi, m;

@@ -8,7 +8,7 @@ reach apart from the caller's own frame (a signal handler adds the kernel's sign
 3 KB on AVX-512 machines). The AVX-512 backend compiles on any machine, so this measures it where
 it cannot run.
 
-  tools/stack/static_depth.py [--backend=avx512|generic] [--top=N] [--limit=BYTES] [--keep=DIR [--reuse]]
+  tools/stack/static_depth.py [--backend=avx512|avx2|generic] [--top=N] [--limit=BYTES] [--keep=DIR [--reuse]]
 
 With --limit the exit status is 1 when an export can exceed BYTES. Indirect calls and dynamic
 frames that GCC cannot bound are reported beside the figures.
@@ -25,6 +25,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 FLAGS = {
     "avx512": ["-mavx512f", "-mavx512cd", "-mavx512dq", "-mavx512bw", "-mavx512vl", "-mavx2",
                "-mfma", "-mbmi2", "-DVEKVM_SIMD_AVX512=1"],
+    "avx2": ["-mavx2", "-mfma", "-mbmi2", "--param=max-inline-insns-single=1200",
+             "--param=max-inline-insns-auto=200", "--param=large-function-growth=400",
+             "-mtune-ctrl=avx256_move_by_pieces", "-DVEKVM_SIMD_AVX2=1"],
     "generic": ["-mavx2", "-mfma", "-DVEKVM_SIMD_GENERIC=1"],
 }
 COMMON = ["-std=c++20", "-O2", "-ffp-contract=off", "-frounding-math", "-fsignaling-nans",

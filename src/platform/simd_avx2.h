@@ -1,0 +1,1078 @@
+// AVX2 backend of the platform layer (AVX2, FMA, BMI2): the operations of the AVX-512 backend,
+// with the same results and flags, for processors without AVX-512. Every 512-bit vector is a
+// pair of 256-bit halves (lanes 0-7 / 0-3 in `lo`), held in registers; masks are plain integers,
+// one bit per lane, lane 0 in bit 0, as in the other backends.
+//
+// Conventions (as in the AVX-512 backend): arithmetic without a suffix rounds in the caller's
+// mode (MXCSR) and raises its flags; `*_r<R>` operations use their own rounding R with all
+// exceptions suppressed. min/max keep the x86 rule: the second operand is returned when either
+// operand is a NaN (and for +-0 pairs).
+//
+// How the operations AVX2 lacks are reproduced:
+// - NaN operands: the result is the first NaN operand, quieted, whatever the compiler would
+//   prefer: additions, multiplications and the fused forms are written as instructions with a
+//   fixed operand order (the fused forms take their NaN in the order of the written product and
+//   sum: a, then b, then c).
+// - Fixed rounding: a window on MXCSR (the rounding field switched, every exception masked, the
+//   caller's register written back, which discards the window's flags just as
+//   suppress-all-exceptions does). Inside a library call the window is skipped when the caller's
+//   rounding already is the window's and the flags it would discard can no longer be seen: the
+//   call entry records the caller's rounding, and that inexact is raised already (or that the
+//   call restores the caller's register exactly); the exit step clears every other flag.
+// - Exponent and mantissa operations, scaling and rounding to 2^-M multiples run on the bit
+//   patterns for the common operands; a vector holding an operand the short form does not cover
+//   (zeros, subnormals, infinities, NaN, far exponents) is handed whole to the lane-by-lane
+//   reference forms, which raise the processor's flags.
+// - 64-bit integer conversions: exact integer-valued steps below 2^51, the reference form
+//   above; int64 -> double in two exact halves and one rounded sum.
+// - The 14- and 28-bit approximations are those of the generic backend: the correctly rounded
+//   reciprocal and the (nearly correctly rounded) reciprocal square root.
+#pragma once
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/fpenv.h"
+
+// The lane-by-lane reference forms, for the rare operands above.
+#define VEKVM_GENERIC_NS vekvm_avx2_ref
+#include "platform/simd_generic.h"
+#undef VEKVM_GENERIC_NS
+
+// Every operation is inlined: a 512-bit vector passed to or returned from a function goes
+// through memory.
+#define VEKVM_AVX2_INLINE inline __attribute__((always_inline))
+
+namespace vekvm {
+
+// ---- types -------------------------------------------------------------------------------------
+struct f32x16 { __m256 lo, hi; };
+struct f64x8 { __m256d lo, hi; };
+struct i32x16 { __m256i lo, hi; };
+struct i64x8 { __m256i lo, hi; };
+struct f32x8 { __m256 v; };
+struct f64x4 { __m256d v; };
+struct i32x8 { __m256i v; };
+struct f32x4 { __m128 v; };
+struct f64x2 { __m128d v; };
+using mask16 = uint16_t;
+using mask8 = uint8_t;
+
+// Rounding controls of the `*_r` operations (exceptions suppressed); the processor's rounding
+// immediates: bits 0-1 the direction, bit 3 suppress-all-exceptions.
+enum Rnd : int { kNearest = 0x08, kDown = 0x09, kUp = 0x0a, kZero = 0x0b };
+
+namespace avx2_detail {
+
+// ---- the rounding state of the current library call ------------------------------------------
+// `state` is zero outside library calls. Inside one it holds kInCall, the caller's rounding field
+// (bits 13-14) and kFree once the flags raised inside the call can no longer be seen: inexact is
+// raised already, or the call writes the caller's register back at its exit (the exit step
+// clears every other flag). `csr` holds the register of each window (by the rounding's bits
+// 0-1) and, last, the caller's register with every exception masked and inexact raised.
+//
+// Reading MXCSR waits for every floating-point operation in flight; writing it does not. Once
+// free, a window therefore only writes: the window's register, then the caller's.
+inline constexpr uint32_t kInCall = 0x80000000u, kFree = 0x1u;
+struct CallState {
+  uint32_t state;
+  uint32_t csr[5];
+};
+extern __thread CallState gCall __attribute__((tls_model("initial-exec")));
+
+template <int R> inline constexpr uint32_t rc = uint32_t(R & 3) << 13;
+
+// Pins a value at this point of the program: it is computed before, and read after, the
+// neighbouring MXCSR accesses (which are volatile and stay in order).
+VEKVM_AVX2_INLINE void pinOne(__m256& x) { asm volatile("" : "+x"(x)); }
+VEKVM_AVX2_INLINE void pinOne(__m256d& x) { asm volatile("" : "+x"(x)); }
+VEKVM_AVX2_INLINE void pinOne(__m256i& x) { asm volatile("" : "+x"(x)); }
+VEKVM_AVX2_INLINE void pinOne(float& x) { asm volatile("" : "+x"(x)); }
+VEKVM_AVX2_INLINE void pinOne(double& x) { asm volatile("" : "+x"(x)); }
+VEKVM_AVX2_INLINE void pinOne(f32x16& x) { pinOne(x.lo), pinOne(x.hi); }
+VEKVM_AVX2_INLINE void pinOne(f64x8& x) { pinOne(x.lo), pinOne(x.hi); }
+VEKVM_AVX2_INLINE void pinOne(f32x8& x) { pinOne(x.v); }
+VEKVM_AVX2_INLINE void pinOne(f64x4& x) { pinOne(x.v); }
+template <class... T> VEKVM_AVX2_INLINE void pin(T&... x) { (pinOne(x), ...); }
+
+VEKVM_AVX2_INLINE void loadCsr(const uint32_t& v) { asm volatile("ldmxcsr %0" : : "m"(v) : "memory"); }
+
+// fn(v...) in rounding R with exceptions suppressed.
+template <int R, class Fn, class... V> VEKVM_AVX2_INLINE auto rounded(Fn fn, V... v) {
+  const uint32_t st = gCall.state;
+  if (st == (kInCall | kFree | rc<R>)) return fn(v...);  // the caller's rounding is R's
+  pin(v...);  // the operands are computed in the caller's mode, before the switch
+  if (st & kFree) {
+    loadCsr(gCall.csr[R & 3]);
+    pin(v...);
+    auto r = fn(v...);
+    pin(r);
+    loadCsr(gCall.csr[4]);
+    return r;
+  }
+  const uint32_t saved = read_mxcsr();
+  write_mxcsr((saved & ~kMxcsrRounding) | kMxcsrMasks | rc<R>);
+  pin(v...);
+  auto r = fn(v...);
+  pin(r);
+  write_mxcsr(saved);
+  if ((st & kInCall) && (saved & kMxcsrInexact)) gCall.state = st | kFree;  // seen raised
+  return r;
+}
+
+// ---- mask expansion ----------------------------------------------------------------------------
+// Lane i of the result has bit i of m (bits 8.. for the upper half) in its sign bit.
+VEKVM_AVX2_INLINE __m256i signs32(uint32_t m, int first) {
+  const __m256i b = _mm256_set1_epi32(int(m));
+  const __m256i sh = first == 0 ? _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24)
+                                : _mm256_setr_epi32(23, 22, 21, 20, 19, 18, 17, 16);
+  return _mm256_sllv_epi32(b, sh);
+}
+VEKVM_AVX2_INLINE __m256i signs64(uint32_t m, int first) {
+  const __m256i b = _mm256_set1_epi64x(int64_t(m));
+  const __m256i sh = first == 0 ? _mm256_setr_epi64x(63, 62, 61, 60) : _mm256_setr_epi64x(59, 58, 57, 56);
+  return _mm256_sllv_epi64(b, sh);
+}
+// Full lane masks (all ones) from the sign bits.
+VEKVM_AVX2_INLINE __m256i full32(__m256i s) { return _mm256_srai_epi32(s, 31); }
+VEKVM_AVX2_INLINE __m256i full64(__m256i s) { return _mm256_cmpgt_epi64(_mm256_setzero_si256(), s); }
+
+VEKVM_AVX2_INLINE uint32_t movemask(__m256 a) { return uint32_t(_mm256_movemask_ps(a)); }
+VEKVM_AVX2_INLINE uint32_t movemask(__m256d a) { return uint32_t(_mm256_movemask_pd(a)); }
+VEKVM_AVX2_INLINE uint32_t movemask32(__m256i a) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(a))); }
+VEKVM_AVX2_INLINE uint32_t movemask64(__m256i a) { return uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(a))); }
+
+// Unsigned compares on 32/64-bit lanes (sign bit flipped).
+VEKVM_AVX2_INLINE __m256i ugt32(__m256i a, __m256i b) {
+  const __m256i s = _mm256_set1_epi32(int(0x80000000u));
+  return _mm256_cmpgt_epi32(_mm256_xor_si256(a, s), _mm256_xor_si256(b, s));
+}
+VEKVM_AVX2_INLINE __m256i ugt64(__m256i a, __m256i b) {
+  const __m256i s = _mm256_set1_epi64x(int64_t(0x8000000000000000ull));
+  return _mm256_cmpgt_epi64(_mm256_xor_si256(a, s), _mm256_xor_si256(b, s));
+}
+
+// Copies between this backend's vectors and the reference backend's (same bytes).
+template <class To, class From> VEKVM_AVX2_INLINE To same(const From& f) {
+  static_assert(sizeof(To) == sizeof(From));
+  To t;
+  std::memcpy(&t, &f, sizeof t);
+  return t;
+}
+
+}  // namespace avx2_detail
+
+// The call entry and exit steps of the rounding state (see above); `m` is the caller's MXCSR,
+// `restores` whether the call writes it back exactly at its exit. The previous state is kept
+// by the caller (the guard) and put back at the exit.
+using FpCallState = avx2_detail::CallState;
+VEKVM_AVX2_INLINE FpCallState fp_call_begin(uint32_t m, bool restores) {
+  using namespace avx2_detail;
+  const CallState prev = gCall;
+  gCall.state = kInCall | (m & kMxcsrRounding) | ((restores || (m & kMxcsrInexact)) ? kFree : 0);
+  const uint32_t base = (m & ~(kMxcsrRounding | kMxcsrFlags)) | kMxcsrMasks | kMxcsrInexact;
+  for (uint32_t r = 0; r < 4; ++r) gCall.csr[r] = base | (r << 13);
+  gCall.csr[4] = base | (m & kMxcsrRounding);
+  return prev;
+}
+VEKVM_AVX2_INLINE FpCallState fp_call_begin_unknown() {
+  const FpCallState prev = avx2_detail::gCall;
+  avx2_detail::gCall.state = 0;
+  return prev;
+}
+VEKVM_AVX2_INLINE void fp_call_end(const FpCallState& prev) { avx2_detail::gCall = prev; }
+
+// ---- constants and bit views -------------------------------------------------------------------
+VEKVM_AVX2_INLINE f32x16 f32(uint32_t bits) { __m256 v = _mm256_castsi256_ps(_mm256_set1_epi32(int(bits))); return {v, v}; }
+VEKVM_AVX2_INLINE f64x8 f64(uint64_t bits) { __m256d v = _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(bits))); return {v, v}; }
+VEKVM_AVX2_INLINE f32x8 f32x8c(uint32_t bits) { return {_mm256_castsi256_ps(_mm256_set1_epi32(int(bits)))}; }
+VEKVM_AVX2_INLINE f64x4 f64x4c(uint64_t bits) { return {_mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(bits)))}; }
+VEKVM_AVX2_INLINE f32x16 splat(float x) { __m256 v = _mm256_set1_ps(x); return {v, v}; }
+VEKVM_AVX2_INLINE f64x8 splat(double x) { __m256d v = _mm256_set1_pd(x); return {v, v}; }
+VEKVM_AVX2_INLINE i32x16 i32(int32_t x) { __m256i v = _mm256_set1_epi32(x); return {v, v}; }
+VEKVM_AVX2_INLINE i64x8 i64(int64_t x) { __m256i v = _mm256_set1_epi64x(x); return {v, v}; }
+VEKVM_AVX2_INLINE i32x8 i32x8c(int32_t x) { return {_mm256_set1_epi32(x)}; }
+
+VEKVM_AVX2_INLINE i32x16 bits(f32x16 a) { return {_mm256_castps_si256(a.lo), _mm256_castps_si256(a.hi)}; }
+VEKVM_AVX2_INLINE i64x8 bits(f64x8 a) { return {_mm256_castpd_si256(a.lo), _mm256_castpd_si256(a.hi)}; }
+VEKVM_AVX2_INLINE f32x16 from_bits(i32x16 a) { return {_mm256_castsi256_ps(a.lo), _mm256_castsi256_ps(a.hi)}; }
+VEKVM_AVX2_INLINE f64x8 from_bits(i64x8 a) { return {_mm256_castsi256_pd(a.lo), _mm256_castsi256_pd(a.hi)}; }
+VEKVM_AVX2_INLINE i64x8 as_i64(i32x16 a) { return {a.lo, a.hi}; }
+VEKVM_AVX2_INLINE i32x16 as_i32(i64x8 a) { return {a.lo, a.hi}; }
+
+// ---- loads and stores (unaligned; masked forms never touch memory of dead lanes) ---------------
+VEKVM_AVX2_INLINE f32x16 load(const float* p) { return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)}; }
+VEKVM_AVX2_INLINE f64x8 load(const double* p) { return {_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
+VEKVM_AVX2_INLINE void store(float* p, f32x16 a) { _mm256_storeu_ps(p, a.lo); _mm256_storeu_ps(p + 8, a.hi); }
+VEKVM_AVX2_INLINE void store(double* p, f64x8 a) { _mm256_storeu_pd(p, a.lo); _mm256_storeu_pd(p + 4, a.hi); }
+// (A full mask, as in every step of a block, is a plain access: the masked instructions are
+// far slower on some processors.)
+VEKVM_AVX2_INLINE f32x16 mask_load(f32x16 fill, mask16 m, const float* p) {
+  using namespace avx2_detail;
+  if (m == 0xffff) return load(p);
+  const __m256i sl = signs32(m, 0), sh = signs32(m, 1);
+  return {_mm256_blendv_ps(fill.lo, _mm256_maskload_ps(p, sl), _mm256_castsi256_ps(sl)),
+          _mm256_blendv_ps(fill.hi, _mm256_maskload_ps(p + 8, sh), _mm256_castsi256_ps(sh))};
+}
+VEKVM_AVX2_INLINE f64x8 mask_load(f64x8 fill, mask8 m, const double* p) {
+  using namespace avx2_detail;
+  if (m == 0xff) return load(p);
+  const __m256i sl = signs64(m, 0), sh = signs64(m, 1);
+  return {_mm256_blendv_pd(fill.lo, _mm256_maskload_pd(p, sl), _mm256_castsi256_pd(sl)),
+          _mm256_blendv_pd(fill.hi, _mm256_maskload_pd(p + 4, sh), _mm256_castsi256_pd(sh))};
+}
+VEKVM_AVX2_INLINE void mask_store(float* p, mask16 m, f32x16 a) {
+  using namespace avx2_detail;
+  if (m == 0xffff) return store(p, a);
+  _mm256_maskstore_ps(p, signs32(m, 0), a.lo);
+  _mm256_maskstore_ps(p + 8, signs32(m, 1), a.hi);
+}
+VEKVM_AVX2_INLINE void mask_store(double* p, mask8 m, f64x8 a) {
+  using namespace avx2_detail;
+  if (m == 0xff) return store(p, a);
+  _mm256_maskstore_pd(p, signs64(m, 0), a.lo);
+  _mm256_maskstore_pd(p + 4, signs64(m, 1), a.hi);
+}
+VEKVM_AVX2_INLINE i32x16 load_i32(const int32_t* p) {
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8))};
+}
+VEKVM_AVX2_INLINE i64x8 load_i64(const int64_t* p) {
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4))};
+}
+VEKVM_AVX2_INLINE f32x8 load(const float* p, f32x8*) { return {_mm256_loadu_ps(p)}; }
+
+// The first n lanes (0 <= n <= lanes) from memory, the others `fill`.
+VEKVM_AVX2_INLINE mask16 first_lanes16(int n) { return mask16(n >= 16 ? 0xffff : (1u << n) - 1); }
+VEKVM_AVX2_INLINE mask8 first_lanes8(int n) { return mask8(n >= 8 ? 0xff : (1u << n) - 1); }
+
+// ---- arithmetic in the caller's rounding mode ----------------------------------------------------
+// One half. Additions, multiplications and the fused forms are instructions with a fixed operand
+// order (the compiler would commute them, and the NaN returned would depend on its choice).
+namespace avx2_detail {
+#define VEKVM_AVX2_HALF(V, S)                                                                   \
+  VEKVM_AVX2_INLINE V add(V a, V b) { V r; asm("vadd" S " %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b)); return r; } \
+  VEKVM_AVX2_INLINE V mul(V a, V b) { V r; asm("vmul" S " %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b)); return r; } \
+  VEKVM_AVX2_INLINE V fmadd(V a, V b, V c) { asm("vfmadd132" S " %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }   \
+  VEKVM_AVX2_INLINE V fmsub(V a, V b, V c) { asm("vfmsub132" S " %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }   \
+  VEKVM_AVX2_INLINE V fnmadd(V a, V b, V c) { asm("vfnmadd132" S " %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; } \
+  VEKVM_AVX2_INLINE V fnmsub(V a, V b, V c) { asm("vfnmsub132" S " %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }
+VEKVM_AVX2_HALF(__m256, "ps")
+VEKVM_AVX2_HALF(__m256d, "pd")
+#undef VEKVM_AVX2_HALF
+VEKVM_AVX2_INLINE float add(float a, float b) { float r; asm("vaddss %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b)); return r; }
+VEKVM_AVX2_INLINE double add(double a, double b) { double r; asm("vaddsd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b)); return r; }
+VEKVM_AVX2_INLINE double fmadd(double a, double b, double c) {
+  asm("vfmadd132sd %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c));
+  return a;
+}
+}  // namespace avx2_detail
+
+#define VEKVM_AVX2_ARITH(T, S, H)                                                                   \
+  VEKVM_AVX2_INLINE T operator+(T a, T b) { return {H::add(a.lo, b.lo), H::add(a.hi, b.hi)}; }                \
+  VEKVM_AVX2_INLINE T operator-(T a, T b) { return {_mm256_sub_##S(a.lo, b.lo), _mm256_sub_##S(a.hi, b.hi)}; } \
+  VEKVM_AVX2_INLINE T operator*(T a, T b) { return {H::mul(a.lo, b.lo), H::mul(a.hi, b.hi)}; }                \
+  VEKVM_AVX2_INLINE T operator/(T a, T b) { return {_mm256_div_##S(a.lo, b.lo), _mm256_div_##S(a.hi, b.hi)}; } \
+  VEKVM_AVX2_INLINE T fma(T a, T b, T c) { return {H::fmadd(a.lo, b.lo, c.lo), H::fmadd(a.hi, b.hi, c.hi)}; } \
+  VEKVM_AVX2_INLINE T fms(T a, T b, T c) { return {H::fmsub(a.lo, b.lo, c.lo), H::fmsub(a.hi, b.hi, c.hi)}; } \
+  VEKVM_AVX2_INLINE T fnma(T a, T b, T c) { return {H::fnmadd(a.lo, b.lo, c.lo), H::fnmadd(a.hi, b.hi, c.hi)}; } \
+  VEKVM_AVX2_INLINE T fnms(T a, T b, T c) { return {H::fnmsub(a.lo, b.lo, c.lo), H::fnmsub(a.hi, b.hi, c.hi)}; } \
+  VEKVM_AVX2_INLINE T sqrt(T a) { return {_mm256_sqrt_##S(a.lo), _mm256_sqrt_##S(a.hi)}; }                   \
+  VEKVM_AVX2_INLINE T min(T a, T b) { return {_mm256_min_##S(a.lo, b.lo), _mm256_min_##S(a.hi, b.hi)}; }     \
+  VEKVM_AVX2_INLINE T max(T a, T b) { return {_mm256_max_##S(a.lo, b.lo), _mm256_max_##S(a.hi, b.hi)}; }     \
+  template <int R> VEKVM_AVX2_INLINE T add_r(T a, T b) { return avx2_detail::rounded<R>([](T x, T y) { return x + y; }, a, b); } \
+  template <int R> VEKVM_AVX2_INLINE T sub_r(T a, T b) { return avx2_detail::rounded<R>([](T x, T y) { return x - y; }, a, b); } \
+  template <int R> VEKVM_AVX2_INLINE T mul_r(T a, T b) { return avx2_detail::rounded<R>([](T x, T y) { return x * y; }, a, b); } \
+  template <int R> VEKVM_AVX2_INLINE T div_r(T a, T b) { return avx2_detail::rounded<R>([](T x, T y) { return x / y; }, a, b); } \
+  template <int R> VEKVM_AVX2_INLINE T sqrt_r(T a) { return avx2_detail::rounded<R>([](T x) { return sqrt(x); }, a); }           \
+  template <int R> VEKVM_AVX2_INLINE T fma_r(T a, T b, T c) {                                                 \
+    return avx2_detail::rounded<R>([](T x, T y, T z) { return fma(x, y, z); }, a, b, c);          \
+  }                                                                                                \
+  template <int R> VEKVM_AVX2_INLINE T fms_r(T a, T b, T c) {                                                 \
+    return avx2_detail::rounded<R>([](T x, T y, T z) { return fms(x, y, z); }, a, b, c);          \
+  }                                                                                                \
+  template <int R> VEKVM_AVX2_INLINE T fnma_r(T a, T b, T c) {                                                \
+    return avx2_detail::rounded<R>([](T x, T y, T z) { return fnma(x, y, z); }, a, b, c);         \
+  }
+VEKVM_AVX2_ARITH(f32x16, ps, avx2_detail)
+VEKVM_AVX2_ARITH(f64x8, pd, avx2_detail)
+#undef VEKVM_AVX2_ARITH
+
+#define VEKVM_AVX2_ARITH256(T, S)                                                                 \
+  VEKVM_AVX2_INLINE T operator+(T a, T b) { return {avx2_detail::add(a.v, b.v)}; }                          \
+  VEKVM_AVX2_INLINE T operator-(T a, T b) { return {_mm256_sub_##S(a.v, b.v)}; }                            \
+  VEKVM_AVX2_INLINE T operator*(T a, T b) { return {avx2_detail::mul(a.v, b.v)}; }                          \
+  VEKVM_AVX2_INLINE T operator/(T a, T b) { return {_mm256_div_##S(a.v, b.v)}; }                            \
+  VEKVM_AVX2_INLINE T fma(T a, T b, T c) { return {avx2_detail::fmadd(a.v, b.v, c.v)}; }                    \
+  VEKVM_AVX2_INLINE T fms(T a, T b, T c) { return {avx2_detail::fmsub(a.v, b.v, c.v)}; }                    \
+  VEKVM_AVX2_INLINE T fnma(T a, T b, T c) { return {avx2_detail::fnmadd(a.v, b.v, c.v)}; }                  \
+  VEKVM_AVX2_INLINE T min(T a, T b) { return {_mm256_min_##S(a.v, b.v)}; }                                  \
+  VEKVM_AVX2_INLINE T max(T a, T b) { return {_mm256_max_##S(a.v, b.v)}; }
+VEKVM_AVX2_ARITH256(f32x8, ps)
+VEKVM_AVX2_ARITH256(f64x4, pd)
+#undef VEKVM_AVX2_ARITH256
+
+// ---- sign and bitwise operations on floats (exact, no flags) -----------------------------------
+#define VEKVM_AVX2_FBITS(T, S, MSB, ABS)                                                            \
+  VEKVM_AVX2_INLINE T operator-(T a) { const auto s = MSB; return {_mm256_xor_##S(a.lo, s), _mm256_xor_##S(a.hi, s)}; } \
+  VEKVM_AVX2_INLINE T abs(T a) { const auto s = ABS; return {_mm256_and_##S(a.lo, s), _mm256_and_##S(a.hi, s)}; }      \
+  VEKVM_AVX2_INLINE T operator&(T a, T b) { return {_mm256_and_##S(a.lo, b.lo), _mm256_and_##S(a.hi, b.hi)}; }        \
+  VEKVM_AVX2_INLINE T operator|(T a, T b) { return {_mm256_or_##S(a.lo, b.lo), _mm256_or_##S(a.hi, b.hi)}; }          \
+  VEKVM_AVX2_INLINE T operator^(T a, T b) { return {_mm256_xor_##S(a.lo, b.lo), _mm256_xor_##S(a.hi, b.hi)}; }        \
+  VEKVM_AVX2_INLINE T andnot(T a, T b) { return {_mm256_andnot_##S(a.lo, b.lo), _mm256_andnot_##S(a.hi, b.hi)}; }
+VEKVM_AVX2_FBITS(f32x16, ps, _mm256_castsi256_ps(_mm256_set1_epi32(int(0x80000000u))),
+                 _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))
+VEKVM_AVX2_FBITS(f64x8, pd, _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(0x8000000000000000ull))),
+                 _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)))
+#undef VEKVM_AVX2_FBITS
+// The sign bit of a (all other bits zero).
+VEKVM_AVX2_INLINE f32x16 sign_of(f32x16 a) { return a & f32(0x80000000u); }
+VEKVM_AVX2_INLINE f64x8 sign_of(f64x8 a) { return a & f64(0x8000000000000000ull); }
+
+// ---- compares (predicates of the x86 compare; ordered predicates are false on NaN) -------------
+template <int P> VEKVM_AVX2_INLINE mask16 cmp(f32x16 a, f32x16 b) {
+  return mask16(avx2_detail::movemask(_mm256_cmp_ps(a.lo, b.lo, P)) |
+                (avx2_detail::movemask(_mm256_cmp_ps(a.hi, b.hi, P)) << 8));
+}
+template <int P> VEKVM_AVX2_INLINE mask8 cmp(f64x8 a, f64x8 b) {
+  return mask8(avx2_detail::movemask(_mm256_cmp_pd(a.lo, b.lo, P)) |
+               (avx2_detail::movemask(_mm256_cmp_pd(a.hi, b.hi, P)) << 4));
+}
+#define VEKVM_AVX2_CMPS(T, M)                                                            \
+  VEKVM_AVX2_INLINE M cmp_eq(T a, T b) { return cmp<_CMP_EQ_OQ>(a, b); }                           \
+  VEKVM_AVX2_INLINE M cmp_neq(T a, T b) { return cmp<_CMP_NEQ_UQ>(a, b); }                         \
+  VEKVM_AVX2_INLINE M cmp_lt(T a, T b) { return cmp<_CMP_LT_OQ>(a, b); }                           \
+  VEKVM_AVX2_INLINE M cmp_le(T a, T b) { return cmp<_CMP_LE_OQ>(a, b); }                           \
+  VEKVM_AVX2_INLINE M cmp_gt(T a, T b) { return cmp<_CMP_GT_OQ>(a, b); }                           \
+  VEKVM_AVX2_INLINE M cmp_ge(T a, T b) { return cmp<_CMP_GE_OQ>(a, b); }                           \
+  VEKVM_AVX2_INLINE M cmp_nlt(T a, T b) { return cmp<_CMP_NLT_UQ>(a, b); }                         \
+  VEKVM_AVX2_INLINE M cmp_nle(T a, T b) { return cmp<_CMP_NLE_UQ>(a, b); }                         \
+  VEKVM_AVX2_INLINE M cmp_unord(T a, T b) { return cmp<_CMP_UNORD_Q>(a, b); }                      \
+  VEKVM_AVX2_INLINE M cmp_ord(T a, T b) { return cmp<_CMP_ORD_Q>(a, b); }                          \
+  VEKVM_AVX2_INLINE M is_nan(T a) { return cmp<_CMP_UNORD_Q>(a, a); }
+VEKVM_AVX2_CMPS(f32x16, mask16)
+VEKVM_AVX2_CMPS(f64x8, mask8)
+#undef VEKVM_AVX2_CMPS
+
+// Classification without arithmetic (no flags, independent of DAZ).
+VEKVM_AVX2_INLINE mask16 is_inf_or_nan(f32x16 a) {
+  using namespace avx2_detail;
+  const __m256i e = _mm256_set1_epi32(0x7f800000);
+  const i32x16 b = bits(a);
+  return mask16(movemask32(_mm256_cmpeq_epi32(_mm256_and_si256(b.lo, e), e)) |
+                (movemask32(_mm256_cmpeq_epi32(_mm256_and_si256(b.hi, e), e)) << 8));
+}
+VEKVM_AVX2_INLINE mask8 is_inf_or_nan(f64x8 a) {
+  using namespace avx2_detail;
+  const __m256i e = _mm256_set1_epi64x(0x7ff0000000000000);
+  const i64x8 b = bits(a);
+  return mask8(movemask64(_mm256_cmpeq_epi64(_mm256_and_si256(b.lo, e), e)) |
+               (movemask64(_mm256_cmpeq_epi64(_mm256_and_si256(b.hi, e), e)) << 4));
+}
+
+// ---- selection -----------------------------------------------------------------------------------
+// m ? a : b, lane by lane.
+VEKVM_AVX2_INLINE f32x16 select(mask16 m, f32x16 a, f32x16 b) {
+  using namespace avx2_detail;
+  return {_mm256_blendv_ps(b.lo, a.lo, _mm256_castsi256_ps(signs32(m, 0))),
+          _mm256_blendv_ps(b.hi, a.hi, _mm256_castsi256_ps(signs32(m, 1)))};
+}
+VEKVM_AVX2_INLINE f64x8 select(mask8 m, f64x8 a, f64x8 b) {
+  using namespace avx2_detail;
+  return {_mm256_blendv_pd(b.lo, a.lo, _mm256_castsi256_pd(signs64(m, 0))),
+          _mm256_blendv_pd(b.hi, a.hi, _mm256_castsi256_pd(signs64(m, 1)))};
+}
+VEKVM_AVX2_INLINE i32x16 select(mask16 m, i32x16 a, i32x16 b) { return bits(select(m, from_bits(a), from_bits(b))); }
+VEKVM_AVX2_INLINE i64x8 select(mask8 m, i64x8 a, i64x8 b) { return bits(select(m, from_bits(a), from_bits(b))); }
+
+// ---- exponent and mantissa operations --------------------------------------------------------------
+namespace avx2_detail {
+// Whether every lane of a has a biased exponent field in [1, max - 1] (normal, finite).
+VEKVM_AVX2_INLINE bool allNormal(i32x16 b) {
+  const __m256i abs = _mm256_set1_epi32(0x7fffffff), lo = _mm256_set1_epi32(0x00800000);
+  const __m256i span = _mm256_set1_epi32(0x7f000000);  // normal: |x| - 2^-126 in [0, 0x7f000000)
+  const __m256i tl = _mm256_sub_epi32(_mm256_and_si256(b.lo, abs), lo);
+  const __m256i th = _mm256_sub_epi32(_mm256_and_si256(b.hi, abs), lo);
+  // tl is negative (as signed) below the normal range; not below span above it.
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, _mm256_sub_epi32(span, _mm256_set1_epi32(1))),
+                                                      _mm256_cmpgt_epi32(th, _mm256_sub_epi32(span, _mm256_set1_epi32(1)))));
+  return movemask32(bad) == 0;
+}
+VEKVM_AVX2_INLINE bool allNormal(i64x8 b) {
+  const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff), lo = _mm256_set1_epi64x(0x0010000000000000);
+  const __m256i last = _mm256_set1_epi64x(0x7fe0000000000000 - 1);
+  const __m256i tl = _mm256_sub_epi64(_mm256_and_si256(b.lo, abs), lo);
+  const __m256i th = _mm256_sub_epi64(_mm256_and_si256(b.hi, abs), lo);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi64(tl, last), _mm256_cmpgt_epi64(th, last)));
+  return movemask64(bad) == 0;
+}
+VEKVM_AVX2_INLINE bool anyNegative(i32x16 b) { return movemask32(_mm256_or_si256(b.lo, b.hi)) != 0; }
+VEKVM_AVX2_INLINE bool anyNegative(i64x8 b) { return movemask64(_mm256_or_si256(b.lo, b.hi)) != 0; }
+
+// The reference forms take the halves in registers and write their result to memory that
+// only the rare path uses, so that nothing of them shows on the common path.
+template <class T, class F> [[gnu::always_inline]] inline void putRef(const F& r, void* out) {
+  std::memcpy(out, &r, sizeof(T));
+}
+[[gnu::noinline, gnu::cold]] inline void getexpRef(__m256 lo, __m256 hi, float* out) {
+  putRef<f32x16>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})), out);
+}
+[[gnu::noinline, gnu::cold]] inline void getexpRef(__m256d lo, __m256d hi, double* out) {
+  putRef<f64x8>(vekvm_avx2_ref::getexp(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})), out);
+}
+template <int I, int S> [[gnu::noinline, gnu::cold]] inline void getmantRef(__m256 lo, __m256 hi, float* out) {
+  putRef<f32x16>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})), out);
+}
+template <int I, int S> [[gnu::noinline, gnu::cold]] inline void getmantRef(__m256d lo, __m256d hi, double* out) {
+  putRef<f64x8>(vekvm_avx2_ref::getmant<I, S>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})), out);
+}
+template <int Imm> [[gnu::noinline, gnu::cold]] inline void roundscaleRef(__m256 lo, __m256 hi, float* out) {
+  putRef<f32x16>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f32x16>(f32x16{lo, hi})), out);
+}
+template <int Imm> [[gnu::noinline, gnu::cold]] inline void roundscaleRef(__m256d lo, __m256d hi, double* out) {
+  putRef<f64x8>(vekvm_avx2_ref::roundscale<Imm>(same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi})), out);
+}
+[[gnu::noinline, gnu::cold]] inline void scaleRef(__m256 alo, __m256 ahi, __m256 elo, __m256 ehi, float* out) {
+  using G = vekvm_avx2_ref::f32x16;
+  putRef<f32x16>(vekvm_avx2_ref::scale(same<G>(f32x16{alo, ahi}), same<G>(f32x16{elo, ehi})), out);
+}
+[[gnu::noinline, gnu::cold]] inline void scaleRef(__m256d alo, __m256d ahi, __m256d elo, __m256d ehi, double* out) {
+  using G = vekvm_avx2_ref::f64x8;
+  putRef<f64x8>(vekvm_avx2_ref::scale(same<G>(f64x8{alo, ahi}), same<G>(f64x8{elo, ehi})), out);
+}
+// Calls a reference form on the rare path: its result comes back through a local buffer.
+#define VEKVM_AVX2_RARE(E, N, call)          \
+  do {                                       \
+    alignas(32) E rareOut_[N];               \
+    call;                                    \
+    return load(rareOut_);                   \
+  } while (0)
+}  // namespace avx2_detail
+
+// getexp: floor(log2|x|) as a float; -Inf for +-0, +Inf for +-Inf, NaN for NaN.
+VEKVM_AVX2_INLINE f32x16 getexp(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  if (!allNormal(b)) [[unlikely]] VEKVM_AVX2_RARE(float, 16, getexpRef(a.lo, a.hi, rareOut_));
+  const __m256i bias = _mm256_set1_epi32(127);
+  return {_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(_mm256_slli_epi32(b.lo, 1), 24), bias)),
+          _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(_mm256_slli_epi32(b.hi, 1), 24), bias))};
+}
+VEKVM_AVX2_INLINE f64x8 getexp(f64x8 a) {
+  using namespace avx2_detail;
+  const i64x8 b = bits(a);
+  if (!allNormal(b)) [[unlikely]] VEKVM_AVX2_RARE(double, 8, getexpRef(a.lo, a.hi, rareOut_));
+  // The biased exponents (1..2046) gathered as four int32, less the bias, converted exactly.
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m128i bias = _mm_set1_epi32(1023);
+  auto half = [&](__m256i u) {
+    const __m256i e = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(_mm256_slli_epi64(u, 1), 53), pick);
+    return _mm256_cvtepi32_pd(_mm_sub_epi32(_mm256_castsi256_si128(e), bias));
+  };
+  return {half(b.lo), half(b.hi)};
+}
+
+// getmant<Interval, Sign>: the significand normalised into an interval, with a sign control.
+enum MantInterval : int { kMant1To2 = 0, kMantHalfTo2 = 1, kMantHalfTo1 = 2, kMant3q4To3h2 = 3 };
+enum MantSign : int { kSignSrc = 0, kSignZero = 1, kSignNan = 2 };
+namespace avx2_detail {
+// The result of a normal operand's bits u (the sign handled by the caller's mask).
+template <int I> VEKVM_AVX2_INLINE __m256i mant32(__m256i u) {
+  const __m256i frac = _mm256_and_si256(u, _mm256_set1_epi32(0x007fffff));
+  if constexpr (I == kMant1To2) return _mm256_or_si256(frac, _mm256_set1_epi32(0x3f800000));
+  if constexpr (I == kMantHalfTo1) return _mm256_or_si256(frac, _mm256_set1_epi32(0x3f000000));
+  if constexpr (I == kMantHalfTo2)  // 2^0 for an odd biased exponent, else 2^-1
+    return _mm256_or_si256(frac, _mm256_or_si256(_mm256_set1_epi32(0x3f000000),
+                                                 _mm256_and_si256(u, _mm256_set1_epi32(0x00800000))));
+  // [3/4, 3/2): 2^-1 where the leading fraction bit is set
+  return _mm256_or_si256(frac, _mm256_sub_epi32(_mm256_set1_epi32(0x3f800000),
+                                                _mm256_slli_epi32(_mm256_and_si256(u, _mm256_set1_epi32(0x00400000)), 1)));
+}
+template <int I> VEKVM_AVX2_INLINE __m256i mant64(__m256i u) {
+  const __m256i frac = _mm256_and_si256(u, _mm256_set1_epi64x(0x000fffffffffffff));
+  if constexpr (I == kMant1To2) return _mm256_or_si256(frac, _mm256_set1_epi64x(0x3ff0000000000000));
+  if constexpr (I == kMantHalfTo1) return _mm256_or_si256(frac, _mm256_set1_epi64x(0x3fe0000000000000));
+  if constexpr (I == kMantHalfTo2)
+    return _mm256_or_si256(frac, _mm256_or_si256(_mm256_set1_epi64x(0x3fe0000000000000),
+                                                 _mm256_and_si256(u, _mm256_set1_epi64x(0x0010000000000000))));
+  return _mm256_or_si256(frac, _mm256_sub_epi64(_mm256_set1_epi64x(0x3ff0000000000000),
+                                                _mm256_slli_epi64(_mm256_and_si256(u, _mm256_set1_epi64x(0x0008000000000000)), 1)));
+}
+}  // namespace avx2_detail
+template <int I, int S>
+VEKVM_AVX2_INLINE f32x16 getmant(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] VEKVM_AVX2_RARE(float, 16, (getmantRef<I, S>(a.lo, a.hi, rareOut_)));
+  __m256i lo = mant32<I>(b.lo), hi = mant32<I>(b.hi);
+  if constexpr (S == kSignSrc) {
+    const __m256i s = _mm256_set1_epi32(int(0x80000000u));
+    lo = _mm256_or_si256(lo, _mm256_and_si256(b.lo, s));
+    hi = _mm256_or_si256(hi, _mm256_and_si256(b.hi, s));
+  }
+  return from_bits(i32x16{lo, hi});
+}
+template <int I, int S>
+VEKVM_AVX2_INLINE f64x8 getmant(f64x8 a) {
+  using namespace avx2_detail;
+  const i64x8 b = bits(a);
+  if (!allNormal(b) || (S == kSignNan && anyNegative(b))) [[unlikely]] VEKVM_AVX2_RARE(double, 8, (getmantRef<I, S>(a.lo, a.hi, rareOut_)));
+  __m256i lo = mant64<I>(b.lo), hi = mant64<I>(b.hi);
+  if constexpr (S == kSignSrc) {
+    const __m256i s = _mm256_set1_epi64x(int64_t(0x8000000000000000ull));
+    lo = _mm256_or_si256(lo, _mm256_and_si256(b.lo, s));
+    hi = _mm256_or_si256(hi, _mm256_and_si256(b.hi, s));
+  }
+  return from_bits(i64x8{lo, hi});
+}
+
+// scale: a * 2^floor(e), one rounding in the caller's mode. A NaN in either operand always gives a
+// NaN (a's, else e's, quieted); 0 * 2^+Inf and Inf * 2^-Inf give the default NaN. The short form
+// covers every a with e normal (or zero) and |e| below the normal exponent range, where 2^floor(e)
+// is a normal number and the scaling is one multiplication.
+VEKVM_AVX2_INLINE f32x16 scale(f32x16 a, f32x16 e) {
+  using namespace avx2_detail;
+  const i32x16 be = bits(e);
+  const __m256i abs = _mm256_set1_epi32(0x7fffffff);
+  const __m256i ml = _mm256_and_si256(be.lo, abs), mh = _mm256_and_si256(be.hi, abs);
+  // Accepted: |e| < 126 and not subnormal: (|e| - 2^-126) unsigned below 126 - 2^-126.
+  const __m256i lo = _mm256_set1_epi32(0x00800000), lim = _mm256_set1_epi32(0x42fc0000 - 0x00800000);
+  const __m256i zl = _mm256_cmpeq_epi32(ml, _mm256_setzero_si256()), zh = _mm256_cmpeq_epi32(mh, _mm256_setzero_si256());
+  const __m256i okl = _mm256_or_si256(zl, _mm256_cmpgt_epi32(lim, _mm256_sub_epi32(ml, lo)));
+  const __m256i okh = _mm256_or_si256(zh, _mm256_cmpgt_epi32(lim, _mm256_sub_epi32(mh, lo)));
+  // (|e| - 2^-126 is negative for subnormals, which the signed compare would accept.)
+  const __m256i subl = _mm256_andnot_si256(zl, _mm256_cmpgt_epi32(lo, ml));
+  const __m256i subh = _mm256_andnot_si256(zh, _mm256_cmpgt_epi32(lo, mh));
+  if (movemask32(_mm256_or_si256(_mm256_andnot_si256(okl, _mm256_set1_epi32(-1)), subl)) != 0 ||
+      movemask32(_mm256_or_si256(_mm256_andnot_si256(okh, _mm256_set1_epi32(-1)), subh)) != 0) [[unlikely]]
+    VEKVM_AVX2_RARE(float, 16, scaleRef(a.lo, a.hi, e.lo, e.hi, rareOut_));
+  // 2^floor(e): floor(e) + 2^23 + 2^22 + 127 (exact) holds floor(e) + 127 in its low bits.
+  const __m256 magic = _mm256_castsi256_ps(_mm256_set1_epi32(0x4b40007f));  // 12583039
+  const __m256 nl = _mm256_add_ps(_mm256_round_ps(e.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
+  const __m256 nh = _mm256_add_ps(_mm256_round_ps(e.hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
+  const __m256 pl = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(nl), 23));
+  const __m256 ph = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(nh), 23));
+  return {mul(a.lo, pl), mul(a.hi, ph)};
+}
+VEKVM_AVX2_INLINE f64x8 scale(f64x8 a, f64x8 e) {
+  using namespace avx2_detail;
+  const i64x8 be = bits(e);
+  const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff);
+  const __m256i ml = _mm256_and_si256(be.lo, abs), mh = _mm256_and_si256(be.hi, abs);
+  const __m256i lo = _mm256_set1_epi64x(0x0010000000000000);
+  const __m256i lim = _mm256_set1_epi64x(0x408ff00000000000 - 0x0010000000000000);  // 1022
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i zl = _mm256_cmpeq_epi64(ml, zero), zh = _mm256_cmpeq_epi64(mh, zero);
+  const __m256i tl = _mm256_sub_epi64(ml, lo), th = _mm256_sub_epi64(mh, lo);
+  // Rejected: a nonzero lane with |e| - 2^-1022 negative (subnormal) or not below the limit.
+  const __m256i badl = _mm256_andnot_si256(zl, _mm256_or_si256(tl, _mm256_cmpgt_epi64(tl, _mm256_sub_epi64(lim, _mm256_set1_epi64x(1)))));
+  const __m256i badh = _mm256_andnot_si256(zh, _mm256_or_si256(th, _mm256_cmpgt_epi64(th, _mm256_sub_epi64(lim, _mm256_set1_epi64x(1)))));
+  if (movemask64(_mm256_or_si256(badl, badh)) != 0) [[unlikely]] VEKVM_AVX2_RARE(double, 8, scaleRef(a.lo, a.hi, e.lo, e.hi, rareOut_));
+  const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x43380000000003ff));  // 2^52 + 2^51 + 1023
+  const __m256d nl = _mm256_add_pd(_mm256_round_pd(e.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
+  const __m256d nh = _mm256_add_pd(_mm256_round_pd(e.hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), magic);
+  const __m256d pl = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(nl), 52));
+  const __m256d ph = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(nh), 52));
+  return {mul(a.lo, pl), mul(a.hi, ph)};
+}
+
+// roundscale<Imm>: round to 2^-M multiples (M = Imm >> 4); Imm & 3 the direction, bit 2 the
+// caller's mode instead, bit 3 suppresses inexact.
+inline constexpr int kRsNearest = 0x00, kRsDown = 0x01, kRsUp = 0x02, kRsZero = 0x03,
+                     kRsCurrent = 0x04, kRsNoInexact = 0x08;
+namespace avx2_detail {
+// Rounds x 2^M (exact) and scales back (exact); lanes at or above 2^(mant - M) are multiples
+// already and stay as they are, Inf too, a NaN quieted by the rounding.
+template <int Imm, class V, class I> VEKVM_AVX2_INLINE V roundscaleHalves(V a, I b) {
+  constexpr int M = (Imm >> 4) & 15;
+  if constexpr (sizeof(a.lo[0]) == 4) {
+    if constexpr (M == 0) {
+      return {_mm256_round_ps(a.lo, Imm & 15), _mm256_round_ps(a.hi, Imm & 15)};
+    } else {
+      const __m256i abs = _mm256_set1_epi32(0x7fffffff), big = _mm256_set1_epi32((127 + 23 - M) << 23);
+      const __m256i up = _mm256_set1_epi32(M << 23);
+      const __m256 down = _mm256_castsi256_ps(_mm256_set1_epi32((127 - M) << 23));
+      auto half = [&](__m256 x, __m256i u) {
+        const __m256i keep = _mm256_cmpgt_epi32(big, _mm256_and_si256(u, abs));   // scaled
+        const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
+        const __m256 y = _mm256_blendv_ps(x, _mm256_castsi256_ps(_mm256_add_epi32(u, up)), _mm256_castsi256_ps(nz));
+        const __m256 q = _mm256_round_ps(y, Imm & 15);
+        const __m256i special = _mm256_cmpgt_epi32(_mm256_and_si256(u, abs), _mm256_set1_epi32(0x7f7fffff));
+        const __m256 kept = _mm256_blendv_ps(x, q, _mm256_castsi256_ps(special));  // Inf, NaN quieted
+        return _mm256_blendv_ps(kept, _mm256_mul_ps(q, down), _mm256_castsi256_ps(nz));  // exact
+      };
+      return {half(a.lo, b.lo), half(a.hi, b.hi)};
+    }
+  } else {
+    if constexpr (M == 0) {
+      return {_mm256_round_pd(a.lo, Imm & 15), _mm256_round_pd(a.hi, Imm & 15)};
+    } else {
+      const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff);
+      const __m256i big = _mm256_set1_epi64x(int64_t(1023 + 52 - M) << 52);
+      const __m256i up = _mm256_set1_epi64x(int64_t(M) << 52);
+      const __m256d down = _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(1023 - M) << 52));
+      auto half = [&](__m256d x, __m256i u) {
+        const __m256i keep = _mm256_cmpgt_epi64(big, _mm256_and_si256(u, abs));
+        const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
+        const __m256d y = _mm256_blendv_pd(x, _mm256_castsi256_pd(_mm256_add_epi64(u, up)), _mm256_castsi256_pd(nz));
+        const __m256d q = _mm256_round_pd(y, Imm & 15);
+        const __m256i special = _mm256_cmpgt_epi64(_mm256_and_si256(u, abs), _mm256_set1_epi64x(0x7fefffffffffffff));
+        const __m256d kept = _mm256_blendv_pd(x, q, _mm256_castsi256_pd(special));
+        return _mm256_blendv_pd(kept, _mm256_mul_pd(q, down), _mm256_castsi256_pd(nz));
+      };
+      return {half(a.lo, b.lo), half(a.hi, b.hi)};
+    }
+  }
+}
+// Whether any lane is subnormal (nonzero with a zero exponent field).
+VEKVM_AVX2_INLINE bool anySubnormal(i32x16 b) {
+  const __m256i abs = _mm256_set1_epi32(0x7fffffff), one = _mm256_set1_epi32(1),
+                lim = _mm256_set1_epi32(0x007fffff);
+  // |x| - 1 unsigned below 2^23 - 1 <=> |x| in [1, 2^23)
+  const __m256i l = _mm256_sub_epi32(_mm256_and_si256(b.lo, abs), one);
+  const __m256i h = _mm256_sub_epi32(_mm256_and_si256(b.hi, abs), one);
+  return movemask32(_mm256_or_si256(_mm256_cmpgt_epi32(lim, l), _mm256_cmpgt_epi32(lim, h))) != 0;
+}
+VEKVM_AVX2_INLINE bool anySubnormal(i64x8 b) {
+  const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff), one = _mm256_set1_epi64x(1),
+                lim = _mm256_set1_epi64x(0x000fffffffffffff);
+  const __m256i l = _mm256_sub_epi64(_mm256_and_si256(b.lo, abs), one);
+  const __m256i h = _mm256_sub_epi64(_mm256_and_si256(b.hi, abs), one);
+  return movemask64(_mm256_or_si256(_mm256_cmpgt_epi64(lim, l), _mm256_cmpgt_epi64(lim, h))) != 0;
+}
+}  // namespace avx2_detail
+template <int Imm> VEKVM_AVX2_INLINE f32x16 roundscale(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  if constexpr (((Imm >> 4) & 15) != 0) {
+    if (anySubnormal(b)) [[unlikely]] VEKVM_AVX2_RARE(float, 16, roundscaleRef<Imm>(a.lo, a.hi, rareOut_));
+  }
+  return roundscaleHalves<Imm>(a, b);
+}
+template <int Imm> VEKVM_AVX2_INLINE f64x8 roundscale(f64x8 a) {
+  using namespace avx2_detail;
+  const i64x8 b = bits(a);
+  if constexpr (((Imm >> 4) & 15) != 0) {
+    if (anySubnormal(b)) [[unlikely]] VEKVM_AVX2_RARE(double, 8, roundscaleRef<Imm>(a.lo, a.hi, rareOut_));
+  }
+  return roundscaleHalves<Imm>(a, b);
+}
+
+// ---- conversions -----------------------------------------------------------------------------------
+VEKVM_AVX2_INLINE f64x8 cvt_f64(f32x8 a) {
+  return {_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
+}
+VEKVM_AVX2_INLINE f64x8 cvt_lo_f64(f32x16 a) { return cvt_f64(f32x8{a.lo}); }
+VEKVM_AVX2_INLINE f64x8 cvt_hi_f64(f32x16 a) { return cvt_f64(f32x8{a.hi}); }
+VEKVM_AVX2_INLINE f32x8 cvt_f32(f64x8 a) {
+  return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(a.lo)), _mm256_cvtpd_ps(a.hi), 1)};
+}
+template <int R> VEKVM_AVX2_INLINE f32x8 cvt_f32_r(f64x8 a) {
+  return avx2_detail::rounded<R>([](f64x8 x) { return cvt_f32(x); }, a);
+}
+VEKVM_AVX2_INLINE f32x16 combine(f32x8 lo, f32x8 hi) { return {lo.v, hi.v}; }
+VEKVM_AVX2_INLINE f32x8 lo_half(f32x16 a) { return {a.lo}; }
+VEKVM_AVX2_INLINE f32x8 hi_half(f32x16 a) { return {a.hi}; }
+VEKVM_AVX2_INLINE f64x4 lo_half(f64x8 a) { return {a.lo}; }
+VEKVM_AVX2_INLINE f64x4 hi_half(f64x8 a) { return {a.hi}; }
+VEKVM_AVX2_INLINE f64x8 combine(f64x4 lo, f64x4 hi) { return {lo.v, hi.v}; }
+// float <-> int32 (cvt: caller's rounding; cvtt: truncation)
+VEKVM_AVX2_INLINE i32x16 cvt_i32(f32x16 a) { return {_mm256_cvtps_epi32(a.lo), _mm256_cvtps_epi32(a.hi)}; }
+VEKVM_AVX2_INLINE i32x16 cvtt_i32(f32x16 a) { return {_mm256_cvttps_epi32(a.lo), _mm256_cvttps_epi32(a.hi)}; }
+VEKVM_AVX2_INLINE f32x16 cvt_f32(i32x16 a) { return {_mm256_cvtepi32_ps(a.lo), _mm256_cvtepi32_ps(a.hi)}; }
+VEKVM_AVX2_INLINE i32x8 cvt_i32(f64x8 a) {
+  return {_mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvtpd_epi32(a.lo)), _mm256_cvtpd_epi32(a.hi), 1)};
+}
+VEKVM_AVX2_INLINE i32x8 cvtt_i32(f64x8 a) {
+  return {_mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(a.lo)), _mm256_cvttpd_epi32(a.hi), 1)};
+}
+VEKVM_AVX2_INLINE f64x8 cvt_f64(i32x8 a) {
+  return {_mm256_cvtepi32_pd(_mm256_castsi256_si128(a.v)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(a.v, 1))};
+}
+namespace avx2_detail {
+// double -> int64 with rounding control Imm (4: the caller's mode, 3: truncation): below 2^51 the
+// rounded value plus 2^52 + 2^51 (exact) holds the integer in its low bits; the rounding raises
+// inexact as the conversion does. Larger magnitudes, infinities and NaN: the reference form.
+[[gnu::noinline, gnu::cold]] inline void cvtI64Ref(__m256d lo, __m256d hi, bool trunc, int64_t* out) {
+  const auto x = same<vekvm_avx2_ref::f64x8>(f64x8{lo, hi});
+  if (trunc) putRef<i64x8>(vekvm_avx2_ref::cvtt_i64(x), out);
+  else putRef<i64x8>(vekvm_avx2_ref::cvt_i64(x), out);
+}
+template <int Imm> VEKVM_AVX2_INLINE i64x8 cvtI64(f64x8 a) {
+  const i64x8 b = bits(a);
+  const __m256i abs = _mm256_set1_epi64x(0x7fffffffffffffff), lim = _mm256_set1_epi64x(0x4320000000000000);  // 2^51
+  const __m256i big = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_and_si256(b.lo, abs), lim),
+                                      _mm256_cmpgt_epi64(_mm256_and_si256(b.hi, abs), lim));
+  if (movemask64(big) != 0) [[unlikely]] {
+    alignas(32) int64_t out[8];
+    cvtI64Ref(a.lo, a.hi, Imm == 3, out);
+    return load_i64(out);
+  }
+  const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4338000000000000));
+  const __m256d rl = _mm256_add_pd(_mm256_round_pd(a.lo, Imm), magic);
+  const __m256d rh = _mm256_add_pd(_mm256_round_pd(a.hi, Imm), magic);
+  return {_mm256_sub_epi64(_mm256_castpd_si256(rl), _mm256_castpd_si256(magic)),
+          _mm256_sub_epi64(_mm256_castpd_si256(rh), _mm256_castpd_si256(magic))};
+}
+// int64 -> double: the upper half as (hi + 2^31) 2^32 + 2^84, less 2^84 + 2^63 + 2^52 (exact),
+// plus the lower half as 2^52 + lo: one rounding, in the caller's mode. A zero sum is +0.
+VEKVM_AVX2_INLINE __m256d i64ToF64(__m256i n) {
+  const __m256i hiBits = _mm256_xor_si256(_mm256_srli_epi64(n, 32), _mm256_set1_epi64x(0x4530000080000000));
+  const __m256i loBits = _mm256_blend_epi32(n, _mm256_set1_epi64x(0x4330000000000000), 0xaa);
+  const __m256d off = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4530000080100000));  // 2^84 + 2^63 + 2^52
+  const __m256d h = _mm256_sub_pd(_mm256_castsi256_pd(hiBits), off);
+  const __m256d r = add(h, _mm256_castsi256_pd(loBits));
+  return _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(n, _mm256_setzero_si256())), r);
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE i64x8 cvt_i64(f64x8 a) { return avx2_detail::cvtI64<_MM_FROUND_CUR_DIRECTION>(a); }
+VEKVM_AVX2_INLINE i64x8 cvtt_i64(f64x8 a) { return avx2_detail::cvtI64<_MM_FROUND_TO_ZERO>(a); }
+VEKVM_AVX2_INLINE f64x8 cvt_f64(i64x8 a) { return {avx2_detail::i64ToF64(a.lo), avx2_detail::i64ToF64(a.hi)}; }
+
+// ---- approximations --------------------------------------------------------------------------------
+// 28-bit reciprocal: the quotient rounded once, to nearest (no flags, the caller's rounding mode
+// does not apply): rcp28(1) = 1, +-0 -> +-Inf, +-Inf -> +-0, NaN quiet.
+VEKVM_AVX2_INLINE f32x16 rcp28(f32x16 a) { return div_r<kNearest>(splat(1.0f), a); }
+VEKVM_AVX2_INLINE f64x8 rcp28(f64x8 a) { return div_r<kNearest>(splat(1.0), a); }
+// 28-bit reciprocal square root: +-0 -> +-Inf, +Inf -> +0, negative (and -Inf) -> the default
+// NaN, NaN quiet. Single precision in double, rounded once; double with one rounded square root
+// and one rounded quotient, about 2^-52 relative.
+VEKVM_AVX2_INLINE f64x8 rsqrt28(f64x8 a) {
+  return avx2_detail::rounded<kNearest>([](f64x8 x) { return splat(1.0) / sqrt(x); }, a);
+}
+VEKVM_AVX2_INLINE f32x16 rsqrt28(f32x16 a) {
+  return avx2_detail::rounded<kNearest>(
+      [](f32x16 x) {
+        const __m256d one = _mm256_set1_pd(1.0);
+        auto q = [&](__m128 v) { return _mm256_cvtpd_ps(_mm256_div_pd(one, _mm256_sqrt_pd(_mm256_cvtps_pd(v)))); };
+        return f32x16{_mm256_insertf128_ps(_mm256_castps128_ps256(q(_mm256_castps256_ps128(x.lo))), q(_mm256_extractf128_ps(x.lo, 1)), 1),
+                      _mm256_insertf128_ps(_mm256_castps128_ps256(q(_mm256_castps256_ps128(x.hi))), q(_mm256_extractf128_ps(x.hi, 1)), 1)};
+      },
+      a);
+}
+// 14-bit reciprocal and reciprocal square root: here the 28-bit forms (relative error far
+// below 2^-14; the last bits differ from the processor's tables).
+VEKVM_AVX2_INLINE f32x16 rcp14(f32x16 a) { return rcp28(a); }
+VEKVM_AVX2_INLINE f64x8 rcp14(f64x8 a) { return rcp28(a); }
+VEKVM_AVX2_INLINE f32x16 rsqrt14(f32x16 a) { return rsqrt28(a); }
+VEKVM_AVX2_INLINE f64x8 rsqrt14(f64x8 a) { return rsqrt28(a); }
+
+// Base-2 exponential of single-precision x: relative error below 2^-23; subnormal arguments
+// count as zero; results below the smallest normal float are +0; +Inf -> +Inf, -Inf -> +0,
+// NaN quiet. No flags are raised.
+namespace avx2_detail {
+// Four lanes in double, inside a window of round-to-nearest: 2^n 2^r with n the nearest integer
+// and r in [-1/2, 1/2], the Taylor series of e^(r ln 2) to degree 10 (truncation error below
+// 2^-37 relative), the exact scaling by 2^n and one rounding to float.
+VEKVM_AVX2_INLINE __m128 exp2Quarter(__m128 v) {
+  const __m256d x = _mm256_min_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(129.0));
+  const __m256d shift = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4338000000000000));  // 2^52 + 2^51
+  const __m256d t = add(x, shift);
+  const __m256d n = _mm256_sub_pd(t, shift);
+  const __m256d r = _mm256_sub_pd(x, n);  // exact
+  auto c = [](uint64_t b) { return _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(b))); };
+  __m256d p = c(0x3e3e4cf5158b8ecaull);     // ln2^10/10!
+  p = fmadd(p, r, c(0x3e7b5253d395e7c4ull));  // ln2^9/9!
+  p = fmadd(p, r, c(0x3eb62c0223a5c824ull));  // ln2^8/8!
+  p = fmadd(p, r, c(0x3eeffcbfc588b0c7ull));  // ln2^7/7!
+  p = fmadd(p, r, c(0x3f2430912f86c787ull));  // ln2^6/6!
+  p = fmadd(p, r, c(0x3f55d87fe78a6731ull));  // ln2^5/5!
+  p = fmadd(p, r, c(0x3f83b2ab6fba4e77ull));  // ln2^4/4!
+  p = fmadd(p, r, c(0x3fac6b08d704a0c0ull));  // ln2^3/3!
+  p = fmadd(p, r, c(0x3fcebfbdff82c58full));  // ln2^2/2!
+  p = fmadd(p, r, c(0x3fe62e42fefa39efull));  // ln2
+  p = fmadd(p, r, c(0x3ff0000000000000ull));
+  // 2^n from the low bits of t (n + 1023 in [897, 1152]).
+  const __m256d p2 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x(1023)), 52));
+  return _mm256_cvtpd_ps(mul(p, p2));
+}
+VEKVM_AVX2_INLINE __m256 exp2Half(__m256 a) {
+  // Classified on the bit patterns: subnormal arguments (and NaN, replaced below) compute on
+  // zero; arguments below -126 give +0.
+  const __m256i u = _mm256_castps_si256(a);
+  const __m256i mag = _mm256_and_si256(u, _mm256_set1_epi32(0x7fffffff));
+  const __m256i tiny = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x00800000), mag);
+  const __m256i nan = _mm256_cmpgt_epi32(mag, _mm256_set1_epi32(0x7f800000));
+  // x < -126: negative with a magnitude above 126 (-Inf included).
+  const __m256i low = _mm256_and_si256(_mm256_cmpgt_epi32(mag, _mm256_set1_epi32(0x42fc0000)), _mm256_srai_epi32(u, 31));
+  const __m256 x = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_or_si256(tiny, nan)), a);
+  const __m256 y = _mm256_insertf128_ps(_mm256_castps128_ps256(exp2Quarter(_mm256_castps256_ps128(x))),
+                                        exp2Quarter(_mm256_extractf128_ps(x, 1)), 1);
+  const __m256 z = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_andnot_si256(tiny, low)), y);
+  return _mm256_blendv_ps(z, _mm256_or_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x00400000))),
+                          _mm256_castsi256_ps(nan));
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f32x16 exp2_23(f32x16 a) {
+  return avx2_detail::rounded<kNearest>([](f32x16 x) { return f32x16{avx2_detail::exp2Half(x.lo), avx2_detail::exp2Half(x.hi)}; }, a);
+}
+
+// ---- integer lane operations -----------------------------------------------------------------------
+#define VEKVM_AVX2_IBASE(T, W)                                                                      \
+  VEKVM_AVX2_INLINE T operator+(T a, T b) { return {_mm256_add_epi##W(a.lo, b.lo), _mm256_add_epi##W(a.hi, b.hi)}; } \
+  VEKVM_AVX2_INLINE T operator-(T a, T b) { return {_mm256_sub_epi##W(a.lo, b.lo), _mm256_sub_epi##W(a.hi, b.hi)}; } \
+  VEKVM_AVX2_INLINE T operator&(T a, T b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }  \
+  VEKVM_AVX2_INLINE T operator|(T a, T b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }    \
+  VEKVM_AVX2_INLINE T operator^(T a, T b) { return {_mm256_xor_si256(a.lo, b.lo), _mm256_xor_si256(a.hi, b.hi)}; }  \
+  VEKVM_AVX2_INLINE T andnot(T a, T b) { return {_mm256_andnot_si256(a.lo, b.lo), _mm256_andnot_si256(a.hi, b.hi)}; } \
+  template <int N> VEKVM_AVX2_INLINE T sll(T a) { return {_mm256_slli_epi##W(a.lo, N), _mm256_slli_epi##W(a.hi, N)}; } \
+  template <int N> VEKVM_AVX2_INLINE T srl(T a) { return {_mm256_srli_epi##W(a.lo, N), _mm256_srli_epi##W(a.hi, N)}; } \
+  VEKVM_AVX2_INLINE T sllv(T a, T n) { return {_mm256_sllv_epi##W(a.lo, n.lo), _mm256_sllv_epi##W(a.hi, n.hi)}; }   \
+  VEKVM_AVX2_INLINE T srlv(T a, T n) { return {_mm256_srlv_epi##W(a.lo, n.lo), _mm256_srlv_epi##W(a.hi, n.hi)}; }
+VEKVM_AVX2_IBASE(i32x16, 32)
+VEKVM_AVX2_IBASE(i64x8, 64)
+#undef VEKVM_AVX2_IBASE
+
+template <int N> VEKVM_AVX2_INLINE i32x16 sra(i32x16 a) { return {_mm256_srai_epi32(a.lo, N), _mm256_srai_epi32(a.hi, N)}; }
+VEKVM_AVX2_INLINE i32x16 srav(i32x16 a, i32x16 n) { return {_mm256_srav_epi32(a.lo, n.lo), _mm256_srav_epi32(a.hi, n.hi)}; }
+VEKVM_AVX2_INLINE i32x16 min(i32x16 a, i32x16 b) { return {_mm256_min_epi32(a.lo, b.lo), _mm256_min_epi32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE i32x16 max(i32x16 a, i32x16 b) { return {_mm256_max_epi32(a.lo, b.lo), _mm256_max_epi32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE i32x16 umin(i32x16 a, i32x16 b) { return {_mm256_min_epu32(a.lo, b.lo), _mm256_min_epu32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE i32x16 umax(i32x16 a, i32x16 b) { return {_mm256_max_epu32(a.lo, b.lo), _mm256_max_epu32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE i32x16 mullo(i32x16 a, i32x16 b) { return {_mm256_mullo_epi32(a.lo, b.lo), _mm256_mullo_epi32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE mask16 cmp_eq(i32x16 a, i32x16 b) {
+  using namespace avx2_detail;
+  return mask16(movemask32(_mm256_cmpeq_epi32(a.lo, b.lo)) | (movemask32(_mm256_cmpeq_epi32(a.hi, b.hi)) << 8));
+}
+VEKVM_AVX2_INLINE mask16 cmp_gt(i32x16 a, i32x16 b) {
+  using namespace avx2_detail;
+  return mask16(movemask32(_mm256_cmpgt_epi32(a.lo, b.lo)) | (movemask32(_mm256_cmpgt_epi32(a.hi, b.hi)) << 8));
+}
+VEKVM_AVX2_INLINE mask16 cmp_lt(i32x16 a, i32x16 b) { return cmp_gt(b, a); }
+VEKVM_AVX2_INLINE mask16 cmp_ugt(i32x16 a, i32x16 b) {
+  using namespace avx2_detail;
+  return mask16(movemask32(ugt32(a.lo, b.lo)) | (movemask32(ugt32(a.hi, b.hi)) << 8));
+}
+VEKVM_AVX2_INLINE mask16 cmp_ult(i32x16 a, i32x16 b) { return cmp_ugt(b, a); }
+VEKVM_AVX2_INLINE mask16 cmp_uge(i32x16 a, i32x16 b) { return mask16(~cmp_ult(a, b)); }
+
+// 64-bit lanes: arithmetic shifts, minima, maxima and products from 32-bit pieces.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256i sra64(__m256i a, __m256i n) {  // n in [0, 63]
+  const __m256i s = _mm256_cmpgt_epi64(_mm256_setzero_si256(), a);
+  return _mm256_or_si256(_mm256_srlv_epi64(a, n), _mm256_sllv_epi64(s, _mm256_sub_epi64(_mm256_set1_epi64x(64), n)));
+}
+VEKVM_AVX2_INLINE __m256i clampShift64(__m256i n) {  // counts of 64 or more (as unsigned) act as 63
+  const __m256i big = _mm256_cmpeq_epi64(_mm256_and_si256(n, _mm256_set1_epi64x(~int64_t(63))), _mm256_setzero_si256());
+  return _mm256_blendv_epi8(_mm256_set1_epi64x(63), n, big);
+}
+VEKVM_AVX2_INLINE __m256i mullo64(__m256i a, __m256i b) {
+  const __m256i lo = _mm256_mul_epu32(a, b);
+  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), b),
+                                         _mm256_mul_epu32(a, _mm256_srli_epi64(b, 32)));
+  return _mm256_add_epi64(lo, _mm256_slli_epi64(cross, 32));
+}
+}  // namespace avx2_detail
+template <int N> VEKVM_AVX2_INLINE i64x8 sra(i64x8 a) {
+  using namespace avx2_detail;
+  const __m256i n = _mm256_set1_epi64x(unsigned(N) >= 64 ? 63 : N);
+  return {sra64(a.lo, n), sra64(a.hi, n)};
+}
+VEKVM_AVX2_INLINE i64x8 srav(i64x8 a, i64x8 n) {
+  using namespace avx2_detail;
+  return {sra64(a.lo, clampShift64(n.lo)), sra64(a.hi, clampShift64(n.hi))};
+}
+VEKVM_AVX2_INLINE i64x8 min(i64x8 a, i64x8 b) {
+  return {_mm256_blendv_epi8(a.lo, b.lo, _mm256_cmpgt_epi64(a.lo, b.lo)), _mm256_blendv_epi8(a.hi, b.hi, _mm256_cmpgt_epi64(a.hi, b.hi))};
+}
+VEKVM_AVX2_INLINE i64x8 max(i64x8 a, i64x8 b) {
+  return {_mm256_blendv_epi8(b.lo, a.lo, _mm256_cmpgt_epi64(a.lo, b.lo)), _mm256_blendv_epi8(b.hi, a.hi, _mm256_cmpgt_epi64(a.hi, b.hi))};
+}
+VEKVM_AVX2_INLINE i64x8 umin(i64x8 a, i64x8 b) {
+  using namespace avx2_detail;
+  return {_mm256_blendv_epi8(a.lo, b.lo, ugt64(a.lo, b.lo)), _mm256_blendv_epi8(a.hi, b.hi, ugt64(a.hi, b.hi))};
+}
+VEKVM_AVX2_INLINE i64x8 umax(i64x8 a, i64x8 b) {
+  using namespace avx2_detail;
+  return {_mm256_blendv_epi8(b.lo, a.lo, ugt64(a.lo, b.lo)), _mm256_blendv_epi8(b.hi, a.hi, ugt64(a.hi, b.hi))};
+}
+VEKVM_AVX2_INLINE i64x8 mullo(i64x8 a, i64x8 b) { return {avx2_detail::mullo64(a.lo, b.lo), avx2_detail::mullo64(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE mask8 cmp_eq(i64x8 a, i64x8 b) {
+  using namespace avx2_detail;
+  return mask8(movemask64(_mm256_cmpeq_epi64(a.lo, b.lo)) | (movemask64(_mm256_cmpeq_epi64(a.hi, b.hi)) << 4));
+}
+VEKVM_AVX2_INLINE mask8 cmp_gt(i64x8 a, i64x8 b) {
+  using namespace avx2_detail;
+  return mask8(movemask64(_mm256_cmpgt_epi64(a.lo, b.lo)) | (movemask64(_mm256_cmpgt_epi64(a.hi, b.hi)) << 4));
+}
+VEKVM_AVX2_INLINE mask8 cmp_lt(i64x8 a, i64x8 b) { return cmp_gt(b, a); }
+VEKVM_AVX2_INLINE mask8 cmp_ugt(i64x8 a, i64x8 b) {
+  using namespace avx2_detail;
+  return mask8(movemask64(ugt64(a.lo, b.lo)) | (movemask64(ugt64(a.hi, b.hi)) << 4));
+}
+VEKVM_AVX2_INLINE mask8 cmp_ult(i64x8 a, i64x8 b) { return cmp_ugt(b, a); }
+VEKVM_AVX2_INLINE mask8 cmp_uge(i64x8 a, i64x8 b) { return mask8(~cmp_ult(a, b)); }
+
+// ---- permutes and register tables ------------------------------------------------------------------
+namespace avx2_detail {
+// table[idx & 15] for one half of the indices (t0: entries 0-7, t1: 8-15).
+VEKVM_AVX2_INLINE __m256 perm16(__m256 t0, __m256 t1, __m256i idx) {
+  const __m256 s = _mm256_castsi256_ps(_mm256_slli_epi32(idx, 28));  // bit 3 in the sign
+  return _mm256_blendv_ps(_mm256_permutevar8x32_ps(t0, idx), _mm256_permutevar8x32_ps(t1, idx), s);
+}
+// Dword indices of the 64-bit entries idx & 3: (2k, 2k + 1).
+VEKVM_AVX2_INLINE __m256i pairIndex(__m256i idx) {
+  const __m256i k2 = _mm256_slli_epi64(_mm256_and_si256(idx, _mm256_set1_epi64x(3)), 1);
+  return _mm256_or_si256(_mm256_or_si256(k2, _mm256_slli_epi64(k2, 32)), _mm256_set1_epi64x(int64_t(1) << 32));
+}
+VEKVM_AVX2_INLINE __m256d perm8(__m256d t0, __m256d t1, __m256i idx) {
+  const __m256i p = pairIndex(idx);
+  const __m256d s = _mm256_castsi256_pd(_mm256_slli_epi64(idx, 61));  // bit 2 in the sign
+  return _mm256_blendv_pd(_mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(t0), p)),
+                          _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(t1), p)), s);
+}
+}  // namespace avx2_detail
+// table[idx & 15] (16 floats) / table[idx & 7] (8 doubles): a table held in one register.
+VEKVM_AVX2_INLINE f32x16 permute(f32x16 table, i32x16 idx) {
+  using namespace avx2_detail;
+  return {perm16(table.lo, table.hi, idx.lo), perm16(table.lo, table.hi, idx.hi)};
+}
+VEKVM_AVX2_INLINE f64x8 permute(f64x8 table, i64x8 idx) {
+  using namespace avx2_detail;
+  return {perm8(table.lo, table.hi, idx.lo), perm8(table.lo, table.hi, idx.hi)};
+}
+namespace avx2_detail {
+// Whether idx is known, when the program is compiled, to hold the indices of the function
+// Pattern (lane -> index) in every lane; a vector the compiler cannot see gives false. Written
+// without loops, so that the test folds before the compiler decides on it.
+template <class Pattern, class L, std::size_t... I>
+VEKVM_AVX2_INLINE bool knownLanes(L l, L h, std::index_sequence<I...>) {
+  constexpr int n = int(sizeof...(I));
+  const bool eq = ((l[I] == Pattern::at(int(I))) && ...) && ((h[I] == Pattern::at(int(I) + n)) && ...);
+  return __builtin_constant_p(eq) && eq;
+}
+template <class Pattern> VEKVM_AVX2_INLINE bool known(i32x16 idx) {
+  typedef int v8si __attribute__((vector_size(32)));
+  return knownLanes<Pattern>((v8si)idx.lo, (v8si)idx.hi, std::make_index_sequence<8>{});
+}
+template <class Pattern> VEKVM_AVX2_INLINE bool known(i64x8 idx) {
+  typedef long long v4di __attribute__((vector_size(32)));
+  return knownLanes<Pattern>((v4di)idx.lo, (v4di)idx.hi, std::make_index_sequence<4>{});
+}
+// base, base + 2, ...: the even or odd lanes of a pair of vectors.
+template <int Base> struct Stride2 { static constexpr int at(int i) { return Base + 2 * i; } };
+// First, First + N, First + 1, First + 1 + N, ...: lanes of one vector interleaved with another's.
+template <int First, int N> struct Zip { static constexpr int at(int i) { return First + i / 2 + (i & 1 ? N : 0); } };
+// Even or odd lanes of a 16-float vector; lanes of one vector interleaved with another's.
+template <int Imm> VEKVM_AVX2_INLINE __m256 pick32(__m256 a, __m256 b) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, Imm)), 0xd8));
+}
+VEKVM_AVX2_INLINE __m256d pickEven64(__m256d a, __m256d b) { return _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xd8); }
+VEKVM_AVX2_INLINE __m256d pickOdd64(__m256d a, __m256d b) { return _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xd8); }
+}  // namespace avx2_detail
+// (lo, hi)[idx & 31] (32 floats) / (lo, hi)[idx & 15] (16 doubles): a table in two registers.
+// The pair splits and joins of the complex kernels (constant indices) take a few shuffles.
+VEKVM_AVX2_INLINE f32x16 permute2(f32x16 lo, i32x16 idx, f32x16 hi) {
+  using namespace avx2_detail;
+  if (known<Stride2<0>>(idx)) return {pick32<0x88>(lo.lo, lo.hi), pick32<0x88>(hi.lo, hi.hi)};
+  if (known<Stride2<1>>(idx)) return {pick32<0xdd>(lo.lo, lo.hi), pick32<0xdd>(hi.lo, hi.hi)};
+  if (known<Zip<0, 16>>(idx) || known<Zip<8, 16>>(idx)) {
+    const bool upper = known<Zip<8, 16>>(idx);
+    const __m256 r = upper ? lo.hi : lo.lo, i = upper ? hi.hi : hi.lo;
+    const __m256 ul = _mm256_unpacklo_ps(r, i), uh = _mm256_unpackhi_ps(r, i);
+    return {_mm256_permute2f128_ps(ul, uh, 0x20), _mm256_permute2f128_ps(ul, uh, 0x31)};
+  }
+  const __m256 sl = _mm256_castsi256_ps(_mm256_slli_epi32(idx.lo, 27)), sh = _mm256_castsi256_ps(_mm256_slli_epi32(idx.hi, 27));
+  return {_mm256_blendv_ps(perm16(lo.lo, lo.hi, idx.lo), perm16(hi.lo, hi.hi, idx.lo), sl),
+          _mm256_blendv_ps(perm16(lo.lo, lo.hi, idx.hi), perm16(hi.lo, hi.hi, idx.hi), sh)};
+}
+VEKVM_AVX2_INLINE f64x8 permute2(f64x8 lo, i64x8 idx, f64x8 hi) {
+  using namespace avx2_detail;
+  if (known<Stride2<0>>(idx)) return {pickEven64(lo.lo, lo.hi), pickEven64(hi.lo, hi.hi)};
+  if (known<Stride2<1>>(idx)) return {pickOdd64(lo.lo, lo.hi), pickOdd64(hi.lo, hi.hi)};
+  if (known<Zip<0, 8>>(idx) || known<Zip<4, 8>>(idx)) {
+    const bool upper = known<Zip<4, 8>>(idx);
+    const __m256d r = upper ? lo.hi : lo.lo, i = upper ? hi.hi : hi.lo;
+    const __m256d ul = _mm256_unpacklo_pd(r, i), uh = _mm256_unpackhi_pd(r, i);
+    return {_mm256_permute2f128_pd(ul, uh, 0x20), _mm256_permute2f128_pd(ul, uh, 0x31)};
+  }
+  auto half = [&](__m256i ix) {
+    const __m256i p = pairIndex(ix);
+    const __m256d s2 = _mm256_castsi256_pd(_mm256_slli_epi64(ix, 61));  // bit 2
+    const __m256d s3 = _mm256_castsi256_pd(_mm256_slli_epi64(ix, 60));  // bit 3
+    auto pick = [&](__m256d t) { return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(t), p)); };
+    const __m256d a = _mm256_blendv_pd(pick(lo.lo), pick(lo.hi), s2);
+    const __m256d b = _mm256_blendv_pd(pick(hi.lo), pick(hi.hi), s2);
+    return _mm256_blendv_pd(a, b, s3);
+  };
+  return {half(idx.lo), half(idx.hi)};
+}
+VEKVM_AVX2_INLINE i32x16 permute(i32x16 table, i32x16 idx) { return bits(permute(from_bits(table), idx)); }
+// Lane shuffles within 128-bit lanes (complex pairs): imm as for shufps / shufpd.
+template <int Imm> VEKVM_AVX2_INLINE f32x16 shuffle(f32x16 a, f32x16 b) {
+  return {_mm256_shuffle_ps(a.lo, b.lo, Imm), _mm256_shuffle_ps(a.hi, b.hi, Imm)};
+}
+template <int Imm> VEKVM_AVX2_INLINE f64x8 shuffle(f64x8 a, f64x8 b) {
+  return {_mm256_shuffle_pd(a.lo, b.lo, Imm & 15), _mm256_shuffle_pd(a.hi, b.hi, (Imm >> 4) & 15)};
+}
+// Swap the two floats of every pair / the two doubles of every pair.
+VEKVM_AVX2_INLINE f32x16 swap_pairs(f32x16 a) { return {_mm256_permute_ps(a.lo, 0xb1), _mm256_permute_ps(a.hi, 0xb1)}; }
+VEKVM_AVX2_INLINE f64x8 swap_pairs(f64x8 a) { return {_mm256_permute_pd(a.lo, 0x5), _mm256_permute_pd(a.hi, 0x5)}; }
+// Even lanes (real parts) and odd lanes (imaginary parts) duplicated.
+VEKVM_AVX2_INLINE f32x16 dup_even(f32x16 a) { return {_mm256_moveldup_ps(a.lo), _mm256_moveldup_ps(a.hi)}; }
+VEKVM_AVX2_INLINE f32x16 dup_odd(f32x16 a) { return {_mm256_movehdup_ps(a.lo), _mm256_movehdup_ps(a.hi)}; }
+VEKVM_AVX2_INLINE f64x8 dup_even(f64x8 a) { return {_mm256_movedup_pd(a.lo), _mm256_movedup_pd(a.hi)}; }
+VEKVM_AVX2_INLINE f64x8 dup_odd(f64x8 a) { return {_mm256_permute_pd(a.lo, 0xf), _mm256_permute_pd(a.hi, 0xf)}; }
+
+// ---- gathers -------------------------------------------------------------------------------------
+VEKVM_AVX2_INLINE f32x16 gather(const float* base, i32x16 idx) {
+  return {_mm256_i32gather_ps(base, idx.lo, 4), _mm256_i32gather_ps(base, idx.hi, 4)};
+}
+VEKVM_AVX2_INLINE f64x8 gather(const double* base, i32x8 idx) {
+  return {_mm256_i32gather_pd(base, _mm256_castsi256_si128(idx.v), 8),
+          _mm256_i32gather_pd(base, _mm256_extracti128_si256(idx.v, 1), 8)};
+}
+VEKVM_AVX2_INLINE f64x8 gather(const double* base, i64x8 idx) {
+  return {_mm256_i64gather_pd(base, idx.lo, 8), _mm256_i64gather_pd(base, idx.hi, 8)};
+}
+VEKVM_AVX2_INLINE i32x16 gather(const int32_t* base, i32x16 idx) {
+  return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), idx.lo, 4),
+          _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), idx.hi, 4)};
+}
+VEKVM_AVX2_INLINE i64x8 gather(const int64_t* base, i64x8 idx) {
+  return {_mm256_i64gather_epi64(reinterpret_cast<const long long*>(base), idx.lo, 8),
+          _mm256_i64gather_epi64(reinterpret_cast<const long long*>(base), idx.hi, 8)};
+}
+
+// ---- masks ---------------------------------------------------------------------------------------
+VEKVM_AVX2_INLINE int popcount(uint32_t m) { return __builtin_popcount(m); }
+// The bits of x selected by mask, packed towards bit 0 (BMI2 pext).
+VEKVM_AVX2_INLINE uint32_t extract_bits(uint32_t x, uint32_t mask) { return _pext_u32(x, mask); }
+VEKVM_AVX2_INLINE int lowest_lane(uint64_t m) { return __builtin_ctzll(m); }
+
+// ---- barriers on vectors ---------------------------------------------------------------------------
+VEKVM_AVX2_INLINE f32x16 opaque(f32x16 a) { asm volatile("" : "+x"(a.lo), "+x"(a.hi)); return a; }
+VEKVM_AVX2_INLINE f64x8 opaque(f64x8 a) { asm volatile("" : "+x"(a.lo), "+x"(a.hi)); return a; }
+VEKVM_AVX2_INLINE i32x16 opaque(i32x16 a) { asm volatile("" : "+x"(a.lo), "+x"(a.hi)); return a; }
+VEKVM_AVX2_INLINE i64x8 opaque(i64x8 a) { asm volatile("" : "+x"(a.lo), "+x"(a.hi)); return a; }
+VEKVM_AVX2_INLINE void force_eval(f32x16 a) { asm volatile("" : : "x"(a.lo), "x"(a.hi)); }
+VEKVM_AVX2_INLINE void force_eval(f64x8 a) { asm volatile("" : : "x"(a.lo), "x"(a.hi)); }
+
+// ---- lane access for scalar finishing (through memory, exact) ----------------------------------------
+VEKVM_AVX2_INLINE float lane(f32x16 a, int i) { alignas(32) float t[16]; store(t, a); return t[i]; }
+VEKVM_AVX2_INLINE double lane(f64x8 a, int i) { alignas(32) double t[8]; store(t, a); return t[i]; }
+
+// Vector traits used by the kernel frame.
+template <class T> struct VecOf;
+template <> struct VecOf<float> { using type = f32x16; using mask = mask16; static constexpr int lanes = 16; };
+template <> struct VecOf<double> { using type = f64x8; using mask = mask8; static constexpr int lanes = 8; };
+
+// ---- Exp and Ln (scalar routines): one scalar addition in a fixed rounding, no flags ----------
+template <int R> VEKVM_AVX2_INLINE float add_r(float a, float b) {
+  return avx2_detail::rounded<R>([](float x, float y) { return avx2_detail::add(x, y); }, a, b);
+}
+template <int R> VEKVM_AVX2_INLINE double add_r(double a, double b) {
+  return avx2_detail::rounded<R>([](double x, double y) { return avx2_detail::add(x, y); }, a, b);
+}
+
+// ---- Scalar sine and cosine: one scalar fused multiply-add in a fixed rounding, no flags ------
+template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
+  return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
+}
+
+}  // namespace vekvm
