@@ -236,36 +236,5 @@ struct Table16Regs {
         lowHi(load(reinterpret_cast<const double*>(sinCosTable16_64f.low + 8))) {}
 };
 
-// One reduction by pi/16 and one table read for the A53 sine and cosine: the row's sine and
-// cosine with their low parts, the remainder, and the tails in r^2 of the sine (ps, (sin r -
-// r)/r^3) and of the cosine (pc, (cos r - 1)/r^2).
-struct Pi16Step {
-  ReducedPi16 rp;
-  f64x8 sj, cj, sjlo, cjlo, r, r2, ps, pc;
-};
-inline Pi16Step pi16Step(f64x8 x) {
-  Pi16Step s;
-  const Table16Regs tab;
-  s.rp = trigReducePi16_64f(x);
-  const i64x8 j = bits(s.rp.t);  // the permutes read the low four bits
-  s.sj = permute2(tab.sinLo, j, tab.sinHi);
-  s.cj = permute2(tab.cosLo, j, tab.cosHi);
-  const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
-  s.cjlo = low;
-  s.sjlo = from_bits(sll<32>(bits(low)));
-  const f64x8 r = s.rp.r, r2 = s.rp.r2;
-  s.r = r;
-  s.r2 = r2;
-  // 2.755128336430562e-06, -0.00019841269332253932
-  f64x8 ps = fma(f64(0x3ec71c97d22a73ddull), r2, f64(0xbf2a01a00ed01edeull));  // r^9, r^7
-  ps = fma(ps, r2, f64(0x3f8111111110e99dull));  // 0.008333333333315813
-  s.ps = fma(ps, r2, f64(0xbfc5555555555555ull));  // -0.16666666666666666
-  // 2.4794947980863574e-05, -0.0013888888328985587
-  f64x8 pc = fma(f64(0x3ef9ffd7d9d749bcull), r2, f64(0xbf56c16c075d73f8ull));  // r^8, r^6
-  pc = fma(pc, r2, f64(0x3fa555555554e8d6ull));  // 0.04166666666647394
-  s.pc = fma(pc, r2, f64(0xbfdffffffffffffcull));  // -0.4999999999999998
-  return s;
-}
-
 }  // namespace trig64
 }  // namespace vekvm

@@ -53,10 +53,23 @@ struct SinA53 {
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 x, mask8& special) {
     const mask8 flagged = cmp_nle(abs(x), f64(kTwo24));
-    const Pi16Step st = pi16Step(x);
-    const ReducedPi16& rp = st.rp;
-    const f64x8 sj = st.sj, cj = st.cj, sjlo = st.sjlo, cjlo = st.cjlo;
-    const f64x8 r = st.r, r2 = st.r2, ps = st.ps, pc = st.pc;
+    const Table16Regs tab;
+    const ReducedPi16 rp = trigReducePi16_64f(x);
+    const i64x8 j = bits(rp.t);  // the permutes read the low four bits
+    const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
+    const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
+    const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+    const f64x8 cjlo = low;
+    const f64x8 sjlo = from_bits(sll<32>(bits(low)));
+    const f64x8 r = rp.r, r2 = rp.r2;
+    // 2.755128336430562e-06, -0.00019841269332253932
+    f64x8 ps = fma(f64(0x3ec71c97d22a73ddull), r2, f64(0xbf2a01a00ed01edeull));  // r^9, r^7
+    ps = fma(ps, r2, f64(0x3f8111111110e99dull));  // 0.008333333333315813
+    ps = fma(ps, r2, f64(0xbfc5555555555555ull));  // -0.16666666666666666
+    // 2.4794947980863574e-05, -0.0013888888328985587
+    f64x8 pc = fma(f64(0x3ef9ffd7d9d749bcull), r2, f64(0xbf56c16c075d73f8ull));  // r^8, r^6
+    pc = fma(pc, r2, f64(0x3fa555555554e8d6ull));  // 0.04166666666647394
+    pc = fma(pc, r2, f64(0xbfdffffffffffffcull));  // -0.4999999999999998
     const f64x8 H = fma(cj, r, sj);
     const f64x8 e = fma(r, cj, -(H - sj));
     const f64x8 D = fma(-sj, r, cj);
