@@ -1,5 +1,15 @@
-// Abs of complex elements: the special-element test shared by the complex Abs kernels with a
-// special path (and by the Hypot kernels, which compute the same schemes on two arrays).
+// Abs of complex elements: the magnitude schemes and the special-element test, shared by the
+// complex Abs kernels and the Hypot kernels (which compute the same schemes on two arrays, with
+// (re, im) = (src2, src1)).
+//
+// Magnitude of (re, im) per scheme:
+//   kPlain        s = fma(re, re, im*im), y ~ 1/sqrt(s) (28-bit), result s*y;
+//   kNewton       the same r = s*y corrected by one Newton step: r + (s - r^2) * y/2;
+//   kCompensated  s with its error s_lo from exact products and a two-sum, then the Newton step
+//                 on s + s_lo;
+//   kZeroGuarded  s*y with y = 0 where s = 0 (two zeros give +0 rather than 0 * Inf).
+//
+// Special-element test:
 //
 // t = max(getexp(im), getexp(re)); the vector maximum returns its second operand when either
 // is a NaN, so a NaN imaginary part yields getexp(re). The element is special when |t|, as an
@@ -11,6 +21,44 @@
 #include "platform/simd.h"
 
 namespace vekvm {
+
+enum class MagnitudeScheme { kPlain, kNewton, kCompensated, kZeroGuarded };
+
+template <class V> struct MagnitudeLane;
+template <> struct MagnitudeLane<f32x16> { using type = float; };
+template <> struct MagnitudeLane<f64x8> { using type = double; };
+
+template <MagnitudeScheme S, class V>
+inline V magnitude(V re, V im) {
+  using T = typename MagnitudeLane<V>::type;
+  const V half = splat(T(0.5));
+  if constexpr (S == MagnitudeScheme::kCompensated) {
+    const V P = re * re;
+    const V Q = im * im;
+    const V Pe = fms(re, re, P);
+    const V Qe = fms(im, im, Q);
+    const V s = Q + P;
+    const V e = min(Q, P) - (s - max(Q, P));
+    const V sLo = e + (Qe + Pe);
+    const V y = rsqrt28(s);
+    const V r = s * y;
+    const V d = fnma(r, r, s) + sLo;
+    return fma(d, half * y, r);
+  } else {
+    const V s = fma(re, re, im * im);
+    V y = rsqrt28(s);
+    if constexpr (S == MagnitudeScheme::kZeroGuarded) {
+      const V zero = splat(T(0));
+      y = select(cmp_eq(s, zero), zero, y);
+    }
+    const V r = s * y;
+    if constexpr (S == MagnitudeScheme::kNewton) {
+      const V d = fnma(r, r, s);
+      return fma(d, half * y, r);
+    }
+    return r;
+  }
+}
 
 inline mask16 absSpecialLanes(f32x16 re, f32x16 im) {
   const f32x16 t = max(getexp(im), getexp(re));

@@ -10,8 +10,8 @@
 // The complex sums are formed lane by lane on the interleaved (re, im) layout: real parts meet
 // real parts and imaginary parts imaginary ones, exactly the sums of the separated parts.
 #include <cstdint>
-#include <cstring>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 
 namespace vekvm {
@@ -43,17 +43,6 @@ template <> struct Parts<vek64fc> {
   using V = f64x8;
   static constexpr int kStep = 4;
 };
-
-inline bool isInf(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return (u & 0x7fffffffu) == 0x7f800000u;
-}
-inline bool isInf(double x) {
-  uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return (u & 0x7fffffffffffffffull) == 0x7ff0000000000000ull;
-}
 
 // Candidate tests on the result lanes.
 struct ExactInfTest {  // a part that is +-Inf (a NaN part is no candidate)

@@ -1,61 +1,27 @@
-// Pieces shared by the special-case routines and kernels of complex Mul, MulByConj and Div:
-// bit-level classification of parts, the default and propagated NaNs, the decision lists for
-// products and quotients with infinite, NaN or zero parts, the range tests of the double-precision kernels, the
-// split of a double into significand and exponent and the rebuild of a scaled result part
-// (normal, subnormal, zero or overflowed) from its significand and exponent.
+// Pieces shared by the special-case routines and kernels of complex Mul, MulByConj and Div: the
+// default and propagated NaNs, the decision lists for products and quotients with infinite, NaN
+// or zero parts, the range tests of the double-precision kernels, the split of a double into
+// significand and exponent and the rebuild of a scaled result part (normal, subnormal, zero or
+// overflowed) from its significand and exponent. The bit-level views come from frame/bits.h, the
+// complex lane split from the frame.
 #pragma once
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/simd.h"
 
 namespace vekvm {
 namespace cplx {
 
-// ---- formats ----------------------------------------------------------------------------------
-template <class T>
-struct Fmt;
-template <>
-struct Fmt<float> {
-  using U = uint32_t;
-  static constexpr U kSign = 0x80000000u;
-  static constexpr U kExp = 0x7f800000u;     // also the bits of +Inf
-  static constexpr U kQuiet = 0x00400000u;
-  static constexpr U kOne = 0x3f800000u;     // 1.0f
-  static constexpr U kDefaultNaN = 0xffc00000u;
-};
-template <>
-struct Fmt<double> {
-  using U = uint64_t;
-  static constexpr U kSign = 0x8000000000000000ull;
-  static constexpr U kExp = 0x7ff0000000000000ull;  // also the bits of +Inf
-  static constexpr U kQuiet = 0x0008000000000000ull;
-  static constexpr U kOne = 0x3ff0000000000000ull;  // 1.0
-  static constexpr U kDefaultNaN = 0xfff8000000000000ull;
-};
+// ---- formats (frame/bits.h) -------------------------------------------------------------------
+using vekvm::bitsOf;
+using vekvm::Fmt;
+using vekvm::fromBits;
+using vekvm::isInf;
+using vekvm::isNaN;
+using vekvm::isNonFinite;
 
-template <class T>
-inline typename Fmt<T>::U bitsOf(T x) {
-  return __builtin_bit_cast(typename Fmt<T>::U, x);
-}
-template <class T>
-inline T fromBits(typename Fmt<T>::U u) {
-  return __builtin_bit_cast(T, u);
-}
-
-// Classification by bits: no arithmetic, no flags, independent of denormals-are-zero.
-template <class T>
-inline bool isInf(T x) {
-  return (bitsOf(x) & ~Fmt<T>::kSign) == Fmt<T>::kExp;
-}
-template <class T>
-inline bool isNaN(T x) {
-  return (bitsOf(x) & ~Fmt<T>::kSign) > Fmt<T>::kExp;
-}
-template <class T>
-inline bool isNonFinite(T x) {
-  return (bitsOf(x) & Fmt<T>::kExp) == Fmt<T>::kExp;
-}
 template <class T>
 inline T defaultNaN() {
   return fromBits<T>(Fmt<T>::kDefaultNaN);
@@ -216,51 +182,6 @@ inline bool quotientOfSpecials(T a, T b, T c, T d, T& re, T& im) {
   return true;
 }
 
-// ---- separated parts ----------------------------------------------------------------------------
-// Two vectors of interleaved pairs (elements 0-7 and 8-15, or 0-3 and 4-7) as one vector of
-// real parts and one of imaginary parts in element order, and back.
-inline void splitPairs(f32x16 v0, f32x16 v1, f32x16& re, f32x16& im) {
-  alignas(64) static constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14,
-                                                    16, 18, 20, 22, 24, 26, 28, 30};
-  alignas(64) static constexpr int32_t kOdd[16] = {1, 3, 5, 7, 9, 11, 13, 15,
-                                                   17, 19, 21, 23, 25, 27, 29, 31};
-  re = permute2(v0, load_i32(kEven), v1);
-  im = permute2(v0, load_i32(kOdd), v1);
-}
-inline void joinPairs(f32x16 re, f32x16 im, f32x16& v0, f32x16& v1) {
-  alignas(64) static constexpr int32_t kLo[16] = {0, 16, 1, 17, 2, 18, 3, 19,
-                                                  4, 20, 5, 21, 6, 22, 7, 23};
-  alignas(64) static constexpr int32_t kHi[16] = {8, 24, 9, 25, 10, 26, 11, 27,
-                                                  12, 28, 13, 29, 14, 30, 15, 31};
-  v0 = permute2(re, load_i32(kLo), im);
-  v1 = permute2(re, load_i32(kHi), im);
-}
-inline void splitPairs(f64x8 v0, f64x8 v1, f64x8& re, f64x8& im) {
-  alignas(64) static constexpr int64_t kEven[8] = {0, 2, 4, 6, 8, 10, 12, 14};
-  alignas(64) static constexpr int64_t kOdd[8] = {1, 3, 5, 7, 9, 11, 13, 15};
-  re = permute2(v0, load_i64(kEven), v1);
-  im = permute2(v0, load_i64(kOdd), v1);
-}
-inline void joinPairs(f64x8 re, f64x8 im, f64x8& v0, f64x8& v1) {
-  alignas(64) static constexpr int64_t kLo[8] = {0, 8, 1, 9, 2, 10, 3, 11};
-  alignas(64) static constexpr int64_t kHi[8] = {4, 12, 5, 13, 6, 14, 7, 15};
-  v0 = permute2(re, load_i64(kLo), im);
-  v1 = permute2(re, load_i64(kHi), im);
-}
-
-// Loads and stores of the first n elements of a two-vector step (n up to 8 or 4 per vector);
-// the second vector is not touched when the step has no element for it.
-template <class C, class V>
-inline void loadStep(const C* p, int n, int perVector, V fill, V& v0, V& v1) {
-  v0 = loadN(p, n < perVector ? n : perVector, fill);
-  v1 = n > perVector ? loadN(p + perVector, n - perVector, fill) : fill;
-}
-template <class C, class V>
-inline void storeStep(C* p, int n, int perVector, V v0, V v1) {
-  storeN(p, n < perVector ? n : perVector, v0);
-  if (n > perVector) storeN(p + perVector, n - perVector, v1);
-}
-
 // ---- range tests of the double-precision kernels ------------------------------------------------
 // Per lane: the upper word of |v| lies outside [lo, hi]. Zeros, subnormals, infinities and
 // NaNs all lie outside the ranges used.
@@ -270,15 +191,15 @@ inline mask8 upperWordOutside(f64x8 v, int64_t lo, int64_t hi) {
 }
 // Mul and MulByConj: 2^-459 <= |v| < 0x5fd6a09e00000000 (just below 2^510.5), where every
 // product of two parts is normal with a representable error and no sum of two overflows.
+// upper word of 4.740371477504551e+153
 inline mask8 outsideProductRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5fd6a09d); }
 // Div: 2^-459 <= |v| < 0x5d6306fe00000000 (about 2^471.25), where c^2 + d^2 and its
 // reciprocal are normal as well.
+// upper word of 7.250786116408526e+141
 inline mask8 outsideQuotientRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5d6306fd); }
 
 // ---- significand and exponent of doubles --------------------------------------------------------
-inline double pow2(int k) {  // 2^k for -1022 <= k <= 1023, exactly
-  return fromBits<double>(uint64_t(k + 1023) << 52);
-}
+using vekvm::pow2;  // 2^k for -1022 <= k <= 1023, exactly
 // The unbiased exponent of a normal double.
 inline int exponentOf(double x) { return int((bitsOf(x) >> 52) & 0x7ff) - 1023; }
 // x with its exponent field replaced by the biased exponent be (sign and fraction kept).

@@ -7,8 +7,8 @@ namespace vekvm {
 
 // Largest magnitudes (bit patterns) the single-precision fast paths serve: Div A21 up to the
 // float below 2^126, Inv A21/A24 up to 0x7e7fe800 (about 0.99991 * 2^126).
-inline constexpr uint32_t kDivTop32 = 0x7e7fffffu;
-inline constexpr uint32_t kInvTop32 = 0x7e7fe800u;
+inline constexpr uint32_t kDivTop32 = 0x7e7fffffu;  // 8.5070587e+37
+inline constexpr uint32_t kInvTop32 = 0x7e7fe800u;  // 8.503944e+37
 
 // Single precision: biased exponent 0 (zeros, subnormals) or a magnitude whose bit pattern
 // exceeds `top`, whatever the sign. Shifting the pattern down by the smallest normal turns the
@@ -24,7 +24,7 @@ inline mask16 outsideRange32(f32x16 b) {
 // (h - 0x80200000) wrapped to 32 bits is above -5242881 (0xffafffff) exactly there.
 inline mask8 outsideRange64(f64x8 b) {
   const i64x8 h = srl<32>(bits(b)) & i64(0x7fffffff);
-  const i64x8 d = h - i64(0x80200000);
+  const i64x8 d = h - i64(0x80200000);  // upper word of -2^-1021
   const i64x8 wrapped = sra<32>(sll<32>(d));
   return cmp_gt(wrapped, i64(-5242881));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "arith/inv_sqrt_seed_table.h"
+#include "frame/bits.h"
 
 namespace vekvm {
 namespace {
@@ -18,12 +19,10 @@ constexpr double kSplit = std::bit_cast<double>(0x41a0000002000000ull);  // 1342
 constexpr double kHalf = std::bit_cast<double>(0x3fe0000000000000ull);   // 0.5
 constexpr double kTwo = std::bit_cast<double>(0x4000000000000000ull);    // 2.0
 
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 inline int expField(double x) { return int((bitsOf(x) >> 52) & 0x7ff); }
-// 2^k built from its exponent bits, for -1022 <= k <= 1023.
-inline double pow2(int k) { return std::bit_cast<double>(uint64_t(k + 1023) << 52); }
 
-// Steps 2 on: a and b finite, in double.
+// hypot(a, b) of two finite doubles (the 32f routine widens its operands first): both scaled
+// by one power of two so that the sum of squares is formed without overflow or underflow.
 double hypotFinite(double a, double b) {
   if (a == 0.0 && b == 0.0) return std::bit_cast<double>(uint64_t{0});  // +0 for any signs
   const double aa = std::bit_cast<double>(bitsOf(a) & ~(uint64_t{1} << 63));

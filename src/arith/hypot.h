@@ -5,7 +5,8 @@
 // (round to nearest). They never report an event: the return value is always 0 (StatusOk).
 //   - an infinite operand gives +Inf, also beside a NaN; two NaNs or a NaN beside a finite
 //     operand give a quiet NaN; (+-0, +-0) gives +0; a result beyond the format gives +Inf;
-//   - the 32f routine works in double from step 2 on and narrows once, in the caller's mode.
+//   - the 32f routine handles its special operands in float, then works in double and narrows
+//     once, in the caller's mode.
 // They run in the caller's rounding mode and raise flags freely (callers run under the
 // floating-point guard of the kernel frame).
 //

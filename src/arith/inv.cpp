@@ -65,11 +65,12 @@ inline Seed seed64(f64x8 x) {
   const f64x8 one = f64(0x3ff0000000000000ull);  // 1.0
   const i64x8 h = srl<32>(bits(x));
   // f in the low float of each 64-bit lane, 1.0f in the high one (its reciprocal is unused).
+  // 0.007812501848093234
   const i64x8 f = (sll<3>(h) & i64(0x007fffff)) | i64(0x3f8000003f800000ll);
   const i64x8 r0 = as_i64(bits(rcp28(from_bits(as_i32(f))))) & i64(0xffffffff);
   // Upper word of y0: the float exponent and fraction of r0 shifted into double position,
   // rebiased (0x77f00000) and reduced by the sign and exponent of x; sll<32> wraps it.
-  const i64x8 upper = srl<3>(r0) + i64(0x77f00000) - (h & i64(0xfff00000));
+  const i64x8 upper = srl<3>(r0) + i64(0x77f00000) - (h & i64(0xfff00000));  // upper word of 2^896
   Seed s;
   s.y0 = from_bits(sll<32>(upper));
   s.e = fnma(x, s.y0, one);

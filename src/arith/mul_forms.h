@@ -140,14 +140,7 @@ inline int product64fc(const double* x, const double* y, double* result) {
 // part (the other product is exact in double), narrowed in the caller's mode. An element is
 // special when a narrowed part is +-Inf or NaN.
 template <bool kConj>
-struct Product32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
+struct Product32fc : ComplexPairSteps<vek32fc, 16> {
   static f64x8 real(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
     return kConj ? fma(a, c, b * d) : fma(a, c, -(b * d));
   }
@@ -156,19 +149,16 @@ struct Product32fc {
   }
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
-    f32x16 x0, x1, y0, y1, a, b, c, d;
-    cplx::loadStep(x, n, 8, one, x0, x1);
-    cplx::loadStep(y, n, 8, one, y0, y1);
-    cplx::splitPairs(x0, x1, a, b);
-    cplx::splitPairs(y0, y1, c, d);
+    f32x16 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     const f64x8 al = cvt_lo_f64(a), bl = cvt_lo_f64(b), cl = cvt_lo_f64(c), dl = cvt_lo_f64(d);
     const f64x8 ah = cvt_hi_f64(a), bh = cvt_hi_f64(b), ch = cvt_hi_f64(c), dh = cvt_hi_f64(d);
     const f32x16 re = combine(cvt_f32(real(al, bl, cl, dl)), cvt_f32(real(ah, bh, ch, dh)));
     const f32x16 im = combine(cvt_f32(imag(al, bl, cl, dl)), cvt_f32(imag(ah, bh, ch, dh)));
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return uint32_t(is_inf_or_nan(re) | is_inf_or_nan(im));
   }
-  static void store(vek32fc* dst, int n, const Out& o) { cplx::storeStep(dst, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
     auto* xf = reinterpret_cast<const float*>(x);
     auto* yf = reinterpret_cast<const float*>(y);
@@ -180,21 +170,12 @@ struct Product32fc {
 // 64fc, 8 elements per step: the range test on the upper words of all four parts, then the
 // double-double forms; every element with a part out of range goes to the routine.
 template <bool kConj>
-struct Product64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 v0, v1;
-  };
+struct Product64fc : ComplexPairSteps<vek64fc, 16> {
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
-    f64x8 x0, x1, y0, y1, a, b, c, d;
-    cplx::loadStep(x, n, 4, one, x0, x1);
-    cplx::loadStep(y, n, 4, one, y0, y1);
-    cplx::splitPairs(x0, x1, a, b);
-    cplx::splitPairs(y0, y1, c, d);
+    f64x8 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     const mask8 out = cplx::outsideProductRange(a) | cplx::outsideProductRange(b) |
                       cplx::outsideProductRange(c) | cplx::outsideProductRange(d);
     f64x8 ur, wr, ui, wi;
@@ -205,10 +186,9 @@ struct Product64fc {
       dd::productDifference(a, c, b, d, ur, wr);
       dd::productSum(b, c, a, d, ui, wi);
     }
-    cplx::joinPairs(ur + wr, ui + wi, o.v0, o.v1);
+    joinPairs(ur + wr, ui + wi, o.v0, o.v1);
     return out;
   }
-  static void store(vek64fc* dst, int n, const Out& o) { cplx::storeStep(dst, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     auto* xd = reinterpret_cast<const double*>(x);
     auto* yd = reinterpret_cast<const double*>(y);

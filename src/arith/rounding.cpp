@@ -40,19 +40,36 @@ using K = Lanewise<P>;
 
 }  // namespace
 
-#define VEKVM_ROUNDING(name, Imm)                                                           \
-  int name##Kernel_32f(const float* src, float* dst, int len) {                            \
-    return runUnary<K<RoundToIntegral<float, Imm>>>(src, dst, len);                        \
-  }                                                                                        \
-  int name##Kernel_64f(const double* src, double* dst, int len) {                          \
-    return runUnary<K<RoundToIntegral<double, Imm>>>(src, dst, len);                       \
-  }
-VEKVM_ROUNDING(floor, kRsDown)
-VEKVM_ROUNDING(ceil, kRsUp)
-VEKVM_ROUNDING(trunc, kRsZero)
-VEKVM_ROUNDING(rint, kRsCurrent)
-VEKVM_ROUNDING(nearbyInt, kRsCurrent | kRsNoInexact)
-#undef VEKVM_ROUNDING
+int floorKernel_32f(const float* src, float* dst, int len) {
+  return runUnary<K<RoundToIntegral<float, kRsDown>>>(src, dst, len);
+}
+int floorKernel_64f(const double* src, double* dst, int len) {
+  return runUnary<K<RoundToIntegral<double, kRsDown>>>(src, dst, len);
+}
+int ceilKernel_32f(const float* src, float* dst, int len) {
+  return runUnary<K<RoundToIntegral<float, kRsUp>>>(src, dst, len);
+}
+int ceilKernel_64f(const double* src, double* dst, int len) {
+  return runUnary<K<RoundToIntegral<double, kRsUp>>>(src, dst, len);
+}
+int truncKernel_32f(const float* src, float* dst, int len) {
+  return runUnary<K<RoundToIntegral<float, kRsZero>>>(src, dst, len);
+}
+int truncKernel_64f(const double* src, double* dst, int len) {
+  return runUnary<K<RoundToIntegral<double, kRsZero>>>(src, dst, len);
+}
+int rintKernel_32f(const float* src, float* dst, int len) {
+  return runUnary<K<RoundToIntegral<float, kRsCurrent>>>(src, dst, len);
+}
+int rintKernel_64f(const double* src, double* dst, int len) {
+  return runUnary<K<RoundToIntegral<double, kRsCurrent>>>(src, dst, len);
+}
+int nearbyIntKernel_32f(const float* src, float* dst, int len) {
+  return runUnary<K<RoundToIntegral<float, kRsCurrent | kRsNoInexact>>>(src, dst, len);
+}
+int nearbyIntKernel_64f(const double* src, double* dst, int len) {
+  return runUnary<K<RoundToIntegral<double, kRsCurrent | kRsNoInexact>>>(src, dst, len);
+}
 
 int roundKernel_32f(const float* src, float* dst, int len) {
   return runUnary<K<RoundHalfAway<float>>>(src, dst, len);

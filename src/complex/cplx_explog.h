@@ -5,7 +5,7 @@
 // rounds each result part once to double and reports no status: poles, domain errors, overflow
 // and underflow give only their values, and the x87 flags they raise are discarded by the caller
 // (the complex element loop, or the 64fc exponential kernel). They assume the control word that
-// x87ControlGuard (element_loop.h) sets.
+// x87ControlGuard (frame/guard.h) sets.
 //
 // Interface: out = routine(out, in) on pairs of doubles (real part first); the power takes
 // (out, base, exponent). Each routine reads its arguments completely before it writes out.

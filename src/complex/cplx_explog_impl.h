@@ -14,21 +14,17 @@
 
 #include "complex/ext_real_impl.h"
 #include "complex/ext_trig_impl.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 
 namespace vekvm::cplx_impl {
 namespace {
 namespace explog {
 
-
 namespace {
 
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
 #define D(b) std::bit_cast<double>(uint64_t{b})
 
-constexpr uint64_t kIntBit = 0x8000000000000000u;
-constexpr LD kInf = X(0x7fff, kIntBit);
 constexpr LD k2p16383 = X(0x7ffe, kIntBit);     // 2^16383: squared, it overflows
 constexpr LD k2m16382 = X(0x0001, kIntBit);     // 2^-16382: squared, it underflows
 constexpr LD kNearUnit = X(0x3ff9, 0xf5c28f5c28f5c000u);  // 0.03, the double 0.03 widened
@@ -43,38 +39,9 @@ constexpr double kLgPi = D(0x3ff5d47c4cb2fba1);    // 1.3643763538418414
 constexpr double kLgPi2 = D(0x3fe5d47c4cb2fba1);   // 0.6821881769209207
 constexpr double kLgPi4 = D(0x3fd5d47c4cb2fba1);   // 0.34109408846046035
 constexpr double kLgPi34 = D(0x3ff05f5d39863cb9);  // 1.0232822653813811
-constexpr double kDblMin = D(0x0010000000000000);  // 2.2250738585072014e-308
 constexpr double kInfD = D(0x7ff0000000000000);
 
-// Classification of a double by its bits.
-struct Part {
-  uint64_t b;
-  explicit Part(double v) : b(std::bit_cast<uint64_t>(v)) {}
-  unsigned field() const { return unsigned(b >> 52) & 0x7ff; }
-  bool neg() const { return b >> 63; }
-  bool finite() const { return field() != 0x7ff; }
-  bool inf() const { return (b << 1) == 0xffe0000000000000u; }
-  bool nan() const { return !finite() && !inf(); }
-  bool zero() const { return (b << 1) == 0; }
-  bool subnormal() const { return field() == 0 && !zero(); }
-};
-
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised
-inline LD withSign(LD v, bool neg) { return neg ? -v : v; }
-inline double withSign(double v, bool neg) {
-  return std::bit_cast<double>((std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu) |
-                               (uint64_t(neg) << 63));
-}
 inline LD quiet(double v) { return LD(v) * 1.0L; }  // a NaN made quiet in the x87 unit
-
-// Stores the result pair; a part that rounded to a subnormal double raises underflow (and
-// inexact) in MXCSR by a discarded DBL_MIN*DBL_MIN.
-inline double* storeSignallingUnderflow(double* out, double re, double im) {
-  out[0] = re;
-  out[1] = im;
-  if (Part(re).subnormal() || Part(im).subnormal()) force_eval(opaque(kDblMin) * kDblMin);
-  return out;
-}
 
 inline void twoSum(LD a, LD b, LD& s, LD& e) {
   s = a + b;
@@ -132,14 +99,16 @@ inline void lnFinite(double x, double y, LD* re, LD* im) {
   extAtan2(im, &yl, &xl);
 }
 
-
 // ---- ln|a| to about 80 bits, for the power ----
 
+// 0.6931471805599436209
 constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f7d1cf0000u);  // ln 2 to 48 bits: k*kLn2Hi is exact
 constexpr LD kLn2Lo = X(0x3fcd, 0xf35793c7673007e6u);  // ln 2 - kLn2Hi = 1.6885250050761978e-15
+// 0.33333333333333333334, 0.20000000000000000
 constexpr LD kThird = X(0x3ffd, 0xaaaaaaaaaaaaaaabu), kFifth = X(0x3ffc, 0xcccccccccccccccdu);
+// 0.16666666666666666667, 0.14285714285714285714
 constexpr LD kSixth = X(0x3ffc, 0xaaaaaaaaaaaaaaabu), kSeventh = X(0x3ffc, 0x9249249249249249u);
-constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);
+constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);  // 0.11111111111111111111
 
 // ln(1 + v) for v = vh + vl, |v| < 2^-8.8, as a pair to about 2^-82 |v|: the v^2/2 term from
 // the exact square of vh, the terms v^3/3 ... v^9/9 (v^10/10 < 2^-90) in extended.
@@ -205,25 +174,25 @@ inline double* cplxExp_64fc(double* out, const double* z) {
     if (py.zero()) {  // e^x, the imaginary part y itself
       LD e;
       extExp(&e, &xl);
-      return storeSignallingUnderflow(out, double(e), y);
+      return store(out, double(e), y);
     }
     if (px.zero()) {
       LD s, c;
       extSinCos(&yl, &s, &c);
-      return storeSignallingUnderflow(out, double(c), double(s));
+      return store(out, double(c), double(s));
     }
     if (px.field() < 0x40a) {  // |x| < 2^11
       LD e, s, c;
       extExp(&e, &xl);
       extSinCos(&yl, &s, &c);
-      return storeSignallingUnderflow(out, double(e * c), double(e * s));
+      return store(out, double(e * c), double(e * s));
     }
     // |x| >= 2^11: e^x is beyond every double; its infinity or zero is forced with the flag.
     LD F = px.neg() ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
     LD s, c;
     extSinCos(&yl, &s, &c);
     if (py.subnormal()) s = yl;
-    return storeSignallingUnderflow(out, double(F * c), double(F * s));
+    return store(out, double(F * c), double(F * s));
   }
   double re, im;
   if (py.nan()) {
@@ -352,7 +321,7 @@ inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
   if (wi.hi == 0) {
     LD e;
     extExp(&e, &wr.hi);
-    return storeSignallingUnderflow(out, double(e + e * wr.lo), double(wi.hi));
+    return store(out, double(e + e * wr.lo), double(wi.hi));
   }
   LD s, c;
   extSinCos(&wi.hi, &s, &c);
@@ -361,11 +330,11 @@ inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
     LD e;
     extExp(&e, &wr.hi);
     e = e + e * wr.lo;
-    return storeSignallingUnderflow(out, double(e * cs), double(e * sn));
+    return store(out, double(e * cs), double(e * sn));
   }
   // |wr| >= 2^11: e^wr is beyond every double; its infinity or zero is forced with the flag.
   const LD F = wr.hi < 0 ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
-  return storeSignallingUnderflow(out, double(F * cs), double(F * sn));
+  return store(out, double(F * cs), double(F * sn));
 }
 
 inline double* cplxSqrt_64fc(double* out, const double* z) {

@@ -22,20 +22,17 @@
 
 #include "complex/ext_real_impl.h"
 #include "complex/ext_trig_impl.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 
 namespace vekvm::cplx_impl {
 namespace {
 namespace invtrig {
 
-
 namespace {
 
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
 #define D(b) std::bit_cast<double>(uint64_t{b})
 
-constexpr uint64_t kIntBit = 0x8000000000000000u;
 constexpr LD kPiX = X(0x4000, 0xc90fdaa22168c235u);        // pi = 3.14159265358979323851
 constexpr LD kAcosCross = X(0x3ffe, 0xa4467381d7dbf488u);  // 0.6417
 constexpr LD kAsinCross = X(0x3ffe, 0xe666666666666666u);  // 0.9
@@ -46,27 +43,7 @@ constexpr double kPi = D(0x400921fb54442d18);     // 3.141592653589793
 constexpr double kPi2 = D(0x3ff921fb54442d18);    // 1.5707963267948966
 constexpr double kPi4 = D(0x3fe921fb54442d18);    // 0.7853981633974483
 constexpr double k3Pi4 = D(0x4002d97c7f3321d2);   // 2.356194490192345
-constexpr double kDblMin = D(0x0010000000000000); // 2.2250738585072014e-308
 constexpr double kInfD = D(0x7ff0000000000000);
-
-// Classification of a double by its bits.
-struct Part {
-  uint64_t b;
-  explicit Part(double v) : b(std::bit_cast<uint64_t>(v)) {}
-  unsigned field() const { return unsigned(b >> 52) & 0x7ff; }
-  bool neg() const { return b >> 63; }
-  bool finite() const { return field() != 0x7ff; }
-  bool inf() const { return (b << 1) == 0xffe0000000000000u; }
-  bool nan() const { return !finite() && !inf(); }
-  bool zero() const { return (b << 1) == 0; }
-  bool subnormal() const { return field() == 0 && !zero(); }
-};
-
-inline double withSign(double v, bool neg) {
-  return std::bit_cast<double>((std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu) |
-                               (uint64_t(neg) << 63));
-}
-inline LD withSign(LD v, bool neg) { return neg ? -v : v; }
 
 // One of the angles pi, pi/2, pi/4, 3pi/4 as a result part: the double constant, with the
 // inexact flag raised in MXCSR by a discarded addition of DBL_MIN.
@@ -79,15 +56,6 @@ inline double angle(double c, bool neg) {
 inline double nanOf(double x, double y) {
   LD xl = x, yl = y;
   return double(xl + yl);
-}
-
-// Stores the result pair; a part that rounded to a subnormal double raises underflow (and
-// inexact) in MXCSR by a discarded DBL_MIN*DBL_MIN.
-inline double* store(double* out, double re, double im) {
-  out[0] = re;
-  out[1] = im;
-  if (Part(re).subnormal() || Part(im).subnormal()) force_eval(opaque(kDblMin) * kDblMin);
-  return out;
 }
 
 inline LD ld(double v) { return v; }
@@ -280,13 +248,12 @@ inline double* cplxAtanh_64fc(double* out, const double* z) {
 // asin z = -i asinh(iz) and atan z = -i atanh(iz): w = iz = (-y, x), result (v, -u) from
 // (u, v) = f(w). NaN parts are not negated, so their bits pass through the rotations as they are.
 namespace {
-inline double negUnlessNan(double v) { return Part(v).nan() ? v : -v; }
 inline double* rotated(double* (*f)(double*, const double*), double* out, const double* z) {
-  const double w[2] = {negUnlessNan(z[1]), z[0]};
+  const double w[2] = {negateUnlessNan(z[1]), z[0]};
   double r[2];
   f(r, w);
   out[0] = r[1];
-  out[1] = negUnlessNan(r[0]);
+  out[1] = negateUnlessNan(r[0]);
   return out;
 }
 }  // namespace

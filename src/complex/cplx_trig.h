@@ -5,7 +5,7 @@
 // Each routine computes in the 80-bit x87 format with the helpers of ext_real.h and ext_trig.h,
 // rounds each result part once to double and reports no status: overflow gives infinities,
 // invalid cases NaNs, and the x87 flags they raise are discarded by the caller (the complex
-// element loop). They assume the control word that x87ControlGuard (element_loop.h) sets. A
+// element loop). They assume the control word that x87ControlGuard (frame/guard.h) sets. A
 // result part that rounds to a subnormal double raises underflow in MXCSR (DBL_MIN*DBL_MIN,
 // discarded).
 //

@@ -13,6 +13,7 @@
 
 #include "complex/ext_real_impl.h"
 #include "complex/ext_trig_impl.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
@@ -20,16 +21,12 @@ namespace vekvm::cplx_impl {
 namespace {
 namespace ctrig {
 
-
 namespace {
 
-using LD = long double;
 #define D(b) std::bit_cast<double>(uint64_t{b})
 
-constexpr LD kInf = ext80(0x7fff, 0x8000000000000000u);
 constexpr double kInfD = D(0x7ff0000000000000);
 constexpr double kOneD = D(0x3ff0000000000000);    // 1
-constexpr double kDblMin = D(0x0010000000000000);  // 2.2250738585072014e-308
 constexpr double kDblMax = D(0x7fefffffffffffff);  // 1.7976931348623157e308
 constexpr double kZeros[2] = {D(0x0000000000000000), D(0x8000000000000000)};  // +0, -0
 
@@ -40,44 +37,14 @@ constexpr double kZeros[2] = {D(0x0000000000000000), D(0x8000000000000000)};  //
 constexpr unsigned kHyperbolicInfField = 0x40a;  // 2^11
 constexpr unsigned kTanhOneField = 0x408;        // 2^9
 
-// Classification of a double by its bits.
-struct Part {
-  uint64_t b;
-  explicit Part(double v) : b(std::bit_cast<uint64_t>(v)) {}
-  unsigned field() const { return unsigned(b >> 52) & 0x7ff; }
-  bool neg() const { return b >> 63; }
-  bool finite() const { return field() != 0x7ff; }
-  bool inf() const { return (b << 1) == 0xffe0000000000000u; }
-  bool nan() const { return !finite() && !inf(); }
-  bool zero() const { return (b << 1) == 0; }
-  bool subnormal() const { return field() == 0 && !zero(); }
-};
-
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised (x87, discarded)
 inline LD signedZero(bool neg) { return kZeros[neg]; }
 inline bool negative(LD v) { return (x87_image(v).se >> 15) != 0; }
-// Sign flips on bits: no arithmetic, so no flag and no change of a NaN's payload.
-inline double flip(double v) {
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ 0x8000000000000000u);
-}
 // -v, except that a NaN comes out with its sign bit clear (a positive NaN is left alone, a
 // negative one is negated).
 inline double negateOrClearNan(double v) {
   uint64_t b = std::bit_cast<uint64_t>(v);
   if (Part(v).nan()) return std::bit_cast<double>(b & 0x7fffffffffffffffu);
   return flip(v);
-}
-// -v, a NaN of either sign left as it is.
-inline double negateUnlessNan(double v) { return Part(v).nan() ? v : flip(v); }
-
-// Rounds both parts to double and stores them; a part that rounded to a subnormal raises
-// underflow (and inexact) in MXCSR by a discarded DBL_MIN*DBL_MIN.
-inline double* store(double* out, LD re, LD im) {
-  double r = double(re), i = double(im);
-  out[0] = r;
-  out[1] = i;
-  if (Part(r).subnormal() || Part(i).subnormal()) force_eval(opaque(kDblMin) * kDblMin);
-  return out;
 }
 
 // cosh z (kSinh false) or sinh z (kSinh true).

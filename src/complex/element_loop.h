@@ -1,6 +1,6 @@
 // The complex element loop: the one scalar loop behind every complex-array function whose
-// elements are computed by a scalar complex routine, and x87ControlGuard, the x87 control-word
-// step that those routines need.
+// elements are computed by a scalar complex routine, under x87ControlGuard (frame/guard.h), the
+// x87 control-word step that those routines need.
 //
 // A family instantiates the loop with its routine, shape, element type and overflow report:
 //   int cosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
@@ -15,35 +15,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "frame/bits.h"
 #include "frame/guard.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 #include "vekvm.h"
 
 namespace vekvm {
-
-// Sets the x87 control word to all exceptions masked, 64-bit precision and round to nearest
-// (bits 6, 7 and 12-15 kept) if those fields differ, and puts the caller's word back in
-// restore(). The flags must be cleared before restore(): under a caller's unmasked x87
-// exceptions a pending flag would otherwise trap at the next waiting instruction.
-class x87ControlGuard {
- public:
-  x87ControlGuard() : saved_(x87_control_word()) {
-    if ((saved_ & 0x0f3f) != 0x033f) {
-      x87_set_control_word(uint16_t((saved_ & 0xf0c0) | 0x033f));
-      changed_ = true;
-    }
-  }
-  void restore() {
-    if (changed_) x87_set_control_word(saved_);
-  }
-  x87ControlGuard(const x87ControlGuard&) = delete;
-  x87ControlGuard& operator=(const x87ControlGuard&) = delete;
-
- private:
-  uint16_t saved_;
-  bool changed_ = false;
-};
 
 // Routine interface: out = routine(out, in) on pairs of doubles (real part first); the power
 // routine takes (out, base, exponent). Routines report no status.
@@ -55,22 +33,9 @@ enum class LoopShape { kUnary, kTwoSources, kScalarOperand };
 namespace loop_detail {
 
 // A stored part counts for the overflow report when it is finite and nonzero (subnormals count).
-inline bool finiteNonzero(float v) {
-  uint32_t b = std::bit_cast<uint32_t>(v);
-  return (b & 0x7f800000u) != 0x7f800000u && (b & 0x7fffffffu) != 0;
-}
-inline bool finiteNonzero(double v) {
-  uint64_t b = std::bit_cast<uint64_t>(v);
-  return (b & 0x7ff0000000000000u) != 0x7ff0000000000000u && (b & 0x7fffffffffffffffu) != 0;
-}
-inline bool isInf(float v) { return (std::bit_cast<uint32_t>(v) & 0x7fffffffu) == 0x7f800000u; }
-inline bool isInf(double v) {
-  return (std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu) == 0x7ff0000000000000u;
-}
-inline bool isSubnormal(float v) {
-  uint32_t b = std::bit_cast<uint32_t>(v);
-  return (b & 0x7f800000u) == 0 && (b & 0x007fffffu) != 0;
-}
+using vekvm::finiteNonzero;
+using vekvm::isInf;
+using vekvm::isSubnormal;
 
 // A subnormal single-precision result is exact or not as the narrowing gave it; the square of
 // 2^-126 raises underflow and inexact in MXCSR (and traps if the caller unmasked underflow).

@@ -3,7 +3,7 @@
 //
 // Every helper computes in the 80-bit x87 format (64-bit significand) from tables and
 // polynomials only: no x87 transcendental or square-root instruction, no libm call. They assume
-// the control word that x87ControlGuard (element_loop.h) sets: all exceptions masked, 64-bit
+// the control word that x87ControlGuard (frame/guard.h) sets: all exceptions masked, 64-bit
 // precision, round to nearest. They report no status: domain errors give the default NaN
 // (Inf*0, invalid raised), poles give +-1/0 (divide-by-zero raised), overflow and underflow are
 // forced by squaring 2^10000 and 2^-10000; the caller discards the x87 flags.

@@ -8,6 +8,7 @@
 #include "complex/ext_real.h"
 
 #include "arith/inv_sqrt_seed_table.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
@@ -15,49 +16,25 @@ namespace vekvm::cplx_impl {
 namespace {
 namespace real {
 
-
-
 namespace {
 
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
-
-constexpr uint64_t kIntBit = 0x8000000000000000u;
-constexpr LD kInf = X(0x7fff, kIntBit);
 constexpr LD kHuge = X(0x670f, kIntBit);   // 2^10000: squared, it overflows
-constexpr LD kTiny = X(0x18ef, kIntBit);   // 2^-10000: squared, it underflows
-constexpr LD k2p75 = X(0x404a, kIntBit);   // 2^75
-constexpr LD k2m75 = X(0x3fb4, kIntBit);   // 2^-75
-constexpr LD kShift63 = X(0x403e, 0xc000000000000000u);  // 1.5*2^63: rounds to an integer
 constexpr LD kCut32 = X(0x401f, 0xc000000000000000u);    // 1.5*2^32
 constexpr LD kCut48 = X(0x402f, 0xc000000000000000u);    // 1.5*2^48
-constexpr LD kCut52 = X(0x4033, 0xc000000000000000u);    // 1.5*2^52
 constexpr LD kCut53 = X(0x4034, 0xc000000000000000u);    // 1.5*2^53
-constexpr LD kDekker = X(0x401f, 0x8000000080000000u);   // 2^32 + 1
-constexpr LD k2p32 = X(0x401f, kIntBit);                 // 2^32
 constexpr LD kLn2 = X(0x3ffe, 0xb17217f7d1cf79acu);      // 0.6931471805599453094
 
 // Exponential reduction: x = n*ln2/256 + r, n = 256*k + j.
 constexpr LD kInvL = X(0x4007, 0xb8aa3b295c17f000u);  // 256/ln2 = 369.3299304675746
+// 0.00270760617422638461
 constexpr LD kL1 = X(0x3ff6, 0xb17217f800000000u);    // ln2/256, high 32 bits
-constexpr LD kL2 = X(0xbfd4, 0xb8c21950d8713000u);    // ln2/256 - kL1
+constexpr LD kL2 = X(0xbfd4, 0xb8c21950d8713000u);    // -1.6409824502660486711e-13: ln2/256 - kL1
+// 0.16666666666665733585
 constexpr LD kQ1 = X(0x3ffc, 0xaaaaaaaaaaa0293eu);    // e^r - 1 - r - r^2/2 ~ q1 r^3 + ...
-constexpr LD kQ2 = X(0x3ffa, 0xaaaaaaaaaaa0e910u);
-constexpr LD kQ3 = X(0x3ff8, 0x88888b443e6bdc82u);
-constexpr LD kQ4 = X(0x3ff5, 0xb60b6439b9331bc1u);
+constexpr LD kQ2 = X(0x3ffa, 0xaaaaaaaaaaa0e910u);    // 0.04166666666666450034
+constexpr LD kQ3 = X(0x3ff8, 0x88888b443e6bdc82u);    // 0.008333335878865303434
+constexpr LD kQ4 = X(0x3ff5, 0xb60b6439b9331bc1u);    // 0.0013888892980155269936
 
-struct Bits {
-  uint64_t m;
-  unsigned se;  // sign and exponent field
-  unsigned e() const { return se & 0x7fff; }
-  bool neg() const { return se >> 15; }
-  bool nan() const { return e() == 0x7fff && (m << 1) != 0; }
-  uint32_t key() const { return (uint32_t(se) << 16) | uint32_t(m >> 48); }
-};
-inline Bits bits(LD x) {
-  X87Image im = x87_image(x);
-  return {im.m, im.se};
-}
 inline LD pow2(int k) { return X(uint16_t(16383 + k), kIntBit); }  // -16382 <= k <= 16383
 // 2^k as a double, for -1022 <= k <= 1023: built in an integer register, its 8-byte store
 // forwards to the x87 load (an extended image written in two parts does not).
@@ -75,12 +52,8 @@ inline LD unitScale(LD x, unsigned e) {
 }
 inline float pow2f(int k) { return std::bit_cast<float>(uint32_t(k + 127) << 23); }
 
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }
 inline LD forcedOverflow() { return opaque(kHuge) * kHuge; }
 inline LD forcedUnderflow() { return opaque(kTiny) * kTiny; }
-inline LD cutAbs(LD v, LD q) { return (v + q) - q; }
-inline LD cutRel(LD v, LD q) { return (v + q * v) - q * v; }
-inline LD dekkerHi(LD v) { return kDekker * v - k2p32 * v; }
 
 // Result x (or 1 + x) of a helper for |x| < 2^-75, rounded off x toward the true value's side
 // with inexact raised: away from zero or toward zero. Zeros give themselves.
@@ -95,15 +68,11 @@ inline LD tinyForm(LD x, bool away) {
   return (away ? big + x : big - x) * k2m75;
 }
 
-inline LD horner(LD x, const LD* c, int n) {  // c[0] + c[1] x + ... + c[n-1] x^(n-1)
-  LD p = c[n - 1];
-  for (int i = n - 2; i >= 0; --i) p = c[i] + x * p;
-  return p;
-}
-
 // ---- The table step of the logarithm ----
 
 // Coefficients of ln(1 + v) - v (degree 2 ... 7).
+// -0.5000000000000000035, 0.333333333333333342, -0.24999999999633972368, 0.19999999999446893996,
+// -0.16666787667321957983, 0.142858487306301137
 constexpr LD kLc2 = X(0xbffe, 0x8000000000000041u), kLc3 = X(0x3ffd, 0xaaaaaaaaaaaaabeau),
              kLc4 = X(0xbffc, 0xffffffffefe6e52eu), kLc5 = X(0x3ffc, 0xccccccccb4796149u),
              kLc6 = X(0xbffc, 0xaaaafbde6bc3deddu), kLc7 = X(0x3ffc, 0x92497ecbbf12a224u);
@@ -251,11 +220,14 @@ inline LD halfExpLarge(LD a) {
 }
 
 constexpr LD kCoshHi = X(0x4003, 0xd154000000000000u);       // 26.166015625
-constexpr LD kCoshLimit = X(0x400c, 0xb174ddc031aec0eau);    // 16385*ln2
+constexpr LD kCoshLimit = X(0x400c, 0xb174ddc031aec0eau);    // 11357.216553474703895: 16385*ln2
 
 inline LD coshSmall(LD a, unsigned e) {  // a = |x| < 0.5
   if (e >= 0x3ffa) {
-    static constexpr LD c4h = X(0x3ffa, 0xaaaa000000000000u);
+    static constexpr LD c4h = X(0x3ffa, 0xaaaa000000000000u);  // 0.0416660308837890625
+    // 6.3578287760416863884e-7, 0.0013888888888888888382, 0.000024801587301588021989,
+    // 2.755731922336331287e-7, 2.0876757322815992325e-9, 1.14706358866060292756e-11,
+    // 4.799508677011206157e-14
     static constexpr LD c[] = {X(0x3fea, 0xaaaaaaaaaaab3faeu), X(0x3ff5, 0xb60b60b60b60b42du),
                                X(0x3fef, 0xd00d00d00d07750du), X(0x3fe9, 0x93f27dbbb69fd6a6u),
                                X(0x3fe2, 0x8f76c7a664af780du), X(0x3fda, 0xc9cb26c901c2c2bau),
@@ -269,11 +241,14 @@ inline LD coshSmall(LD a, unsigned e) {  // a = |x| < 0.5
   }
   LD a2 = a * a;
   if (e >= 0x3ff4) {
+    // 0.49999999999999999986, 0.0013888888879084764058, 0.04166666666666720867,
+    // 0.000024802428296384548021
     return 1.0L + a2 * (X(0x3ffd, 0xfffffffffffffffbu) + X(0x3ff5, 0xb60b60b3e37461b8u) * (a2 * a2)) +
            (a2 * a2) * (X(0x3ffa, 0xaaaaaaaaaaad1b8eu) + X(0x3fef, 0xd00ecf278bd8e035u) * (a2 * a2));
   }
+  // 0.4999999999999999158, 0.04166666728754838663
   if (e >= 0x3fed) return 1.0L + a2 * (X(0x3ffd, 0xfffffffffffff3deu) + X(0x3ffa, 0xaaaaaad55555596eu) * a2);
-  if (e >= 0x3fb4) return 1.0L + X(0x3ffe, 0x8000000000d55555u) * a2;
+  if (e >= 0x3fb4) return 1.0L + X(0x3ffe, 0x8000000000d55555u) * a2;  // 0.50000000000075791223
   return 1.0L + a;
 }
 
@@ -281,7 +256,10 @@ inline LD coshSmall(LD a, unsigned e) {  // a = |x| < 0.5
 // (2^-10 and 2^-17 in extSinh, 2^-11 and 2^-18 in extSinhCosh).
 inline LD sinhSmall(LD x, unsigned e, unsigned e10, unsigned e17) {
   if (e >= 0x3ffa) {
-    static constexpr LD c3h = X(0x3ffc, 0xaaaa000000000000u);
+    static constexpr LD c3h = X(0x3ffc, 0xaaaa000000000000u);  // 0.16666412353515625
+    // 0.000002543131510416666652, 0.008333333333333333334, 0.00019841269841269840106,
+    // 0.00000275573192239871199, 2.5052108384635251073e-8, 1.6059044173409418118e-10,
+    // 7.6470764599459715275e-13, 2.8243084217785454442e-15
     static constexpr LD c[] = {X(0x3fec, 0xaaaaaaaaaaaaaa64u), X(0x3ff8, 0x8888888888888889u),
                                X(0x3ff2, 0xd00d00d00d00cc9eu), X(0x3fec, 0xb8ef1d2ab642ae79u),
                                X(0x3fe5, 0xd7322b3f8c663d3eu), X(0x3fde, 0xb09230db5a5128acu),
@@ -296,11 +274,14 @@ inline LD sinhSmall(LD x, unsigned e, unsigned e10, unsigned e17) {
   }
   LD x2 = x * x, x3 = x2 * x;
   if (e >= e10) {
+    // 0.16666666666666666667, 0.0001984126983604349119, 0.008333333333333351561,
+    // 0.0000027557930854092014202
     return x + (x3 * (X(0x3ffc, 0xaaaaaaaaaaaaaaabu) + X(0x3ff2, 0xd00d00cf21a11946u) * (x2 * x2)) +
                 (x3 * x2) * (X(0x3ff8, 0x888888888888dc98u) + X(0x3fec, 0xb8f02a2a23c7c93bu) * (x2 * x2)));
   }
+  // 0.16666666666666647423, 0.008333333688122891883
   if (e >= e17) return x + x3 * (X(0x3ffc, 0xaaaaaaaaaaaa7333u) + X(0x3ff8, 0x888888ea0ea1072eu) * x2);
-  if (e >= 0x3fb4) return x + X(0x3ffc, 0xaaaaaaaaad555555u) * x3;
+  if (e >= 0x3fb4) return x + X(0x3ffc, 0xaaaaaaaaad555555u) * x3;  // 0.16666666666727299646
   return tinyForm(x, true);
 }
 
@@ -370,9 +351,15 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // ---- Logarithms ----
 
 [[gnu::always_inline]] inline long double* extLn(long double* out, const long double* xp) {
+  // -0.5, 0.33333333333333584975, -0.24999999998545224304, 0.1999923709298618626
   static constexpr LD c2 = X(0xbffe, 0x8000000000000000u), c3 = X(0x3ffd, 0xaaaaaaaaaaac1552u),
                       c4 = X(0xbffc, 0xffffffffc004ae8au), c5 = X(0x3ffc, 0xcccaccd25f7ef9aau);
   static constexpr LD cs[14] = {
+      // -3.2913480022349109473e-23, 0.000081380208333333338596, -0.2499999999999999997,
+      // 0.19999999999999996326, -0.16666666666666746001, 0.14285714285725659422,
+      // -0.124999999999890849606, 0.11111111094170282056, -0.099999997794366580396,
+      // 0.090909198767811815987, -0.08333620283726774473, 0.076915995610123984806,
+      // -0.070410289170642775445, 0.053282466704617834868
       X(0xbfb4, 0x9f28ea2d2df7e646u), X(0x3ff1, 0xaaaaaaaaaaaaadc6u), X(0xbffc, 0xffffffffffffffeau),
       X(0x3ffc, 0xccccccccccccc236u), X(0xbffc, 0xaaaaaaaaaaab8f55u), X(0x3ffc, 0x9249249249a4a0c4u),
       X(0xbffb, 0xffffffffff0a3715u), X(0x3ffb, 0xe38e38ddbc1754f0u), X(0xbffb, 0xcccccc8103d7e06eu),
@@ -386,11 +373,12 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
     if (x == 0) return *out = -1.0L / opaque(0.0L), out;
     return *out = defaultNan(), out;
   }
-  if (K >= 0x3ffeffff && K <= 0x3fff8000) {  // |x - 1| < 2^-15
+  if (K >= 0x3ffeffff && K <= 0x3fff8000) {  // 1.9921874: |x - 1| < 2^-15
     if (x == 1.0L) return *out = 0.0L, out;
     LD u = x - 1.0L, u2 = u * u;
     return *out = u + u2 * (c2 + c4 * u2 + u * (c3 + c5 * u2)), out;
   }
+  // 1.9919434, 1.9963379
   if (K >= 0x3ffef800 && K <= 0x3fff8800) return *out = lnSeries(x - 1.0L, cs), out;
   int kExtra = 0;
   if (b.e() == 0) {
@@ -404,6 +392,11 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 
 [[gnu::always_inline]] inline long double* extLog1p(long double* out, const long double* xp) {
   static constexpr LD cs[14] = {
+      // -8.0512360369949218565e-22, 0.00008138020833333333905, -0.2499999999999999923,
+      // 0.19999999999999997244, -0.16666666666668792737, 0.1428571428571940774,
+      // -0.124999999974095801834, 0.11111111106390188375, -0.100000016197511812484,
+      // 0.09090911472569911716, -0.08332791222250757739, 0.07691637863702104097,
+      // -0.072351349722183735964, 0.0676519239858546223
       X(0xbfb8, 0xf3556bedf347381bu), X(0x3ff1, 0xaaaaaaaaaaaaae0bu), X(0xbffc, 0xfffffffffffffdc8u),
       X(0x3ffc, 0xccccccccccccc4dbu), X(0xbffc, 0xaaaaaaaaaac29aa6u), X(0x3ffc, 0x92492492495e3d85u),
       X(0xbffb, 0xffffffff1c24ee70u), X(0x3ffb, 0xe38e38e1eef728d6u), X(0xbffb, 0xcccccef9579ee1abu),
@@ -414,8 +407,10 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   uint32_t K = b.key();
   unsigned e = b.e();
   if (e == 0x7fff) return *out = (b.neg() && !b.nan()) ? defaultNan() : x * 1.0L, out;
+  // -1.9960938
   if (K >= 0xbfff8000) return *out = (x == -1.0L) ? -1.0L / opaque(0.0L) : defaultNan(), out;
   if (e >= 0x3ffb) {  // |x| >= 2^-4: ln of 1 + x formed as a pair
+    // -1.9882812, 3.1484375
     bool split = b.neg() ? K < 0xbffe8000 : K < 0x40498000;  // x > -0.5 or x < 2^74
     if (!split) return *out = lnOfPair(x + 1.0L, 0.0L, 0, LnTable::kLn), out;
     LD sh, sl;
@@ -430,12 +425,14 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   }
   if (e >= 0x3ff1) return *out = lnSeries(x, cs), out;
   if (e >= 0x3fe6) {
-    *out = x + (x * x) * (X(0xbffd, 0xffffffffffffffe5u) +
-                          x * (X(0x3ffd, 0xaaaaaaaaaaaaaa6fu) +
+    // -0.25000000077610214522, 0.20000000093141861249
+    *out = x + (x * x) * (X(0xbffd, 0xffffffffffffffe5u) +  // -0.49999999999999999927
+                          x * (X(0x3ffd, 0xaaaaaaaaaaaaaa6fu) +  // 0.33333333333333333172
                                x * (X(0xbffd, 0x80000006aaaaaaa0u) + x * X(0x3ffc, 0xccccccdccd38edd5u))));
     return out;
   }
   if (e >= 0x3fd9) {
+    // -0.50000000000000022204, 0.33333333333333359979
     *out = x + (X(0xbffe, 0x8000000000001000u) + X(0x3ffd, 0xaaaaaaaaaaaad111u) * x) * (x * x);
     return out;
   }
@@ -446,27 +443,37 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // ---- Exponential ----
 
 [[gnu::always_inline]] inline long double* extExp(long double* out, const long double* xp) {
+  // 11356.52340629414395
   static constexpr LD kOverflowBound = X(0x400c, 0xb17217f7d1cf79acu);   // 16384*ln2
+  // -11400.191678669420504
   static constexpr LD kUnderflowBound = X(0xc00c, 0xb220c44769c201e8u);  // -16447*ln2
+  // -11355.137111933024058
   static constexpr LD kSubnormalBound = X(0xc00c, 0xb16c8c671210eb2fu);  // -16382*ln2
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   unsigned e = b.e();
   if (e < 0x3ffa) {
     if (e < 0x3fbc) return *out = 1.0L + x, out;
+    // 0.50000000000000000005
     if (e < 0x3fe5) return *out = 1.0L + (x + X(0x3ffe, 0x8000000000000001u) * (x * x)), out;
     if (e < 0x3fed) {
+      // 0.5000000000003031649, 0.16666666666678793262
       *out = 1.0L + (x + (X(0x3ffe, 0x8000000000555555u) + X(0x3ffc, 0xaaaaaaaaab333333u) * x) * (x * x));
       return out;
     }
     LD x2 = x * x;
     if (e < 0x3ff4) {
+      // 0.49999999999999999013, 0.041666666997803583393, 0.16666666666666666103,
+      // 0.008333333404291243806
       *out = (1.0L + x) + x * (x * (X(0x3ffd, 0xfffffffffffffe94u) + X(0x3ffa, 0xaaaaaac16c16c2eeu) * x2) +
                                x2 * (X(0x3ffc, 0xaaaaaaaaaaaaa90bu) + X(0x3ff8, 0x8888889c09c09c28u) * x2));
       return out;
     }
+    // 0.5, 0.04166666666666673083, 0.0013888888885603755262, 0.000024802125536051511191
     static constexpr LD ev[] = {X(0x3ffe, 0x8000000000000000u), X(0x3ffa, 0xaaaaaaaaaaaaf4a4u),
                                 X(0x3ff5, 0xb60b60b55270f231u), X(0x3fef, 0xd00e28b5d143466bu)};
+    // 0.16666666666666666667, 0.008333333333333349374, 0.00019841269836192784425,
+    // 0.0000027557930856067978615
     static constexpr LD od[] = {X(0x3ffc, 0xaaaaaaaaaaaaaaabu), X(0x3ff8, 0x888888888888d282u),
                                 X(0x3ff2, 0xd00d00cf285a5521u), X(0x3fec, 0xb8f02a2a5cbbd47au)};
     *out = (1.0L + x) + x2 * (horner(x2, ev, 4) + x * horner(x2, od, 4));
@@ -556,6 +563,7 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
     LD eh = p.hi * f, el = p.lo * f;
     LD dh = 1.0L + eh;                                // 1 + e^(2a) = dh + dl
     LD dl = ((eh - dh) + 1.0L) + el;                  // eh >= 1 > 0
+    // 2.0248046
     if (b.key() << 1 >= (0x40019666u << 1)) return *out = sg * (1.0L - 2.0L / (dh + dl)), out;
     LD q = 1.0L / dh;
     LD qh = dekkerHi(q), ql = q - qh, dhh = dekkerHi(dh), dhl = dh - dhh;
@@ -566,22 +574,32 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
+        // -0.053968253968253958514, 0.021869488536154842868, -0.008863235529893086583,
+        // 0.003592128036404985976, -0.0014558343847357955387, 0.00059002741637526924777,
+        // -0.00023912891180272197318, 0.00009691407843368494209, -0.000039271809960331611635,
+        // 0.000015893699875980422471, -0.000006377442309057293669, 0.0000024523806988475319984,
+        // -8.06113972335694781e-7, 1.6299356258234068425e-7
         X(0xbffa, 0xdd0dd0dd0dd0d1d3u), X(0x3ff9, 0xb327a4416084919au), X(0xbff8, 0x91371aaf356dc816u),
         X(0x3ff6, 0xeb69e8707cc9b389u), X(0xbff5, 0xbed1b22444291754u), X(0x3ff4, 0x9aac11d40b828030u),
         X(0xbff2, 0xfabeadb1084039c2u), X(0x3ff1, 0xcb3e598441cc0bd7u), X(0xbff0, 0xa4b7c8ec7e0eb97du),
         X(0x3fef, 0x855375e938080bffu), X(0xbfed, 0xd5fdcff2d4b661a4u), X(0x3fec, 0xa493946060059919u),
         X(0xbfea, 0xd863baf96ddf1719u), X(0x3fe8, 0xaf03544ed6a66560u)};
+    // -0.333251953125, -0.000081380208333333332105, 0.13330078125, 0.00003255208333333317213
     *out = oddSeries(x, kCut52, X(0xbffd, 0xaaa0000000000000u), X(0xbff1, 0xaaaaaaaaaaaaa9f1u),
                      X(0x3ffc, 0x8880000000000000u), X(0x3ff0, 0x888888888887ca38u), c, 14);
     return out;
   }
   LD x2 = x * x, x3 = x2 * x;
   if (e >= 0x3ff3) {
+    // -0.33333333333333333326, -0.053968253845088823674, 0.13333333333332907776,
+    // 0.021867798089838575521
     *out = x + (x3 * (X(0xbffd, 0xaaaaaaaaaaaaaaa8u) + X(0xbffa, 0xdd0dd0d497125d40u) * (x2 * x2)) +
                 (x3 * x2) * (X(0x3ffc, 0x888888888883bdf3u) + X(0x3ff9, 0xb32418b434548180u) * (x2 * x2)));
     return out;
   }
+  // -0.33333333333333312886, 0.1333333273019111411
   if (e >= 0x3fed) return *out = x + x3 * (X(0xbffd, 0xaaaaaaaaaaaa8d33u) + X(0x3ffc, 0x88888820ea0ed956u) * x2), out;
+  // -0.33333333333090801412
   if (e >= 0x3fb4) return *out = x + X(0xbffd, 0xaaaaaaaaa5555555u) * x3, out;
   return *out = tinyForm(x, false), out;
 }
@@ -622,26 +640,37 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
+        // -0.044642857142857092562, 0.030381944444442243583, -0.02237215909084148555,
+        // 0.017352764421526855351, -0.0139648437224646164945, 0.011551800507891468719,
+        // -0.009761605113408718136, 0.008390294864442573879, -0.007312214315381366738,
+        // 0.0064452584992341668143, -0.0057299664028347186683, 0.005110600729725320995,
+        // -0.0045119985633065650505, 0.00382355475349462133, -0.0029345105337745967507,
+        // 0.0018566333353003152292, -0.00083250509531579656744, 0.00019263266129821428067
         X(0xbffa, 0xb6db6db6db6d7cdfu), X(0x3ff9, 0xf8e38e38e37a660cu), X(0xbff9, 0xb745d1745ab65679u),
         X(0x3ff9, 0x8e276275f0d8b153u), X(0xbff8, 0xe4ccccc53b2b6dadu), X(0x3ff8, 0xbd43c3590b394cc2u),
         X(0xbff8, 0x9fef23adfcd5b9b2u), X(0x3ff8, 0x89777282fb20a5dcu), X(0xbff7, 0xef9b4cac46a5d68cu),
         X(0x3ff7, 0xd332bf3bf70c20a7u), X(0xbff7, 0xbbc27127575f33f5u), X(0x3ff7, 0xa776d37fa072b97fu),
         X(0xbff7, 0x93d963226e9d4700u), X(0x3ff6, 0xfa949a9ee7d10b83u), X(0xbff6, 0xc050eac5b7611b9fu),
         X(0x3ff5, 0xf35a46e95bc481a0u), X(0xbff4, 0xda3c78a1ee10aeebu), X(0x3ff2, 0xc9fd6fafca065956u)};
+    // -0.1666259765625, -0.000040690104166666661827, 0.07501220703125, -0.0000122070312500007193
     *out = oddSeries(x, kCut53, X(0xbffc, 0xaaa0000000000000u), X(0xbff0, 0xaaaaaaaaaaaaa4f4u),
                      X(0x3ffb, 0x99a0000000000000u), X(0xbfee, 0xccccccccccda1199u), c, 18);
     return out;
   }
   LD x2 = x * x;
   if (e >= 0x3ff3) {
+    // -0.16666666666666666655, -0.044642856877377826276, 0.074999999999991835784,
+    // 0.030377962120026313607
     *out = x + x * (x2 * (X(0xbffc, 0xaaaaaaaaaaaaaaa2u) + X(0xbffa, 0xb6db6da49d1129beu) * (x2 * x2)) +
                     (x2 * x2) * (X(0x3ffb, 0x9999999999873740u) + X(0x3ff9, 0xf8db343a637318e8u) * (x2 * x2)));
     return out;
   }
   if (e >= 0x3fed) {
+    // -0.16666666666666652541, 0.07499999534338737072
     *out = x + (x2 * x) * (X(0xbffc, 0xaaaaaaaaaaaa81f4u) + X(0x3ffb, 0x999998f9999a2624u) * x2);
     return out;
   }
+  // -0.1666666666653569943
   if (e >= 0x3fb4) return *out = x + X(0xbffc, 0xaaaaaaaaa4e81b4fu) * (x2 * x), out;
   return *out = tinyForm(x, false), out;
 }
@@ -686,13 +715,21 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   LD tr;
   if (d > 0x3f) {
     static constexpr LD c[] = {
+        // -0.005580357142857111593, 0.001898871527776435072, -0.00069912997155236060833,
+        // 0.00027113694333785757973, -0.00010910033067190094599, 0.000045124105191727732283,
+        // -0.000019064735705695453666, 0.00000818849611298292972, -0.0000035488838158065850998,
+        // 0.0000015091854775933540237, -5.6691129639356225676e-7, 1.353521124237790183e-7
         X(0xbff7, 0xb6db6db6db6c967fu), X(0x3ff5, 0xf8e38e38e2ccb7cau), X(0xbff4, 0xb745d17431b06dd9u),
         X(0x3ff3, 0x8e27626f5b60166au), X(0xbff1, 0xe4cccb455ff1265eu), X(0x3ff0, 0xbd43a3967b917d2du),
         X(0xbfef, 0x9fed354b60b23f86u), X(0x3fee, 0x896152b0b2798ecdu), X(0xbfec, 0xee295c159ca77461u),
         X(0x3feb, 0xca8f37d942ddc7f5u), X(0xbfea, 0x982dd8ff30af193du), X(0x3fe8, 0x91554e2c4d5a887bu)};
+    // 0.0187530517578125, -0.0000030517578125004542707
     LD r2 = X(0x3ff9, 0x99a0000000000000u) + (X(0xbfec, 0xccccccccccee51bbu) + t * horner(t, c, 12));
+    // -0.083343505859375, 0.000010172526041666670312
     tr = t * (X(0xbffb, 0xaab0000000000000u) + (X(0x3fee, 0xaaaaaaaaaaaabbe2u) + t * r2));
   } else {
+    // -0.083333333333333333336, 0.018749999999999996697, -0.005580357142851524277,
+    // 0.0018988715223317939685, -0.0006991269498684796878, 0.0002702437746079848117
     static constexpr LD c[] = {X(0xbffb, 0xaaaaaaaaaaaaaaabu), X(0x3ff9, 0x99999999999991fcu),
                                X(0xbff7, 0xb6db6db6daa3489au), X(0x3ff5, 0xf8e38e2ce9bd3dc5u),
                                X(0xbff4, 0xb7459d8ab016d1dfu), X(0x3ff3, 0x8daf81641fdbbd0cu)};
@@ -723,21 +760,28 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
+        // 0.14285714285714203922, 0.11111111111124890416, 0.090909090894918602136,
+        // 0.07692307787147849855, 0.06666662382842824501, 0.05882485813504871281,
+        // 0.052603287374181118433, 0.04802403121497445262, 0.03978253607802335451
         X(0x3ffc, 0x924924924923a689u), X(0x3ffb, 0xe38e38e38f6f2bd7u), X(0x3ffb, 0xba2e8ba26c10fbd1u),
         X(0x3ffb, 0x9d89d8be20131b39u), X(0x3ffb, 0x888882c89f673ca2u), X(0x3ffa, 0xf0f2559e1c27ac5cu),
         X(0x3ffa, 0xd7768b6ef27933b4u), X(0x3ffa, 0xc4b4d8b7d8ac035bu), X(0x3ffa, 0xa2f3033683474af2u),
-        X(0x3ffa, 0xf19fc1302505c9a7u)};
+        X(0x3ffa, 0xf19fc1302505c9a7u)};  // 0.058990244522932619487
+    // 0.333251953125, 0.00008138020833333332943, 0.199951171875, 0.000048828125000002660862
     *out = oddSeries(x, kCut52, X(0x3ffd, 0xaaa0000000000000u), X(0x3ff1, 0xaaaaaaaaaaaaa85du),
                      X(0x3ffc, 0xccc0000000000000u), X(0x3ff0, 0xccccccccccd91231u), c, 10);
     return out;
   }
   LD x2 = x * x, x3 = x2 * x;
   if (e >= 0x3ff3) {
+    // 0.3333333333333333332, 0.14285714211437042501, 0.2000000000000162361, 0.111124997485933800925
     *out = x + (x3 * (X(0x3ffd, 0xaaaaaaaaaaaaaaa6u) + X(0x3ffc, 0x92492485866528c7u) * (x2 * x2)) +
                 (x3 * x2) * (X(0x3ffc, 0xccccccccccdf148au) + X(0x3ffb, 0xe39580afc2e762a5u) * (x2 * x2)));
     return out;
   }
+  // 0.33333333333333304692, 0.20000001278489766703
   if (e >= 0x3fed) return *out = x + x3 * (X(0x3ffd, 0xaaaaaaaaaaaa8164u) + X(0x3ffc, 0xcccccda8715fe46eu) * x2), out;
+  // 0.33333333333624655856
   if (e >= 0x3fb4) return *out = x + X(0x3ffd, 0xaaaaaaaab112aaabu) * x3, out;
   return *out = tinyForm(x, true), out;
 }

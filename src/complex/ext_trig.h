@@ -3,7 +3,7 @@
 //
 // Like the helpers of ext_real.h they compute in the 80-bit x87 format (64-bit significand) from
 // tables and polynomials only (no x87 transcendental or square-root instruction, no libm call),
-// assume the control word that x87ControlGuard (element_loop.h) sets (all exceptions masked,
+// assume the control word that x87ControlGuard (frame/guard.h) sets (all exceptions masked,
 // 64-bit precision, round to nearest) and report no status. Infinite arguments of extSin and
 // extCos give the stored default NaN (no flag); extTan(+-Inf) and extAsin/extAcos outside [-1, 1]
 // give Inf*0 (the default NaN, invalid raised); NaN arguments give a NaN. The caller discards

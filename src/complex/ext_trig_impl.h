@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "complex/ext_real_impl.h"
+#include "complex/prelude.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
@@ -19,47 +20,19 @@ namespace vekvm::cplx_impl {
 namespace {
 namespace trig {
 
-
 #define D(b) std::bit_cast<double>(uint64_t{b})
 
 namespace {
 
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
-
-constexpr uint64_t kIntBit = 0x8000000000000000u;
-constexpr LD kInf = X(0x7fff, kIntBit);
 constexpr LD kDefaultNan = X(0xffff, 0xc000000000000000u);  // the stored default NaN
-constexpr LD kTiny = X(0x18ef, kIntBit);                     // 2^-10000
-constexpr LD k2p75 = X(0x404a, kIntBit);                     // 2^75
-constexpr LD k2m75 = X(0x3fb4, kIntBit);                     // 2^-75
-constexpr LD kShift63 = X(0x403e, 0xc000000000000000u);      // 1.5*2^63: rounds to an integer
-constexpr LD kCut52 = X(0x4033, 0xc000000000000000u);        // 1.5*2^52: 12-bit heads
-constexpr LD kDekker = X(0x401f, 0x8000000080000000u);       // 2^32 + 1
-constexpr LD k2p32 = X(0x401f, kIntBit);                     // 2^32
 
 constexpr LD kPi2 = X(0x3fff, 0xc90fdaa22168c235u);   // pi/2 = 1.5707963267948966192
-constexpr LD kPi4 = X(0x3ffe, 0xc90fdaa22168c235u);   // pi/4
-constexpr LD kPi34 = X(0x4000, 0x96cbe3f9990e91a8u);  // 3pi/4
-constexpr LD kPi = X(0x4000, 0xc90fdaa22168c235u);    // pi
+constexpr LD kPi4 = X(0x3ffe, 0xc90fdaa22168c235u);   // 0.78539816339744830963: pi/4
+constexpr LD kPi34 = X(0x4000, 0x96cbe3f9990e91a8u);  // 2.356194490192344929: 3pi/4
+constexpr LD kPi = X(0x4000, 0xc90fdaa22168c235u);    // 3.1415926535897932385: pi
 
-struct Bits {
-  uint64_t m;
-  unsigned se;
-  unsigned e() const { return se & 0x7fff; }
-  bool neg() const { return se >> 15; }
-  bool nan() const { return e() == 0x7fff && (m << 1) != 0; }
-};
-inline Bits bits(LD x) {
-  X87Image im = x87_image(x);
-  return {im.m, im.se};
-}
 inline LD fromBits(uint64_t m, unsigned se) { return ext80(uint16_t(se), m); }
 
-inline LD defaultNan() { return opaque(kInf) * 0.0L; }
-inline LD cutRel(LD v, LD q) { return (v + q * v) - q * v; }
-inline LD cutAbs(LD v, LD q) { return (v + q) - q; }
-inline LD dekkerHi(LD v) { return kDekker * v - k2p32 * v; }
 inline LD absOf(LD x) { return x < 0 ? -x : x; }
 
 // x rounded off toward zero (away = false) or away from zero, inexact raised; for |x| < 2^-75,
@@ -107,12 +80,6 @@ inline Pair divPair(LD nh, LD nl, LD dh, LD dl) {
   return renorm(q0, rem * y);
 }
 
-inline LD horner(LD x, const LD* c, int n) {  // c[0] + c[1] x + ... + c[n-1] x^(n-1)
-  LD p = c[n - 1];
-  for (int i = n - 2; i >= 0; --i) p = c[i] + x * p;
-  return p;
-}
-
 // ---- Reduction by pi/4 ----
 
 struct Reduced {
@@ -120,9 +87,12 @@ struct Reduced {
   int n;      // q + 1: the multiple of pi/4 taken away is n with its lowest bit cleared
 };
 
-constexpr double kFourOverPi = D(0x3ff45f306dc9c883);
+constexpr double kFourOverPi = D(0x3ff45f306dc9c883);  // 1.2732395447351628
 // pi/4 in three pieces (k*piece exact for k < 2^18) and in five (k < 2^31).
+// 0.7853981633974456, 2.6951514290790658e-15, -6.2684951034662496e-30
 constexpr double kPi4Three[3] = {D(0x3fe921fb54442d00), D(0x3ce8469898cc5180), D(0xb9dfc8f8cbb5bf6c)};
+// 0.7853981633670628, 3.038550253151983e-11, 1.0111331243555832e-21, 4.2392138301741147e-32,
+// 1.0335160549131994e-43
 constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(0x3b93198a2e000000),
                                 D(0x396b839a25200000), D(0x37027044533e63a0)};
 
@@ -155,14 +125,24 @@ inline Reduced reducePi4(LD a, unsigned e) {
 
 // ---- Sine and cosine of a reduced argument r = rh + rl, |r| <= pi/4 (or a little more) ----
 
+// -0.1666259765625, -0.000040690104166666666668
 constexpr LD kS3h = X(0xbffc, 0xaaa0000000000000u), kS3l = X(0xbff0, 0xaaaaaaaaaaaaaaabu);
+// 0.00830078125, 0.000032552083333333333318
 constexpr LD kS5h = X(0x3ff8, 0x8800000000000000u), kS5l = X(0x3ff0, 0x8888888888888884u);
+// -0.00019841269841269841246, 0.000002755731922398587104, -2.5052108385431667472e-8,
+// 1.6059043833549322895e-10, -7.64716305228993635e-13, 2.8113700990447835828e-15,
+// -8.157726529976580877e-18
 constexpr LD kSinTail[7] = {X(0xbff2, 0xd00d00d00d00cffbu), X(0x3fec, 0xb8ef1d2ab6397771u),
                             X(0xbfe5, 0xd7322b3fa9c82df0u), X(0x3fde, 0xb092309ca8e0b798u),
                             X(0xbfd6, 0xd73f9df8b7a1cef7u), X(0x3fce, 0xca949fed3a4f8a69u),
                             X(0xbfc6, 0x967bc63b3fe9053cu)};  // c7 ... c19
+// 8.8882034531905546175e-24
 constexpr LD kC2l = X(0x3fb2, 0xabec40714050c9afu);            // c2 = -1/2 + kC2l
+// 0.041015625, 0.00065104166666666666637
 constexpr LD kC4h = X(0x3ffa, 0xa800000000000000u), kC4l = X(0x3ff4, 0xaaaaaaaaaaaaaaa5u);
+// -0.001388888888888888884, 0.000024801587301587260425, -2.755731922396479519e-7,
+// 2.0876756981000120264e-9, -1.1470744171462833998e-11, 4.7792943912126053547e-14,
+// -1.5487144594826713588e-16
 constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d00d006edcu),
                             X(0xbfe9, 0x93f27dbbc47e5d08u), X(0x3fe2, 0x8f76c77efc0fc2cau),
                             X(0xbfda, 0xc9cba3a10e36fe20u), X(0x3fd2, 0xd73d83472c35360au),
@@ -200,21 +180,27 @@ inline LD cosReduced(LD r, LD rl) {
 inline LD sinSmall(LD x, unsigned e) {
   LD x2 = x * x, x3 = x2 * x;
   if (e >= 0x3ff4) {  // 2^-11
+    // -0.16666666666666666666, -0.00019841269835938328675, 0.0083333333333333143305,
+    // 0.0000027556702828429500628
     return x + (x3 * (X(0xbffc, 0xaaaaaaaaaaaaaaaau) + X(0xbff2, 0xd00d00cf1ce4a850u) * (x2 * x2)) +
                 (x3 * x2) * (X(0x3ff8, 0x88888888888830e6u) + X(0x3fec, 0xb8ee0e12bdeada13u) * (x2 * x2)));
   }
+  // -0.16666666666666666015, 0.008333333261821064498
   if (e >= 0x3fec) return x + x3 * (X(0xbffc, 0xaaaaaaaaaaaaa8cau) + X(0x3ff8, 0x88888874e04e0633u) * x2);
-  if (e >= 0x3fb4) return x + X(0xbffc, 0xaaaaaaaaaa884444u) * x3;
+  if (e >= 0x3fb4) return x + X(0xbffc, 0xaaaaaaaaaa884444u) * x3;  // -0.16666666666663611333
   return tinyForm(x, false);
 }
 inline LD cosSmall(LD x, unsigned e) {
   LD x2 = x * x;
   if (e >= 0x3ff4) {
+    // -0.49999999999999999997, -0.0013888888883024240158, 0.04166666666666645764,
+    // 0.000024800909267773826735
     return 1.0L + x2 * (X(0xbffd, 0xffffffffffffffffu) + X(0xbff5, 0xb60b60b4c13a3733u) * (x2 * x2)) +
            (x2 * x2) * (X(0x3ffa, 0xaaaaaaaaaaa9b9adu) + X(0x3fef, 0xd00b8c0f465d9116u) * (x2 * x2));
   }
+  // -0.49999999999999995444, 0.041666666166080785392
   if (e >= 0x3fec) return 1.0L + x2 * (X(0xbffd, 0xfffffffffffff96fu) + X(0x3ffa, 0xaaaaaa884444473eu) * x2);
-  if (e >= 0x3fb4) return 1.0L + X(0xbffd, 0xffffffffffaa0000u) * x2;
+  if (e >= 0x3fb4) return 1.0L + X(0xbffd, 0xffffffffffaa0000u) * x2;  // -0.4999999999998472333
   if (x == 0) return 1.0L;
   return 1.0L - opaque(kTiny);  // rounds to 1, inexact
 }
@@ -231,9 +217,13 @@ inline LD cosOf(const Reduced& rd) {
 
 // ---- Tangent ----
 
+// 0.33333333333333333334, 0.1333333333333333375, 0.05396825396823377182, 0.02186948857190484128,
+// 0.0088632069283251792555, 0.0036026718973669117862
 constexpr LD kT3 = X(0x3ffd, 0xaaaaaaaaaaaaaaabu), kT5 = X(0x3ffc, 0x88888888888889bcu),
              kT7 = X(0x3ffa, 0xdd0dd0dd0d75e827u), kT9 = X(0x3ff9, 0xb327a4464a5bed85u),
              kT11 = X(0x3ff8, 0x9136fbf9450380c3u), kT13 = X(0x3ff6, 0xec1acdfa377c81f7u);
+// 0.33333333333333333334, 0.022222222222222222223, 0.0021164021164021133674,
+// 0.00021164021164558428487, 0.000021377794856085453677, 0.0000021659900352145786717
 constexpr LD kCotTail[6] = {X(0x3ffd, 0xaaaaaaaaaaaaaaabu), X(0x3ff9, 0xb60b60b60b60b60cu),
                             X(0x3ff6, 0x8ab355e008aafd63u), X(0x3ff2, 0xddebbc99bfaa9234u),
                             X(0x3fef, 0xb35477029ef47093u), X(0x3fec, 0x915b6ceadec1e375u)};
@@ -298,18 +288,23 @@ inline LD tanOf(Reduced rd, bool neg) {
 inline LD tanSmall(LD x, unsigned e) {  // |x| < 2^-10
   LD x2 = x * x, x3 = x2 * x;
   if (e >= 0x3ff3) {  // 2^-12
+    // 0.33333333333333333334, 0.053968253968243891053, 0.13333333333333333334,
+    // 0.0218695054419606744
     return x + (x3 * (X(0x3ffd, 0xaaaaaaaaaaaaaaabu) + X(0x3ffa, 0xdd0dd0dd0da37ad5u) * (x2 * x2)) +
                 (x3 * x2) * (X(0x3ffc, 0x8888888888888889u) + X(0x3ff9, 0xb327ad54e4ae415du) * (x2 * x2)));
   }
+  // 0.33333333333333330935, 0.13333333655019018565
   if (e >= 0x3fec) return x + x3 * (X(0x3ffd, 0xaaaaaaaaaaaaa736u) + X(0x3ffc, 0x888888bfcc6b5d1au) * x2);
-  if (e >= 0x3fb4) return x + X(0x3ffd, 0xaaaaaaaaab333444u) * x3;
+  if (e >= 0x3fb4) return x + X(0x3ffd, 0xaaaaaaaaab333444u) * x3;  // 0.33333333333357587265
   return tinyForm(x, true);
 }
 
 // ---- Arc tangent ----
 
+// -0.3333333333333333326, 0.19999999999995635466, -0.1428571415939420568, 0.111093773327547280224
 constexpr LD kA3 = X(0xbffd, 0xaaaaaaaaaaaaaa90u), kA5 = X(0x3ffc, 0xcccccccccc9ba8e3u),
              kA7 = X(0xbffc, 0x9249247c9586e873u), kA9 = X(0x3ffb, 0xe38521d9d93223acu);
+// -0.3333333333333327921, 0.19999998403447114402
 constexpr LD kAs3 = X(0xbffd, 0xaaaaaaaaaaaa5cabu), kAs5 = X(0x3ffc, 0xcccccbba83a9592eu);
 
 inline LD atanTail(LD t) {  // atan t - t for |t| < 2^-7
@@ -321,7 +316,7 @@ inline LD atanSmall(LD x, unsigned e) {
   if (e >= 0x3ff3) return x + atanTail(x);
   LD x2 = x * x;
   if (e >= 0x3fed) return x + (x2 * x) * (kAs3 + kAs5 * x2);
-  if (e >= 0x3fb4) return x + X(0xbffd, 0xaaaaaaaaa2aaaaabu) * (x2 * x);
+  if (e >= 0x3fb4) return x + X(0xbffd, 0xaaaaaaaaa2aaaaabu) * (x2 * x);  // -0.33333333332969535454
   return tinyForm(x, false);
 }
 inline Pair theta(int i) { return {LD(extAtanTable[i][0]), LD(extAtanTable[i][1])}; }
@@ -351,23 +346,33 @@ inline TableStep tableStep(LD num, LD den) {
 
 // ---- Arc sine series S(v) = v + v^3 P(v^2) ----
 
-constexpr LD kAsin3h = X(0x3ffc, 0xaaa0000000000000u);
+constexpr LD kAsin3h = X(0x3ffc, 0xaaa0000000000000u);         // 0.1666259765625
+// 0.00004069010416666666633, 0.07500000000000000029, 0.044642857142857043892,
+// 0.030381944444462263811, 0.02237215908899419383, 0.017352764555262201963, 0.01396483763926935132,
+// 0.01155199388735753843, 0.009757439933747993323, 0.008450757127518729985,
+// 0.0067551340542278264514
 constexpr LD kAsinSet1[12] = {X(0x3ff0, 0xaaaaaaaaaaaaaa45u),  // c3 - kAsin3h, then c5 ... c25
                               X(0x3ffb, 0x99999999999999c4u), X(0x3ffa, 0xb6db6db6db6d44c2u),
                               X(0x3ff9, 0xf8e38e38e42eb98du), X(0x3ff9, 0xb745d17419b769c6u),
                               X(0x3ff9, 0x8e276288523d9b65u), X(0x3ff8, 0xe4ccc63d185bb5e8u),
                               X(0x3ff8, 0xbd4492fcc966a166u), X(0x3ff8, 0x9fddab5a1ed5d6f2u),
                               X(0x3ff8, 0x8a750b5f4defa97bu), X(0x3ff7, 0xdd5a2bebe7917f3cu),
-                              X(0x3ff8, 0x9910a6d3c4a1c288u)};
-constexpr LD kAsin5h = X(0x3ffb, 0x99a0000000000000u);
+                              X(0x3ff8, 0x9910a6d3c4a1c288u)};  // 0.0093423489734708464676
+constexpr LD kAsin5h = X(0x3ffb, 0x99a0000000000000u);          // 0.07501220703125
 constexpr LD kAsinSet2[18] = {
+    // 0.00004069010416666666336, -0.00001220703124999844232, 0.044642857142856851,
+    // 0.030381944444473346778, 0.022372159089164048658, 0.017352764492986732758,
+    // 0.0139648417875750845445, 0.0115518409316051527185, 0.009761001118104914792,
+    // 0.008397333602997646685, 0.0072510709498591874772, 0.0068602185484670097954,
+    // 0.0036258876874836642812, 0.013288461208990761724, -0.018281736957632491524,
+    // 0.049521677704442477603, -0.05331705410720659716
     X(0x3ff0, 0xaaaaaaaaaaaaa6c3u), X(0xbfee, 0xccccccccccb010ddu),  // c3 - kAsin3h, c5 - kAsin5h
     X(0x3ffa, 0xb6db6db6db6c665eu), X(0x3ff9, 0xf8e38e38e4928d22u), X(0x3ff9, 0xb745d1741fb15458u),
     X(0x3ff9, 0x8e27627fc31e0c15u), X(0x3ff8, 0xe4cccab15f6c53fbu), X(0x3ff8, 0xbd43eec0a130d62cu),
     X(0x3ff8, 0x9fec9b2505d12803u), X(0x3ff8, 0x8994f84cb3d7c8e9u), X(0x3ff7, 0xed9a644b9976ebf2u),
     X(0x3ff7, 0xe0cbaf278fe185abu), X(0x3ff6, 0xeda04d0965eb32d5u), X(0x3ff8, 0xd9b7d893a2485751u),
     X(0xbff9, 0x95c394cb1b7e3a64u), X(0x3ffa, 0xcad73e22f028f11fu), X(0xbffa, 0xda62fbbb5a2c344au),
-    X(0x3ffa, 0xa709abab5c15445bu)};  // c7 ... c37
+    X(0x3ffa, 0xa709abab5c15445bu)};  // 0.04078070696210051405: c7 ... c37
 
 // S(v + vt) as a pair for |v| < 0.5; set 2 for |v| >= 0.25. The 12-bit head h of v gives
 // kAsin3h*h^3 exactly; vt enters through the derivative 1/sqrt(1 - v^2) ~ 1 + v^2/2.
@@ -391,13 +396,18 @@ inline Pair asinSeries(LD v, LD vt) {
 inline LD asinSmall(LD x, unsigned e) {
   LD x2 = x * x, x3 = x2 * x;
   if (e >= 0x3ff3) {
+    // 0.16666666666666666663, 0.04464285695315481101, 0.07500000000000431519,
+    // 0.030385411781860553701
     return x + (x3 * (X(0x3ffc, 0xaaaaaaaaaaaaaaa8u) + X(0x3ffa, 0xb6db6da9d2265cffu) * (x2 * x2)) +
                 (x3 * x2) * (X(0x3ffb, 0x9999999999a35123u) + X(0x3ff9, 0xf8ead3bc1d5c897eu) * (x2 * x2)));
   }
+  // 0.16666666666666657278, 0.07500000405374801331
   if (e >= 0x3fed) return x + x3 * (X(0x3ffc, 0xaaaaaaaaaaaa8f9bu) + X(0x3ffb, 0x99999a24e2be9f00u) * x2);
-  return x + X(0x3ffc, 0xaaaaaaaaaf8aaaabu) * x3;
+  return x + X(0x3ffc, 0xaaaaaaaaaf8aaaabu) * x3;  // 0.16666666666777511334
 }
+// 1.5707963267341256142, 6.0771005065061926015e-11
 constexpr LD kPi2Hi = X(0x3fff, 0xc90fdaa200000000u), kPi2Lo = X(0x3fdd, 0x85a308d313198a2eu);
+// 3.1415926534682512283, 1.2154201013012385203e-10
 constexpr LD kPiHi = X(0x4000, 0xc90fdaa200000000u), kPiLo = X(0x3fde, 0x85a308d313198a2eu);
 
 }  // namespace
@@ -406,6 +416,7 @@ constexpr LD kPiHi = X(0x4000, 0xc90fdaa200000000u), kPiLo = X(0x3fde, 0x85a308d
 
 inline int extTrigReduce(const long double* xp, int p, double* out) {
   static constexpr LD kOddAdjust[2] = {0.0L, -1.0L};
+  // 0.7853981633670628, 3.038550253253096e-11
   static constexpr double kPi4Hi = D(0x3fe921fb54400000), kPi4Lo = D(0x3dc0b4611a626331);
   const LD* s = extTwoOverPiChunks;
   LD x = opaque_x87(*xp);
@@ -557,9 +568,11 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
 }
 
 [[gnu::always_inline]] inline long double* extAtan2(long double* out, const long double* yp, const long double* xp) {
+  // 2^8192, 2^-8192
   static constexpr LD k2p8192 = X(0x5fff, kIntBit), k2m8192 = X(0x1fff, kIntBit);
   // pi/2 = 1.5707963267341256 + 6.077100506506192e-11, pi = 3.1415926534682512 + 1.2154201013012384e-10
   static constexpr double kPi2HiD = D(0x3ff921fb54400000), kPi2LoD = D(0x3dd0b4611a626331);
+  // 3.1415926534682512, 1.2154201013012384e-10
   static constexpr double kPiHiD = D(0x400921fb54400000), kPiLoD = D(0x3de0b4611a626331);
   LD y = opaque_x87(*yp), x = opaque_x87(*xp);
   Bits by = bits(y), bx = bits(x);
@@ -613,6 +626,7 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
 // steps of extAtan2 with the last sum left unrounded, for callers that multiply the angle by a
 // large factor (the complex power). About 85 bits: the table angles carry 32 + 53.
 inline Pair atan2Pair(LD y, LD x) {
+  // 2^8192, 2^-8192
   static constexpr LD k2p8192 = X(0x5fff, kIntBit), k2m8192 = X(0x1fff, kIntBit);
   Bits by = bits(y), bx = bits(x);
   LD sg = signedOneTable[by.neg()];

@@ -7,21 +7,48 @@
 
 namespace vekvm {
 
-#define VEKVM_INVTRIG_LOOPS(name, routine)                                               \
-  int name##Loop_32fc(const vek32fc* src, vek32fc* dst, int len) {                      \
-    return complexElementLoop<LoopShape::kUnary, cplx_impl::routine, false>(src, nullptr, dst, len); \
-  }                                                                                     \
-  int name##Loop_64fc(const vek64fc* src, vek64fc* dst, int len) {                      \
-    return complexElementLoop<LoopShape::kUnary, cplx_impl::routine, false>(src, nullptr, dst, len); \
-  }
+namespace {
+template <auto kRoutine, class C>
+int invtrigLoop(const C* src, C* dst, int len) {
+  return complexElementLoop<LoopShape::kUnary, kRoutine, false>(src, nullptr, dst, len);
+}
+}  // namespace
 
-VEKVM_INVTRIG_LOOPS(acos, cplxAcos_64fc)
-VEKVM_INVTRIG_LOOPS(acosh, cplxAcosh_64fc)
-VEKVM_INVTRIG_LOOPS(asin, cplxAsin_64fc)
-VEKVM_INVTRIG_LOOPS(asinh, cplxAsinh_64fc)
-VEKVM_INVTRIG_LOOPS(atan, cplxAtan_64fc)
-VEKVM_INVTRIG_LOOPS(atanh, cplxAtanh_64fc)
-
-#undef VEKVM_INVTRIG_LOOPS
+int acosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAcos_64fc>(src, dst, len);
+}
+int acosLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAcos_64fc>(src, dst, len);
+}
+int acoshLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAcosh_64fc>(src, dst, len);
+}
+int acoshLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAcosh_64fc>(src, dst, len);
+}
+int asinLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAsin_64fc>(src, dst, len);
+}
+int asinLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAsin_64fc>(src, dst, len);
+}
+int asinhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAsinh_64fc>(src, dst, len);
+}
+int asinhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAsinh_64fc>(src, dst, len);
+}
+int atanLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
+}
+int atanLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
+}
+int atanhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAtanh_64fc>(src, dst, len);
+}
+int atanhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
+  return invtrigLoop<cplx_impl::cplxAtanh_64fc>(src, dst, len);
+}
 
 }  // namespace vekvm

@@ -12,6 +12,7 @@
 
 #include "erf/erf_common.h"
 #include "erf/node_scheme.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -25,16 +26,14 @@ using erfdetail::horner;
 using erfdetail::Node32;
 using erfdetail::Node64;
 
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-
 // ---- 32f ------------------------------------------------------------------------------------------
 constexpr uint32_t kSpecial32 = 0xc162b914u;  // -14.170185089111328: from here down, the routine
 constexpr uint32_t kShift17 = 0x48000000u;    // 2^17: h = 1/64
 constexpr uint32_t kShift18 = 0x48800000u;    // 2^18: h = 1/32
 constexpr uint32_t kClamp64th = 0x4162c000u;  // 14.171875, the last entry (1/64 grid)
 constexpr uint32_t kClamp32th = 0x41630000u;  // 14.1875, the last entry (1/32 grid)
-constexpr uint32_t k2m48f = 0x27800000u;
-constexpr uint32_t k2m32f = 0x2f800000u;
+constexpr uint32_t k2m48f = 0x27800000u;      // 2^-48
+constexpr uint32_t k2m32f = 0x2f800000u;      // 2^-32
 constexpr uint32_t k2m64f = 0x1f800000u;
 constexpr uint32_t kHalf32 = 0x3f000000u;
 constexpr uint32_t kSign32 = 0x80000000u;
@@ -106,9 +105,9 @@ struct A24_32 {
 constexpr uint64_t kSpecial64 = 0xc0433e21dc3f3bd7ull;  // -38.485408335567335: Phi rounds to 0 below
 constexpr uint64_t kClamp128 = 0x40433f0000000000ull;   // 38.4921875, the last entry (1/128 grid)
 constexpr uint64_t kClampA26 = 0x4043400000000000ull;   // 38.5, the last entry (1/64 grid)
-constexpr uint64_t kShift45 = 0x42c0000000000000ull;
-constexpr uint64_t kShift46 = 0x42d0000000000000ull;
-constexpr uint64_t k2m128 = 0x37f0000000000000ull;
+constexpr uint64_t kShift45 = 0x42c0000000000000ull;    // 2^45
+constexpr uint64_t kShift46 = 0x42d0000000000000ull;    // 2^46
+constexpr uint64_t k2m128 = 0x37f0000000000000ull;      // 2^-128
 constexpr uint64_t kHalf64 = 0x3fe0000000000000ull;
 
 // s = the sign of -x: fma(r, 2^-128 with s, 0.5 - (0.5 with s)).
@@ -266,7 +265,7 @@ int cdfNormSpecial_32f(const float* in, float* out) {
     return StatusOk;
   }
   if (double(x) < dbits(0xc02c572280000000ull)) {  // below -14.170185089111328
-    const double tiny = dbits(0x0010000000000001ull);
+    const double tiny = dbits(0x0010000000000001ull);  // 2.225073858507202e-308
     *out = float(opaque(tiny) * tiny);  // +0 with underflow
     return StatusUnderflow;
   }
@@ -287,7 +286,7 @@ int cdfNormSpecial_64f(const double* in, double* out) {
     return StatusOk;
   }
   if (x < dbits(kSpecial64)) {
-    const double tiny = dbits(0x0010000000000001ull);
+    const double tiny = dbits(0x0010000000000001ull);  // 2.225073858507202e-308
     *out = opaque(tiny) * tiny;
     return StatusUnderflow;
   }

@@ -242,8 +242,8 @@ constexpr uint64_t kA53T1 = 0x3f7565bcd0e6a53full;  // t1 (v^4)  0.0052239776254
 constexpr uint64_t kA53T0 = 0xbf9b82ce31288b51ull;  // t0 (v^3) -0.026866170645131252
 constexpr uint64_t kSeriesBound = 0x3f9c000000000000ull;  // 3.5/128: below it, the series at 0
 constexpr uint64_t kPatternMask = 0x007fffffffffffffull;
-constexpr uint64_t k2p1016 = 0x7f70000000000000ull;
-constexpr uint64_t k2m32 = 0x3df0000000000000ull;
+constexpr uint64_t k2p1016 = 0x7f70000000000000ull;  // 2^1016
+constexpr uint64_t k2m32 = 0x3df0000000000000ull;    // 2^-32
 constexpr uint64_t kOne64 = 0x3ff0000000000000ull;
 
 struct ErfA53 {

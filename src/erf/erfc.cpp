@@ -13,6 +13,7 @@
 
 #include "erf/erf_common.h"
 #include "erf/node_scheme.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -25,9 +26,6 @@ namespace {
 using erfdetail::horner;
 using erfdetail::Node32;
 using erfdetail::Node64;
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // ---- 32f ------------------------------------------------------------------------------------------
 constexpr uint32_t kSpecial32 = 0x4120ddfbu;  // 10.054194450378418: from here up, the routine
@@ -287,7 +285,7 @@ int erfcSpecial_64f(const double* in, double* out) {
     *out = 0.0;
     return StatusOk;
   }
-  const double tiny = dbits(0x0010000000000001ull);
+  const double tiny = dbits(0x0010000000000001ull);  // 2.225073858507202e-308
   *out = opaque(tiny) * tiny;
   return StatusUnderflow;
 }

@@ -49,7 +49,7 @@ inline Node32 node32(f32x16 x, const uint32_t* table, uint32_t clamp, uint32_t s
 // word 0's exponent (less `offset` in the exponent field); L = m 2^-29 from the top six bits.
 inline void unpack32(const Node32& n, uint32_t offset, f32x16& T1, f32x16& L) {
   T1 = from_bits((bits(n.w1) & i32(0x03ffffff)) + (bits(n.w0) & i32(0x7f800000)) - i32(int32_t(offset)));
-  L = from_bits(srl<26>(bits(n.w1)) | i32(0x3c800000)) - f32(0x3c800000u);
+  L = from_bits(srl<26>(bits(n.w1)) | i32(0x3c800000)) - f32(0x3c800000u);  // 2^-6
 }
 
 // The correction from the node to the argument, v = w0 - w1 d (1 + q(u, d^2)), for the three
@@ -134,6 +134,7 @@ inline Node64 node64(f64x8 v, const uint64_t* table, uint64_t clamp, uint64_t sh
 inline void unpack64(const Node64& n, uint64_t offset, f64x8& T1, f64x8& c) {
   T1 = from_bits((bits(n.w1) & i64(0x007fffffffffffffll)) + (bits(n.w0) & i64(0x7ff0000000000000ll)) -
                  i64(int64_t(offset)));
+  // 2^-9
   c = from_bits(srl<55>(bits(n.w1)) | i64(0x3f60000000000000ll)) - f64(0x3f60000000000000ull);
 }
 

@@ -14,6 +14,7 @@
 
 #include "erfinv/bank.h"
 #include "erfinv/erfc_tail.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -25,12 +26,6 @@ namespace vekvm {
 #include "erfinv/cdfnorminv_tables.inc"
 #undef F
 #undef D
-
-namespace {
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-}  // namespace
 
 // ---- the routines -------------------------------------------------------------------------------
 int cdfNormInvSpecial_32f(const float* in, float* out) {
@@ -50,6 +45,7 @@ int cdfNormInvSpecial_32f(const float* in, float* out) {
   }
   const erfcTail::Rational32 r = erfcTail::rational32(p + p, cdfNormInvTail32);
   const double N = r.P * (-r.t);
+  // 1.4142135623730951
   *out = float((N * dbits(0x3ff6a09e667f3bcdull)) / r.Q);  // sqrt(2) on the numerator first
   return StatusOk;
 }
@@ -78,7 +74,9 @@ int cdfNormInvSpecial_64f(const double* in, double* out) {
   const erfcTail::Quot q = erfcTail::quotient64(y, lower ? -1.0 : 1.0, cdfNormInvTail64);
   // (h + l) sqrt(2), with sqrt(2) = S_hi + S_lo and S_hi = A_h + A_l split once: one rounding.
   const double h = q.q, l = q.rest;
+  // 1.4142135623730951, -9.667293313452913e-17
   const double sHi = dbits(0x3ff6a09e667f3bcdull), sLo = dbits(0xbc9bdd3413b26456ull);
+  // 1.4142135679721832, -5.599088082064441e-09
   const double aH = dbits(0x3ff6a09e68000000ull), aL = dbits(0xbe380c4330000000ull);
   const double p0 = h * sHi;
   const erfcTail::Split hs = erfcTail::split(h);
@@ -201,7 +199,7 @@ struct CdfNormInvNodes {
     const i64x8 nb = select(up, cleared + i64(0x0000200000000000ll), cleared);
     const f64x8 n = from_bits(nb);
     const f64x8 yk = select(central, half - n, n);
-    const i64x8 k = sra<45>(nb - i64(0x3dc0000000000000ll));
+    const i64x8 k = sra<45>(nb - i64(0x3dc0000000000000ll));  // 2^-35
     const i64x8 j = select(central, i64(8448) - k, k);
     const int64_t* tab = reinterpret_cast<const int64_t*>(kA53 ? &cdfNormInvNodeTable_64f_A53[0][0]
                                                                 : &cdfNormInvNodeTable_64f_A50[0][0]);
@@ -210,6 +208,7 @@ struct CdfNormInvNodes {
     const f64x8 E = from_bits(gather(tab, idx + i64(1)));
     f64x8 w, wLo;
     if constexpr (kA53) {
+      // 4.85722573273506e-17
       w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3c8c000000000000ll));
       const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
       wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
@@ -218,18 +217,23 @@ struct CdfNormInvNodes {
     }
     const f64x8 u = (ys - yk) * E;
     const f64x8 w2 = w * w;
+    // -233.86398399985404, -317.66524493313506
     const f64x8 c6 = w * fma(fma(f64(0xc06d3ba5c1c5f47eull), w2, f64(0xc073daa4d7defa51ull)), w2,
-                             f64(0xc04ef0318f35c4e3ull));
+                             f64(0xc04ef0318f35c4e3ull));  // -61.876512433294714
+    // 79.16617424381808, 75.86758365032566
     const f64x8 c5 = fma(fma(f64(0x4053caa2994ba8b7ull), w2, f64(0x4052f7867d932c5aull)), w2,
-                         f64(0x40171713082d9a2bull));
+                         f64(0x40171713082d9a2bull));  // 5.772533538611735
+    // -27.915456798555518, -16.284016465824052
     const f64x8 c4 = fma(f64(0xc03bea5b6072b262ull), w2, f64(0xc03048b54d983d64ull)) * w;
+    // 10.499739963814946, 2.6249349909537365
     const f64x8 c3 = fma(f64(0x4024ffddeaa22dc8ull), w2, f64(0x4004ffddeaa22dc8ull));
-    const f64x8 c2 = w * f64(0xc011c5831add62e4ull);
+    const f64x8 c2 = w * f64(0xc011c5831add62e4ull);  // -4.442882938158366
     f64x8 S;
     if constexpr (kA53) {
+      // 710.5939183348239, 1261.3042050443123
       const f64x8 c7 = fma(fma(fma(f64(0x408634c058418482ull), w2, f64(0x4093b5378186f266ull)), w2,
-                               f64(0x407ad513154f2ac8ull)),
-                           w2, f64(0x402f55d0d78fa712ull));
+                               f64(0x407ad513154f2ac8ull)),  // 429.3171589939561
+                           w2, f64(0x402f55d0d78fa712ull));  // 15.66760896328518
       S = fma(c7, u, c6);
       S = fma(S, u, c5);
     } else {
@@ -238,10 +242,11 @@ struct CdfNormInvNodes {
     S = fma(S, u, c4);
     S = fma(S, u, c3);
     S = fma(S, u, c2);
-    S = fma(S, u, f64(0x40040d931ff62706ull));  // sqrt(2 pi)
+    S = fma(S, u, f64(0x40040d931ff62706ull));  // 2.5066282746310007: sqrt(2 pi)
     f64x8 r;
     if constexpr (kA53) {
       // -sqrt(2) (w_hi + w_lo) with -sqrt(2) = S_h + S_l, S_h rounded toward zero.
+      // -1.414213562373095, -1.2537167179050217e-16
       const f64x8 sh = f64(0xbff6a09e667f3bccull), sl = f64(0xbca21165f626cdd5ull);
       const f64x8 P = w * sh;
       f64x8 e = fms(sh, w, P);  // the exact error of P
@@ -249,7 +254,7 @@ struct CdfNormInvNodes {
       e = fma(wLo, sh, e);
       r = P + ((u * S) + e);
     } else {
-      r = fma(f64(0xbff6a09e667f3bcdull), w, u * S);
+      r = fma(f64(0xbff6a09e667f3bcdull), w, u * S);  // -1.4142135623730951
     }
     r = select(centre, splat(0.0), r);
     return select(upper, abs(r), r);

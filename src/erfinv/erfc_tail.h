@@ -10,13 +10,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
+
 namespace vekvm::erfcTail {
 
-inline double dbl(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double pow2(int e) { return dbl(uint64_t(1023 + e) << 52); }  // normal range only
 inline double withExponent(double x, int field) {
-  return dbl((bitsOf(x) & 0x800fffffffffffffull) | (uint64_t(field) << 52));
+  return dbits((bitsOf(x) & 0x800fffffffffffffull) | (uint64_t(field) << 52));
 }
 
 // ---- double ------------------------------------------------------------------------------------
@@ -34,11 +33,15 @@ inline Rational32 rational32(double y, const Tab& tb) {
   const double m = withExponent(y, 1023);
   const int j = int((b >> 48) & 15);
   const double u = tb.rcp[j] * m - 1.0;
-  double G = dbl(0xbfc55b1e471daaddull) * u + dbl(0x3fc99f951aac2647ull);  // c5, c4
-  G = G * u + dbl(0xbfcfffff815eef03ull);                                     // c3
-  G = G * u + dbl(0x3fd555551dbfc1ddull);                                     // c2
-  G = G * u + dbl(0xbfe0000000000000ull);                                     // c1 = -0.5
-  const double lam = ((G * u) * u + u) + (double(e) * dbl(0x3fe62e42fefa39efull) + tb.ln[j]);
+  // -0.16684320900397767, 0.2001825695263497
+  double G = dbits(0xbfc55b1e471daaddull) * u + dbits(0x3fc99f951aac2647ull);  // c5, c4
+  // -0.2499999410336998
+  G = G * u + dbits(0xbfcfffff815eef03ull);                                     // c3
+  // 0.3333332815664372
+  G = G * u + dbits(0x3fd555551dbfc1ddull);                                     // c2
+  G = G * u + dbits(0xbfe0000000000000ull);                                     // c1 = -0.5
+  // 0.6931471805599453
+  const double lam = ((G * u) * u + u) + (double(e) * dbits(0x3fe62e42fefa39efull) + tb.ln[j]);
   // sqrt(w), w = -ln y = 2^(2H) w' with w' in [1, 4): sqrt(w') = S_k sqrt(1 + v), v = r_k w' - 1.
   const double w = -lam;
   const uint64_t bw = bitsOf(w);
@@ -48,10 +51,13 @@ inline Rational32 rational32(double y, const Tab& tb) {
   const double wp = withExponent(w, 1023 + o);
   const int k = 16 * o + int((bw >> 48) & 15);
   const double v = tb.rcp[k] * wp - 1.0;
-  double R = dbl(0x3f9c07909e448b69ull) * v + dbl(0xbfa4036cad71ed67ull);  // s5, s4
-  R = R * v + dbl(0x3fafffff941190d0ull);                                     // s3
-  R = R * v + dbl(0xbfbfffffe05c4ffbull);                                     // s2
-  R = R * v + dbl(0x3fe0000000000000ull);                                     // s1 = 0.5
+  // 0.027372607860466944, -0.03908862702607046
+  double R = dbits(0x3f9c07909e448b69ull) * v + dbits(0xbfa4036cad71ed67ull);  // s5, s4
+  // 0.062499987435133186
+  R = R * v + dbits(0x3fafffff941190d0ull);                                     // s3
+  // -0.12499999263337706
+  R = R * v + dbits(0xbfbfffffe05c4ffbull);                                     // s2
+  R = R * v + dbits(0x3fe0000000000000ull);                                     // s1 = 0.5
   R = R * v + 1.0;
   const double t = R * (pow2(H) * tb.sqrt[k]);
   double P = tb.pq[12] * t + tb.pq[10];
@@ -147,17 +153,20 @@ inline Quot quotient64(double y, double sigma, const Tab& tb) {
   const double rh = mh * T - 1.0;  // exact
   const double rl = ml * T;
   const double r = rh + rl;
-  const double g1 = dbl(0xbfe0000000000000ull), g2 = dbl(0x3fd55555555516c2ull),
-               g3 = dbl(0xbfcfffffffff71abull), g4 = dbl(0x3fc9999ff151cd6bull),
-               g5 = dbl(0xbfc5555b76ad7fa4ull);
+  // -0.5, 0.3333333333324441, -0.24999999999898867, 0.20000075610333154
+  const double g1 = dbits(0xbfe0000000000000ull), g2 = dbits(0x3fd55555555516c2ull),
+               g3 = dbits(0xbfcfffffffff71abull), g4 = dbits(0x3fc9999ff151cd6bull),
+               g5 = dbits(0xbfc5555b76ad7fa4ull);  // -0.16666739744959813
   const double r2 = r * r;
   const double G = r2 * (r2 * (((r * g5 + g4) * r) + g3) + (r * g2 + g1));
   const double Ed = double(E);
-  const double A0 = Ed * dbl(0x3fe62e4300000000ull) + tb.ln[j][0];  // both operations exact
+  // 0.6931471824645996
+  const double A0 = Ed * dbits(0x3fe62e4300000000ull) + tb.ln[j][0];  // both operations exact
   const double rs = shortHi(r);
   const double H = A0 + rs;
+  // -1.904654299957768e-09
   const double Lsum = (rs + (A0 - H)) +
-                      ((Ed * dbl(0xbe205c610ca86c39ull) + tb.ln[j][1]) + (((r - rs) + ((rh - r) + rl)) + G));
+                      ((Ed * dbits(0xbe205c610ca86c39ull) + tb.ln[j][1]) + (((r - rs) + ((rh - r) + rl)) + G));
   // sqrt(-ln y) = 2^h T_i^(-1/2) sqrt(1 + rho), v = -(H + L) 2^(-2h) in [1, 4), rho = v T_i - 1.
   const int e = int((bitsOf(H) >> 52) & 0x7ff) - 1023;
   const int h = e >> 1;
@@ -174,9 +183,10 @@ inline Quot quotient64(double y, double sigma, const Tab& tb) {
   const double qh = shortHi(q);
   const double rho = q + (vr - vrs) * Ti;
   const double ql = (q - qh) + (((q0 - q) + vrs * Ti) + (vr - vrs) * Ti);
-  const double s1 = dbl(0xbfc0000000000000ull), s2 = dbl(0x3fafffffffffbc81ull),
-               s3 = dbl(0xbfa3ffffffff44cdull), s4 = dbl(0x3f9c00061eb82f5cull),
-               s5 = dbl(0xbf95000812c497d6ull);
+  // -0.125, 0.0624999999998801, -0.03906249999966747, 0.02734384119507581
+  const double s1 = dbits(0xbfc0000000000000ull), s2 = dbits(0x3fafffffffffbc81ull),
+               s3 = dbits(0xbfa3ffffffff44cdull), s4 = dbits(0x3f9c00061eb82f5cull),
+               s5 = dbits(0xbf95000812c497d6ull);  // -0.020507932801727545
   const double Sig = (rho * rho) * ((((rho * s5) + s4) * rho) + s3) + ((rho * s2) + s1);
   const double ph = pow2(h), ph1 = pow2(h - 1);
   const double Z = (Sig * rho) * ph;

@@ -13,6 +13,7 @@
 
 #include "erfinv/bank.h"
 #include "erfinv/erfc_tail.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -24,11 +25,6 @@ namespace vekvm {
 #include "erfinv/erfcinv_tables.inc"
 #undef F
 #undef D
-
-namespace {
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-}  // namespace
 
 // ---- the routines -------------------------------------------------------------------------------
 int erfcInvSpecial_32f(const float* in, float* out) {
@@ -188,7 +184,7 @@ struct ErfcInvNodes {
     const i64x8 nb = select(up, cleared + i64(0x0000200000000000ll), cleared);
     const f64x8 node = from_bits(nb);
     const f64x8 yk = select(low, node, one - node);
-    const i64x8 m = sra<45>(nb - i64(0x3dc0000000000000ll));
+    const i64x8 m = sra<45>(nb - i64(0x3dc0000000000000ll));  // 2^-35
     const i64x8 k = select(low, m, i64(8704) - m);
     const int64_t* tab = reinterpret_cast<const int64_t*>(kA53 ? &erfcInvNodeTable_64f_A53[0][0]
                                                                 : &erfcInvNodeTable_64f_A50[0][0]);
@@ -197,6 +193,7 @@ struct ErfcInvNodes {
     const f64x8 g = from_bits(gather(tab, idx + i64(1)));
     f64x8 w, wLo;
     if constexpr (kA53) {
+      // 9.71445146547012e-17
       w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3c9c000000000000ll));
       const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
       wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
@@ -205,18 +202,23 @@ struct ErfcInvNodes {
     }
     const f64x8 u = (ys - yk) * g;
     const f64x8 s = w * w;
-    const f64x8 c2 = w * f64(0x3fe921fb54442d18ull);
+    const f64x8 c2 = w * f64(0x3fe921fb54442d18ull);  // 0.7853981633974483
+    // -0.928054666138618, -0.2320136665346545
     const f64x8 c3 = fma(f64(0xbfedb29fb2fee5e4ull), s, f64(0xbfcdb29fb2fee5e4ull));
+    // 1.2337005501361697, 0.7196586542460991
     const f64x8 c4 = w * fma(f64(0x3ff3bd3cc9be45deull), s, f64(0x3fe707719608a6d9ull));
+    // -1.7493418327624863, -1.676452589730716
     const f64x8 c5 = fma(fma(f64(0xbffbfd4ddc93d552ull), s, f64(0xbffad2bff36301c4ull)), s,
-                         f64(0xbfc053c2c0ab91c5ull));
+                         f64(0xbfc053c2c0ab91c5ull));  // -0.12755617530559796
+    // 2.583856390024985, 3.509738263117271
     const f64x8 c6 = w * fma(fma(f64(0x4004abbce625be53ull), s, f64(0x400c13f1a78cde41ull)), s,
-                             f64(0x3fe5e06c2f4e585cull));
+                             f64(0x3fe5e06c2f4e585cull));  // 0.683645336527444
     f64x8 hs;
     if constexpr (kA53) {
+      // -3.925513893159951, -6.967787160358913
       const f64x8 c7 = fma(fma(fma(f64(0xc00f6773d3f8ecceull), s, f64(0xc01bdf0398ecebc4ull)), s,
-                               f64(0xc002f92b50110f12ull)),
-                           s, f64(0xbfb62847c47dda48ull));
+                               f64(0xc002f92b50110f12ull)),  // -2.371664643784137
+                           s, f64(0xbfb62847c47dda48ull));   // -0.08655212924154754
       hs = fma(c7, u, c6);
       hs = fma(hs, u, c5);
     } else {
@@ -225,7 +227,7 @@ struct ErfcInvNodes {
     hs = fma(hs, u, c4);
     hs = fma(hs, u, c3);
     hs = fma(hs, u, c2);
-    hs = fma(hs, u, f64(0xbfec5bf891b4ef6bull));  // -sqrt(pi)/2
+    hs = fma(hs, u, f64(0xbfec5bf891b4ef6bull));  // -0.886226925452758: -sqrt(pi)/2
     f64x8 r;
     if constexpr (kA53) {
       r = fma(u, hs, wLo) + w;

@@ -11,6 +11,7 @@
 #include <bit>
 
 #include "erfinv/bank.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -20,15 +21,6 @@ namespace vekvm {
 #include "erfinv/erfinv_nodes.inc"
 #include "erfinv/erfinv_tables.inc"
 #undef F
-
-namespace {
-
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-
-}  // namespace
 
 // ---- the special lanes --------------------------------------------------------------------------
 int erfInvFinish_32f(const float* in, float* out) {
@@ -81,8 +73,8 @@ int erfInvFinish_64f(const double* in, double* out) {
   // 0 < |x| < 2^-35: x sqrt(pi)/2 (the cubic term is below 2^-70 of it), rounded once. z is x
   // scaled into the normal range; head keeps about 17 bits so that both products with the
   // 0.88623046875 head of sqrt(pi)/2 are exact.
-  const double s1 = dbits(0x4238000000010000ull);  // 3 2^35 + 1
-  const double s0 = dbits(0x4238000000000000ull);  // 3 2^35
+  const double s1 = dbits(0x4238000000010000ull);  // 103079215105.0: 3 2^35 + 1
+  const double s0 = dbits(0x4238000000000000ull);  // 1.5*2^36: 3 2^35
   const double cHi = dbits(0x3fec5c0000000000ull);  // 0.88623046875
   const double cLo = dbits(0xbecdb92c4255618full);  // -3.5432972419863509e-06
   const double z = v * dbits(0x4ff0000000000000ull);  // 2^256
@@ -105,7 +97,7 @@ int erfInvFinish_64f(const double* in, double* out) {
   const double headS = S * s1 - S * s0;
   const double pT2 = pT + (pHH - (headS - b));
   const double S2 = headS + pT2;
-  const uint64_t mag = (bitsOf(S2) & 0x7fffffffffffffffull) - 0x1010000000000000ull;
+  const uint64_t mag = (bitsOf(S2) & 0x7fffffffffffffffull) - 0x1010000000000000ull;  // 2^-766
   *out = std::bit_cast<double>((bitsOf(x) & 0x8000000000000000ull) | mag);
   return StatusOk;
 }
@@ -134,7 +126,7 @@ struct ErfInvA21 {
     p = fma(p, r, cb::pick48(c.c2, i, rg));
     p = fma(p, r, cb::pick48(c.c1, i, rg));
     p = fma(p, r, cb::pick48(c.c0, i, rg));
-    special = cmp_le(y, f32(0x34000000u));  // |x| >= 1 - 2^-24 and the infinities
+    special = cmp_le(y, f32(0x34000000u));  // 2^-23: |x| >= 1 - 2^-24 and the infinities
     // P > 0, so the sign of x is the result's; OR-ing it in keeps a NaN's sign whichever
     // operand's NaN the product passes on.
     return (x * p) | sign_of(x);
@@ -188,7 +180,7 @@ struct ErfInvA11 {
     const auto& c = erfInvIntervalTable32_A11;
     const f32x16 ax = abs(x);
     special = cmp_ge(ax, splat(1.0f));
-    const f32x16 a = select(special, f32(0x3f7fffffu), ax);
+    const f32x16 a = select(special, f32(0x3f7fffffu), ax);  // 0.99999994
     const f32x16 y = fma(a, f32(0xc0000000u), splat(2.0f));
     // The power of two of y; below |x| = 2^-23 (y = 2 possible) the last octave, as for NaN.
     const f32x16 b = select(cmp_lt(ax, f32(0x34000000u)), splat(1.0f), y & f32(0x3f800000u));
@@ -226,7 +218,7 @@ struct ErfInvNodes {
     // Tail: round up to the grid when any cleared bit was set (a carry may reach the exponent).
     const mask8 up = mask8(tail & cmp_gt(yb & i64(kLow), i64(0)));
     const i64x8 nb = select(up, cleared + i64(int64_t(1) << (52 - kB)), cleared);
-    const i64x8 J = sra<52 - kB>(nb - i64(0x3dc0000000000000ll));
+    const i64x8 J = sra<52 - kB>(nb - i64(0x3dc0000000000000ll));  // 2^-35
     const i64x8 row = select(tail, i64(kMiddle) - J, J);
     const f64x8 yk = from_bits(nb);
     const f64x8 xk = select(tail, splat(1.0) - yk, yk);
@@ -238,6 +230,7 @@ struct ErfInvNodes {
     const f64x8 E = from_bits(gather(tab, idx + i64(1)));
     f64x8 w, wLo;
     if constexpr (kPacked) {
+      // 2.546585164964199e-11
       w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3dbc000000000000ll));
       const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
       wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
@@ -246,23 +239,28 @@ struct ErfInvNodes {
     }
     const f64x8 s = h * E;
     const f64x8 W = w * w;
-    const f64x8 q2 = w * f64(0x3fe921fb54442d18ull);
+    const f64x8 q2 = w * f64(0x3fe921fb54442d18ull);  // 0.7853981633974483
+    // 0.928054666138618, 0.2320136665346545
     const f64x8 q3 = fma(f64(0x3fedb29fb2fee5e4ull), W, f64(0x3fcdb29fb2fee5e4ull));
+    // 1.2337005501361697, 0.7196586542460991
     const f64x8 q4 = fma(f64(0x3ff3bd3cc9be45deull), W, f64(0x3fe707719608a6d9ull)) * w;
+    // 1.7493418327624863, 1.676452589730716
     const f64x8 q5 = fma(fma(f64(0x3ffbfd4ddc93d552ull), W, f64(0x3ffad2bff36301c4ull)), W,
-                         f64(0x3fc053c2c0ab91c5ull));
+                         f64(0x3fc053c2c0ab91c5ull));  // 0.12755617530559796
+    // 2.583856390024985, 3.509738263117271
     const f64x8 q6 = w * fma(fma(f64(0x4004abbce625be53ull), W, f64(0x400c13f1a78cde41ull)), W,
-                             f64(0x3fe5e06c2f4e585cull));
+                             f64(0x3fe5e06c2f4e585cull));  // 0.683645336527444
+    // 3.925513893159951, 6.967787160358913
     const f64x8 q7 = fma(W,
                          fma(fma(f64(0x400f6773d3f8ecceull), W, f64(0x401bdf0398ecebc4ull)), W,
-                             f64(0x4002f92b50110f12ull)),
-                         f64(0x3fb62847c47dda48ull));
+                             f64(0x4002f92b50110f12ull)),  // 2.371664643784137
+                         f64(0x3fb62847c47dda48ull));      // 0.08655212924154754
     f64x8 p = fma(q7, s, q6);
     p = fma(p, s, q5);
     p = fma(p, s, q4);
     p = fma(p, s, q3);
     p = fma(p, s, q2);
-    p = fma(p, s, f64(0x3fec5bf891b4ef6bull));
+    p = fma(p, s, f64(0x3fec5bf891b4ef6bull));  // 0.886226925452758
     f64x8 mag;
     if constexpr (kPacked) {
       mag = fma(s, p, wLo) + w;
@@ -282,6 +280,7 @@ struct ErfInvCubic {
   static constexpr double kFill = 0.25;
   static f64x8 apply(f64x8 x, mask8& special) {
     special = cmp_ge(abs(x), splat(1.0));
+    // 0.9999999999999999
     const f64x8 a = min(abs(x), f64(0x3fefffffffffffffull));  // a NaN gives 1 - 2^-53
     const f64x8 y = splat(1.0) - a;
     const i64x8 row = srl<48>(bits(y)) - i64(15520);

@@ -13,6 +13,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -23,9 +24,6 @@ namespace vekvm {
 
 namespace {
 
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 inline double fmaD(double a, double b, double c) { return __builtin_fma(a, b, c); }
 
 constexpr uint64_t kSign = 0x8000000000000000ull;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -24,14 +25,6 @@ namespace vekvm {
 
 namespace {
 
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-// 2^k for a biased exponent k + bias inside the normal range.
-inline float pow2f(int k) { return fbits(uint32_t(k + 127) << 23); }
-inline double pow2d(int k) { return dbits(uint64_t(k + 1023) << 52); }
-
 // ---- the scalar double exponential ------------------------------------------------------------
 // x = (64 m + j) ln2/64 + r, |r| <= ln2/128; e^x = 2^m * 2^(j/64) * e^r, 2^(j/64) = hi (1 + lo).
 constexpr uint64_t kOverflowX = 0x40862e42fefa39efull;   // 709.782712893384: ln of DBL_MAX, below
@@ -39,13 +32,15 @@ constexpr uint64_t kZeroX = 0xc0874910d52d3051ull;       // -745.1332191019411: 
 constexpr uint64_t kNormalX = 0xc086232bdd7abcd2ull;     // -708.3964185322641: ln of DBL_MIN
 constexpr uint64_t kInvL64 = 0x40571547652b82feull;      // 64/ln2 = 92.33248261689366
 constexpr uint64_t kShift52 = 0x4338000000000000ull;     // 1.5*2^52: rounds to an integer
+// 0.010830424696223417
 constexpr uint64_t kL64Hi = 0x3f862e42fefa0000ull;       // ln2/64 head, low 17 bits zero
-constexpr uint64_t kL64Lo = 0x3d1cf79abc9e3b3aull;       // ln2/64 - head
+constexpr uint64_t kL64Lo = 0x3d1cf79abc9e3b3aull;       // 2.572804622327669e-14: ln2/64 - head
 constexpr uint64_t kC3 = 0x3fc55555555548f8ull;          // 0.1666666666665788
 constexpr uint64_t kC4 = 0x3fa5555555558fccull;          // 0.04166666666677052
 constexpr uint64_t kC5 = 0x3f8111123aaf20d3ull;          // 0.008333341995140497
 constexpr uint64_t kC6 = 0x3f56c16a1c2a3ffdull;          // 0.0013888870459233254
-constexpr uint64_t kDblMax = 0x7fefffffffffffffull;
+constexpr uint64_t kDblMax = 0x7fefffffffffffffull;      // 1.7976931348623157e+308
+// 2.225073858507202e-308
 constexpr uint64_t kDblTiny = 0x0010000000000001ull;     // squared: +0 with underflow
 constexpr uint64_t k2m60 = 0x3c30000000000000ull;        // 2^-60
 constexpr uint64_t kSplit32 = 0x41f8000000000000ull;     // 1.5*2^32: cuts s to about 20 bits
@@ -56,7 +51,8 @@ struct ExpReduced {
   int m;      // the power of two
 };
 
-// Steps 5-8 of the scalar exponential; `fused` evaluates the polynomial with fused operations.
+// The reduction of the scalar exponential: x = (64 m + j) ln2/64 + r, the polynomial in r and
+// the table value 2^(j/64); `kFused` evaluates the polynomial with fused operations.
 template <bool kFused>
 inline ExpReduced expReduce(double x) {
   const double shift = dbits(kShift52);
@@ -64,6 +60,7 @@ inline ExpReduced expReduce(double x) {
   const int32_t k = int32_t(uint32_t(bitsOf(big)));
   const double kd = big - shift;
   const double r = (x - kd * dbits(kL64Hi)) - kd * dbits(kL64Lo);
+  // p = e^r - 1 on |r| <= ln2/128 (degree 6), error about 2^-70 of e^r.
   double p;
   if constexpr (kFused) {
     double q = std::fma(dbits(kC6), r, dbits(kC5));
@@ -84,17 +81,17 @@ inline ExpReduced expReduce(double x) {
   return {(p + lo) * hi, hi, k >> 6};
 }
 
-// Step 9: the result in the normal range (m = 1024 scaled in two steps).
+// The result in the normal range (m = 1024 scaled in two steps).
 inline double expNormal(const ExpReduced& e) {
   const double v = e.u + e.hi;
-  if (e.m + 1023 <= 2046) return v * pow2d(e.m);
-  return (v * pow2d(1023)) * 2.0;
+  if (e.m + 1023 <= 2046) return v * pow2(e.m);
+  return (v * pow2(1023)) * 2.0;
 }
 
-// Step 10: a result below the normal range, computed 2^60 higher; the head s_hi (about 20 bits)
+// A result below the normal range, computed 2^60 higher; the head s_hi (about 20 bits)
 // scales back exactly, so the rounding to the subnormal grid happens once, in the last addition.
 inline double expTiny(const ExpReduced& e) {
-  const double sc = pow2d(e.m + 60);
+  const double sc = pow2(e.m + 60);
   const double a = e.u * sc;
   const double b = e.hi * sc;
   const double s = a + b;
@@ -183,29 +180,31 @@ int expSpecial_32f_A21(const float* in, float* out) {
     *out = b == 0xff800000u ? 0.0f : x * x;
     return StatusOk;
   }
-  if (x > fbits(0x42b17217u)) {
-    *out = opaque(fbits(0x7f7fffffu)) * fbits(0x7f7fffffu);
+  if (x > fbits(0x42b17217u)) {  // 88.72283
+    *out = opaque(fbits(0x7f7fffffu)) * fbits(0x7f7fffffu);  // 3.4028235e+38
     return StatusOverflow;
   }
-  if (x < fbits(0xc2cff1b4u)) {
+  if (x < fbits(0xc2cff1b4u)) {  // -103.97208
     *out = opaque(fbits(0x00000001u)) * fbits(0x00000001u);
     return StatusUnderflow;
   }
   const float shift = fbits(0x4b400000u);  // 1.5*2^23
-  const float y = x * fbits(0x3fb8aa3bu);  // log2 e
+  const float y = x * fbits(0x3fb8aa3bu);  // 1.442695: log2 e
   // n = y rounded to the NEAREST integer whatever the caller's mode: a directed rounding here
   // would leave |r| up to ln2, where the polynomial (fitted on |r| <= ln2/2) is off by
   // thousands of ulps.
   const float s = opaque(add_r<kNearest>(y, shift));
   const int n = int16_t(uint16_t(bitsOf(s)));
   const float nf = s - shift;
+  // 0.69314575, 1.4286068e-06
   const float r = (x - nf * fbits(0x3f317200u)) - nf * fbits(0x35bfbe8eu);
+  // p = e^r on |r| <= ln2/2 (degree 5), error about 2^-22.8 relative.
   float p = fbits(0x3c0950efu) * r + fbits(0x3d2bb1b6u);  // 0.008381112478673458, 0.041917525231838226
   p = p * r + fbits(0x3e2aa9c6u);                          // 0.166663259267807
   p = p * r + fbits(0x3efffe85u);                          // 0.49998870491981506
   p = p * r + fbits(0x3f800001u);                          // 1.0000001192092896
-  p = p * r + fbits(0x3f800001u);
-  if (x >= fbits(0xc2aeac4fu)) {
+  p = p * r + fbits(0x3f800001u);                          // 1.0000001
+  if (x >= fbits(0xc2aeac4fu)) {                           // -87.33654
     *out = n + 127 <= 254 ? p * pow2f(n) : (p * pow2f(127)) * 2.0f;
     return StatusOk;
   }
@@ -226,14 +225,15 @@ struct ExpA21 {
     // 1.5*2^23: t's low bits hold n = x log2 e rounded to the nearest integer. Nearest in every
     // caller mode: a directed rounding would leave |r| up to ln2, outside the polynomial's range.
     const f32x16 shift = f32(0x4b400000u);
-    const f32x16 t = fma_r<kNearest>(x, f32(0x3fb8aa3bu), shift);
+    const f32x16 t = fma_r<kNearest>(x, f32(0x3fb8aa3bu), shift);  // 1.442695
     const f32x16 nf = t - shift;
-    f32x16 r = fnma(nf, f32(0x3f317200u), x);  // ln2 head, low 9 significand bits zero
-    r = fnma(nf, f32(0x35bfbe8eu), r);         // ln2 - head
-    f32x16 p = fma(f32(0x3c07d9feu), r, f32(0x3d2b8392u));
-    p = fma(p, r, f32(0x3e2aacacu));
-    p = fma(p, r, f32(0x3effff34u));
-    p = fma(p, r, f32(0x3f7ffffeu));
+    f32x16 r = fnma(nf, f32(0x3f317200u), x);  // 0.69314575: ln2 head, low 9 significand bits zero
+    r = fnma(nf, f32(0x35bfbe8eu), r);         // 1.4286068e-06: ln2 - head
+    // p = e^r on |r| <= ln2/2 (degree 5), error about 2^-22.6 relative.
+    f32x16 p = fma(f32(0x3c07d9feu), r, f32(0x3d2b8392u));  // 0.0082917195, 0.041873522
+    p = fma(p, r, f32(0x3e2aacacu));                        // 0.16667432
+    p = fma(p, r, f32(0x3effff34u));                        // 0.49999392
+    p = fma(p, r, f32(0x3f7ffffeu));                        // 0.9999999
     p = fma(p, r, f32(0x3f800000u));
     // p * 2^n by adding n to the exponent field: (0x4b400000 + n) << 23 leaves n << 23.
     return from_bits(bits(p) + sll<23>(bits(t)));
@@ -246,17 +246,19 @@ struct ExpA24 {
   static constexpr int kBlock = 32;
   static constexpr float kFill = 0.0f;
   static f32x16 apply(f32x16 x, mask16& special) {
-    special = cmp_ge(abs(x), f32(0x42aeac4fu));  // ordered: NaN stays on the vector path
+    special = cmp_ge(abs(x), f32(0x42aeac4fu));  // 87.33654: ordered: NaN stays on the vector path
     const f32x16 hi0 = load(exp2Table32_32f.hi), hi1 = load(exp2Table32_32f.hi + 16);
     const f32x16 lo0 = load(exp2Table32_32f.lo), lo1 = load(exp2Table32_32f.lo + 16);
     const f32x16 shift = f32(0x48c00000u);  // 1.5*2^18: t on a grid of 1/32
-    const f32x16 t = fma_r<kZero>(x, f32(0x3fb8aa3bu), shift);  // k = floor(32 x log2 e)
+    const f32x16 t = fma_r<kZero>(x, f32(0x3fb8aa3bu), shift);  // 1.442695: k = floor(32 x log2 e)
     const f32x16 nf = t - shift;                                  // k/32, exact
     const i32x16 j = bits(t);                                     // k mod 32 in the low bits
-    f32x16 r = fnma_r<kNearest>(nf, f32(0x3f317218u), x);
-    r = fnma_r<kNearest>(nf, f32(0xb102e308u), r);
+    f32x16 r = fnma_r<kNearest>(nf, f32(0x3f317218u), x);         // 0.6931472
+    r = fnma_r<kNearest>(nf, f32(0xb102e308u), r);                // -1.9046542e-09
     r = r & f32(0xbfffffffu);  // a no-op for reduced arguments; keeps special lanes finite
     const f32x16 r2 = mul_r<kNearest>(r, r);
+    // p = e^r - 1 on [0, ln2/32) (degree 3, the table tail added), error about 2^-28.7 of e^r.
+    // 0.16667156, 0.50001466
     const f32x16 p = fma(r2, fma(f32(0x3e2aabf3u), r, f32(0x3f0000f6u)), r + permute2(lo0, j, lo1));
     const f32x16 s = scale(permute2(hi0, j, hi1), nf);
     return fma(p, s, s);
@@ -268,7 +270,7 @@ struct ExpA11 {
   using T = float;
   static constexpr int kBlock = 32;
   static constexpr float kFill = 0.0f;
-  static f32x16 apply(f32x16 x, mask16&) { return exp2_23(x * f32(0x3fb8aa3bu)); }
+  static f32x16 apply(f32x16 x, mask16&) { return exp2_23(x * f32(0x3fb8aa3bu)); }  // 1.442695
 };
 
 enum class Exp64 { kA50, kA53, kA26 };
@@ -279,34 +281,43 @@ struct Exp64Lanes {
   static constexpr int kBlock = 32;
   static constexpr double kFill = 0.0;
   static f64x8 apply(f64x8 x, mask8& special) {
-    special = cmp_ge(abs(x), f64(0x40861da04cbafe44ull));  // 1021 ln2; ordered
+    special = cmp_ge(abs(x), f64(0x40861da04cbafe44ull));  // 707.7032713517042: 1021 ln2; ordered
     const f64x8 hi0 = load(exp2Table16_64f.hi), hi1 = load(exp2Table16_64f.hi + 8);
     const f64x8 shift = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: t on a grid of 1/16
+    // 1.4426950408889634
     const f64x8 t = fma_r<kZero>(x, f64(0x3ff71547652b82feull), shift);  // k = floor(16 x log2 e)
     const f64x8 nf = t - shift;
     const i64x8 j = bits(t);
-    f64x8 r = fnma_r<kNearest>(nf, f64(0x3fe62e42fefa39efull), x);
+    f64x8 r = fnma_r<kNearest>(nf, f64(0x3fe62e42fefa39efull), x);  // 0.6931471805599453
+    // 2.3190468138462996e-17
     if constexpr (C != Exp64::kA26) r = fnma(nf, f64(0x3c7abc9e3b39803full), r);
     r = r & f64(0xbfffffffffffffffull);
     const f64x8 hi = permute2(hi0, j, hi1);
     f64x8 y;
     if constexpr (C == Exp64::kA50) {
       const f64x8 r2 = mul_r<kNearest>(r, r);
+      // q = e^r - 1 on [0, ln2/16) (degree 6), error about 2^-54.1 of e^r.
+      // 0.0014149452874381984, 0.008332058899382488, 0.041666695348322125, 0.16666666637508337
       const f64x8 q = fma(fma(fma(f64(0x3f572eb5ef0d213dull), r, f64(0x3f81106603d97c00ull)), r2,
                               fma(f64(0x3fa555564bb4f5f0ull), r, f64(0x3fc5555554b508a2ull))),
-                          r2 * r, fma(f64(0x3fe0000000002622ull), r2, r));
+                          r2 * r, fma(f64(0x3fe0000000002622ull), r2, r));  // 0.5000000000010838
       y = fma(q, hi, hi);
     } else if constexpr (C == Exp64::kA53) {
       const f64x8 lo0 = load(exp2Table16_64f.lo), lo1 = load(exp2Table16_64f.lo + 8);
       const f64x8 r2 = mul_r<kNearest>(r, r);
+      // r P = e^r - 1 on [0, ln2/16) (degree 6), error about 2^-56.0 of e^r.
+      // 0.0014193283516881214, 0.008331512908898442, 0.0416667205488057, 0.1666666658485894,
+      // 0.5000000000059126, 0.999999999999984
       const f64x8 P = fma(fma(fma(f64(0x3f57411836940c04ull), r, f64(0x3f81101cbbc265c0ull)), r2,
                               fma(f64(0x3fa55557242d68feull), r, f64(0x3fc5555553939732ull))),
                           r2, fma(f64(0x3fe000000000d008ull), r, f64(0x3fefffffffffff70ull)));
       const f64x8 w = fma(r, P, permute2(lo0, j, lo1));
       y = fma(w, hi, hi);
     } else {
+      // r P = e^r - 1 on [0, ln2/16) (degree 3), error about 2^-28.7 of e^r.
+      // 0.17032218485319242, 0.4999005827986578
       const f64x8 P = fma(fma(f64(0x3fc5cd1e0add2631ull), r, f64(0x3fdffe5f0397c7e4ull)), r,
-                          f64(0x3ff00000e7d3cbbcull));
+                          f64(0x3ff00000e7d3cbbcull));  // 1.000000863624094
       y = fma(P, r * hi, hi);
     }
     return scale(y, nf);

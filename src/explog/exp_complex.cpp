@@ -19,6 +19,7 @@
 #include "complex/element_loop.h"
 #include "explog/exp.h"
 #include "explog/sincos_scalar.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -32,25 +33,10 @@ namespace vekvm {
 
 namespace {
 
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-
 // ---- 32fc: the element rule ---------------------------------------------------------------------
 struct Pair32 {
   float re, im;
 };
-
-inline bool isSubnormal32(float v) {
-  const uint32_t b = bitsOf(v);
-  return (b & 0x7f800000u) == 0 && (b & 0x007fffffu) != 0;
-}
-inline bool finiteNonzero32(float v) {
-  const uint32_t b = bitsOf(v) & 0x7fffffffu;
-  return b != 0 && b < 0x7f800000u;
-}
-inline bool isInf32(float v) { return (bitsOf(v) & 0x7fffffffu) == 0x7f800000u; }
 
 Pair32 elementRule32(float x0, float y0) {
   // 1.0 read from memory: quiets a signalling NaN and, under the caller's DAZ, turns a
@@ -119,7 +105,7 @@ Pair32 elementRule32(float x0, float y0) {
       r = {float(e * c), float(e * s)};
     }
   }
-  if (isSubnormal32(r.re) || isSubnormal32(r.im)) {
+  if (isSubnormal(r.re) || isSubnormal(r.im)) {
     const double t = opaque(dbits(0x0010000000000000ull));
     force_eval(t * t);
   }
@@ -128,7 +114,7 @@ Pair32 elementRule32(float x0, float y0) {
 
 // The status rule on one element: finite nonzero parts in, an infinite part out.
 inline int overflowStatus(float x, float y, Pair32 r) {
-  return finiteNonzero32(x) && finiteNonzero32(y) && (isInf32(r.re) || isInf32(r.im))
+  return finiteNonzero(x) && finiteNonzero(y) && (isInf(r.re) || isInf(r.im))
              ? StatusOverflow
              : StatusOk;
 }
@@ -143,18 +129,20 @@ struct SinCosD {
 
 inline f64x8 oddPoly(f64x8 u) {
   const f64x8 u2 = u * u;
+  // 2.605780638722852e-06, -0.00019809602902257352
   f64x8 p = fma(f64(0x3ec5dbdf0e4c7deeull), u2, f64(0xbf29f6ffeea73463ull));
-  p = fma(p, u2, f64(0x3f8110ed3804ca96ull));
-  p = fma(p, u2, f64(0xbfc55554bc836587ull));
+  p = fma(p, u2, f64(0x3f8110ed3804ca96ull));  // 0.00833306624608569
+  p = fma(p, u2, f64(0xbfc55554bc836587ull));  // -0.1666665955042783
   return fma(p, u2 * u, u);
 }
 
 inline SinCosD sinCosReduced(f64x8 ay, f64x8 n) {
+  // 3.1415926535846666
   f64x8 v = fnma(n, f64(0x400921fb54440000ull), ay);  // pi head: n times it is exact
-  v = fnma(n, f64(0x3d968c234c4c6629ull), v);          // pi - head
+  v = fnma(n, f64(0x3d968c234c4c6629ull), v);          // 5.126688303189038e-12: pi - head
   const f64x8 g = sign_of(v);
   // cos v = -g sin(v - g pi/2)
-  const f64x8 w = v - (f64(0x3ff921fb54442d18ull) | g);
+  const f64x8 w = v - (f64(0x3ff921fb54442d18ull) | g);  // 1.5707963267948966
   return {oddPoly(v), oddPoly(w) ^ (g ^ f64(0x8000000000000000ull))};
 }
 
@@ -168,7 +156,7 @@ inline Turns turnsOf(f32x16 ay) {
   const f32x16 shift = f32(kShift23);
   // Nearest whatever the caller's mode: a directed rounding could pick the neighbour and leave
   // |v| up to pi, far outside the range of the odd polynomial.
-  const f32x16 t = fma_r<kNearest>(ay, f32(0x3ea2f983u), shift);
+  const f32x16 t = fma_r<kNearest>(ay, f32(0x3ea2f983u), shift);  // 0.31830987
   const f32x16 n = t - shift;
   return {cvt_lo_f64(n), cvt_hi_f64(n), sll<31>(bits(t))};
 }
@@ -178,10 +166,10 @@ inline mask16 zeroBits(f32x16 v) { return mask16(cmp_eq(bits(v) & i32(0x7fffffff
 // e^x in float for |x| <= 87.34 (larger lanes give garbage, never a wild table index).
 inline f32x16 expFloat(f32x16 x) {
   const f32x16 shift = f32(kShift23);
-  const f32x16 t = fma(x, f32(0x4338aa3bu), shift);  // 128 log2 e
+  const f32x16 t = fma(x, f32(0x4338aa3bu), shift);  // 184.66496: 128 log2 e
   const f32x16 kf = t - shift;
-  f32x16 r = fnma(kf, f32(0x3bb18000u), x);  // ln2/128 head
-  r = fnma(kf, f32(0xb5de8083u), r);         // ln2/128 - head
+  f32x16 r = fnma(kf, f32(0x3bb18000u), x);  // 0.00541687: ln2/128 head
+  r = fnma(kf, f32(0xb5de8083u), r);         // -1.6577691e-06: ln2/128 - head
   const f32x16 q = fma(r * r, splat(0.5f), r);
   const i32x16 j2 = sll<1>(bits(t) & i32(127));
   const f32x16 hi = gather(exp2Table128_32f, j2);
@@ -194,19 +182,11 @@ inline f32x16 expFloat(f32x16 x) {
 enum class C32 { kA21, kA24 };
 
 template <C32 K>
-struct Exp32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
+struct Exp32fc : ComplexPairSteps<vek32fc, 16> {
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 zero = splat(0.0f);  // dead lanes compute e^0
-    f32x16 v0, v1, x, y;
-    cplx::loadStep(s, n, 8, zero, v0, v1);
-    cplx::splitPairs(v0, v1, x, y);
+    f32x16 x, y;
+    loadParts(s, n, zero, x, y);
     const f32x16 ay = abs(y);
     mask16 special = mask16(cmp_gt(ay, f32(0x461c4000u)));  // |y| > 10000, ordered
     const Turns tn = turnsOf(ay);
@@ -241,35 +221,36 @@ struct Exp32fc {
       // Overflow of the narrowing on the vector path (88.72 < x < 708.4): finished by special(),
       // which keeps the vector result and reports it.
       const mask16 finiteNonzeroY =
-          mask16(cmp_ult(bits(ay) - i32(1), i32(0x7f7fffff)));  // 0 < |y| < Inf
+          mask16(cmp_ult(bits(ay) - i32(1), i32(0x7f7fffff)));  // 3.4028235e+38: 0 < |y| < Inf
       const mask16 inf = mask16(cmp_eq(bits(abs(re)), i32(0x7f800000)) |
                                 cmp_eq(bits(abs(im)), i32(0x7f800000)));
       special = special | (inf & finiteNonzeroY & ~zeroBits(x));
     }
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return uint32_t(special);  // lane i of x and y is element i
   }
   // hi32(|x|) > 0x4086232a (|x| from 708.3984375 on, every infinity and NaN).
   static mask8 hugeReal(f64x8 x) {
-    return mask8(cmp_gt(srl<32>(bits(abs(x))), i64(0x4086232a)));
+    return mask8(cmp_gt(srl<32>(bits(abs(x))), i64(0x4086232a)));  // upper word of 708.3955078125
   }
   // e^x in double for |x| < 708.4 on a grid of ln2/1024; T[j] carries 1/6, P the factor 6.
   static f64x8 expDouble(f64x8 x) {
-    const f64x8 shift = f64(0x4338000000000000ull);
-    const f64x8 t = fma(x, f64(0x40971547652b82feull), shift);  // 1024/ln2
+    const f64x8 shift = f64(0x4338000000000000ull);             // 1.5*2^52
+    const f64x8 t = fma(x, f64(0x40971547652b82feull), shift);  // 1477.3197218702985: 1024/ln2
     const f64x8 kd = t - shift;
-    f64x8 r = fnma(kd, f64(0x3f462e42fec00000ull), x);
-    r = fnma(kd, f64(0x3d5d1cf79abc9e3bull), r);
+    f64x8 r = fnma(kd, f64(0x3f462e42fec00000ull), x);  // 0.0006769015431018488
+    r = fnma(kd, f64(0x3d5d1cf79abc9e3bull), r);        // 4.137227896298129e-13
     const f64x8 T = gather(exp2Table1024_64f, bits(t) & i64(1023));
+    // 3.0000000172366073, 5.999999973728265
     const f64x8 P = fma(fma(r + f64(0x4008000002503ecdull), r, f64(0x4017fffffe3ca7b0ull)), r,
-                        f64(0x4017fffffe3ca7afull));
+                        f64(0x4017fffffe3ca7afull));  // 5.999999973728264
     // m = k >> 10 into the exponent field: the shift constant's bits leave the word.
     return from_bits(bits(T * P) + sll<52>(srl<10>(bits(t))));
   }
-  static void store(vek32fc* d, int n, const Out& o) { cplx::storeStep(d, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* in, vek32fc* out) {
     const float x = in->re, y = in->im;
     if constexpr (K == C32::kA24) {
+      // upper word of 708.3955078125, 10000.0
       const bool rangeSpecial =
           (bitsOf(double(std::bit_cast<float>(bitsOf(x) & 0x7fffffffu))) >> 32) > 0x4086232aull ||
           ((bitsOf(y) & 0x7fffffffu) > 0x461c4000u && (bitsOf(y) & 0x7fffffffu) <= 0x7f800000u);
@@ -287,11 +268,10 @@ struct Exp32fc {
   }
 };
 
-
 // ---- 64fc ---------------------------------------------------------------------------------------
 constexpr uint64_t kLow27 = 0xfffffffff8000000ull;  // clears the low 27 bits: at most 26 left
-constexpr uint64_t k2p100 = 0x4630000000000000ull;
-constexpr uint64_t k2m100 = 0x39b0000000000000ull;
+constexpr uint64_t k2p100 = 0x4630000000000000ull;  // 2^100
+constexpr uint64_t k2m100 = 0x39b0000000000000ull;  // 2^-100
 
 inline f64x8 cut(f64x8 v, uint64_t mask) { return v & from_bits(i64(int64_t(mask))); }
 
@@ -300,34 +280,28 @@ inline f64x8 rowField(i64x8 i, int field) {
   return gather(reinterpret_cast<const double*>(sinCosPi32Signed), sll<2>(i & i64(63)) + i64(field));
 }
 
-struct Exp64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 8;
-  static constexpr int kStep = 8;
+struct Exp64fc : ComplexPairSteps<vek64fc, 8> {
   static constexpr FpEnvironmentGuard::Form kGuard = FpEnvironmentGuard::kExitOnly;
-  struct Out {
-    f64x8 v0, v1;
-  };
   static uint32_t compute(const vek64fc* s, int n, Out& o) {
     const f64x8 zero = splat(0.0);  // dead lanes compute e^0
-    f64x8 v0, v1, x, y;
-    cplx::loadStep(s, n, 4, zero, v0, v1);
-    cplx::splitPairs(v0, v1, x, y);
+    f64x8 x, y;
+    loadParts(s, n, zero, x, y);
     const f64x8 lim = f64(0x4080000000000000ull);  // 512
     const mask8 special = mask8(~(cmp_lt(abs(x), lim) & cmp_lt(abs(y), lim)));
     x = select(special, zero, x);
     y = select(special, zero, y);
 
     // e^x = 2^(k >> 6) (hi + u), u = hi (lo + p), carried as E_h + E_l.
-    const f64x8 shift = f64(0x4338000000000000ull);
-    const f64x8 big = x * f64(0x40571547652b82feull) + shift;  // 64/ln2
+    const f64x8 shift = f64(0x4338000000000000ull);            // 1.5*2^52
+    const f64x8 big = x * f64(0x40571547652b82feull) + shift;  // 92.33248261689366: 64/ln2
     const i64x8 k = sra<32>(sll<32>(bits(big)));                // the low 32 bits, signed
     const f64x8 kd = big - shift;
+    // 0.010830424696223417, 2.572804622327669e-14
     const f64x8 r = (x - kd * f64(0x3f862e42fefa0000ull)) - kd * f64(0x3d1cf79abc9e3b3aull);
+    // 0.0013888870459233254, 0.008333341995140497
     f64x8 q = f64(0x3f56c16a1c2a3ffdull) * r + f64(0x3f8111123aaf20d3ull);
-    q = q * r + f64(0x3fa5555555558fccull);
-    q = q * r + f64(0x3fc55555555548f8ull);
+    q = q * r + f64(0x3fa5555555558fccull);  // 0.04166666666677052
+    q = q * r + f64(0x3fc55555555548f8ull);  // 0.1666666666665788
     q = q * r + splat(0.5);
     const f64x8 p = q * r * r + r;
     const i64x8 j2 = sll<1>(k & i64(63));
@@ -341,17 +315,20 @@ struct Exp64fc {
 
     // y = m pi/32 + w + w_lo, m nearest to 32 y/pi. Nearest whatever the caller's mode: a
     // directed rounding could pick the neighbour and cancel the sine of a tiny y.
-    const f64x8 Em = add_r<kNearest>(y * f64(0x40245f306dc9c883ull), shift);
+    const f64x8 Em = add_r<kNearest>(y * f64(0x40245f306dc9c883ull), shift);  // 10.185916357881302
     const i64x8 m = sra<32>(sll<32>(bits(Em)));
     const f64x8 em = Em - shift;
+    // 0.09817477042088285, 3.798187816439979e-12
     const f64x8 P1 = f64(0x3fb921fb54400000ull), P2 = f64(0x3d90b4611a600000ull),
-                P3 = f64(0x3b63198a2e037073ull);
+                P3 = f64(0x3b63198a2e037073ull);  // 1.2639164054974691e-22
     const f64x8 v = y - em * P1;  // exact product: P1 has 33 significant bits, |m| < 2^13
     const f64x8 w = v - em * P2;
     const f64x8 wlo = ((v - w) - em * P2) - em * P3;
     const f64x8 r2 = w * w;
+    // 2.7557319223985893e-06, -0.0001984126984126984, 0.008333333333333333, -0.16666666666666666
     const f64x8 ps = ((((f64(0x3ec71de3a556c734ull) * r2 + f64(0xbf2a01a01a01a01aull)) * r2 +
                         f64(0x3f81111111111111ull)) * r2 + f64(0xbfc5555555555555ull)) * r2) * w;
+    // 2.48015873015873e-05, -0.001388888888888889, 0.041666666666666664
     const f64x8 pc = (((f64(0x3efa01a01a01a01aull) * r2 + f64(0xbf56c16c16c16c17ull)) * r2 +
                        f64(0x3fa5555555555555ull)) * r2 + splat(-0.5)) * r2;
 
@@ -391,10 +368,9 @@ struct Exp64fc {
     // In round-to-nearest the order above gives e^x (+-0) the sign of the zero; rounding down
     // turns the zero sums negative, so a zero y is taken as it stands (e^x > 0 here).
     im = select(mask8(cmp_eq(bits(abs(y)), i64(0))), y, im);
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return uint32_t(special);  // lane i of x and y is element i
   }
-  static void store(vek64fc* d, int n, const Out& o) { cplx::storeStep(d, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* in, vek64fc* out) {
     int status = StatusOk;
     expSpecial_64fc(&status, 0, in, out);

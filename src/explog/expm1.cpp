@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "explog/exp.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -25,14 +26,13 @@ namespace vekvm {
 
 namespace {
 
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-
 constexpr uint32_t kLimit32 = 0x42ad496bu;                // 86.64339447021484: 125 ln2
 constexpr uint64_t kLimit64 = 0x40861da04cbafe44ull;      // 707.7032713517042: 1021 ln2
-constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;                // log2 e
-constexpr uint64_t kLog2e64 = 0x3ff71547652b82feull;
+constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;                // 1.442695: log2 e
+constexpr uint64_t kLog2e64 = 0x3ff71547652b82feull;      // 1.4426950408889634
+// 0.6931472, -1.9046542e-09
 constexpr uint32_t kL1_32 = 0x3f317218u, kL2_32 = 0xb102e308u;  // ln2 = L1 + L2
+// 0.6931471805599453, 2.3190468138462996e-17
 constexpr uint64_t kL1_64 = 0x3fe62e42fefa39efull, kL2_64 = 0x3c7abc9e3b39803full;
 
 // The sign-and-exponent mask that clears the top exponent bit: a no-op on reduced arguments
@@ -109,7 +109,7 @@ int expm1Large_32f(const float* in, float* out) {
     return StatusOk;
   }
   if (x > fbits(0x42b17217u)) {  // 88.72283172607422: above it e^x overflows the float range
-    *out = opaque(fbits(0x7f7fffffu)) * fbits(0x7f7fffffu);
+    *out = opaque(fbits(0x7f7fffffu)) * fbits(0x7f7fffffu);  // 3.4028235e+38
     return StatusOverflow;
   }
   const float shift = fbits(0x4b400000u);  // 1.5*2^23
@@ -118,12 +118,13 @@ int expm1Large_32f(const float* in, float* out) {
   const float s = opaque(add_r<kNearest>(y, shift));
   const int n = int16_t(uint16_t(bitsOf(s)));
   const float nf = s - shift;
+  // 0.69314575, 1.4286068e-06
   const float r = (x - nf * fbits(0x3f317200u)) - nf * fbits(0x35bfbe8eu);
   float p = fbits(0x3c0950efu) * r + fbits(0x3d2bb1b6u);  // 0.008381112478673458, 0.041917525231838226
   p = p * r + fbits(0x3e2aa9c6u);                          // 0.166663259267807
   p = p * r + fbits(0x3efffe85u);                          // 0.49998870491981506
   p = p * r + fbits(0x3f800001u);                          // 1.0000001192092896
-  p = p * r + fbits(0x3f800001u);
+  p = p * r + fbits(0x3f800001u);                          // 1.0000001
   // n <= 128, and p < 1 whenever n = 128: the exponent field does not overflow.
   *out = std::bit_cast<float>(bitsOf(p) + (uint32_t(n) << 23));
   return StatusOk;
@@ -195,6 +196,7 @@ struct Expm1A24 {
     const f32x16 lo = permute(load(exp2Table16_32f.lo), v.j);
     const f32x16 r2 = mul_r<kNearest>(r, r);
     // A = 0.5 + c3 r + c4 r^2, c3 = 0.16668230295181274, c4 = c3/4.
+    // 0.041670576
     const f32x16 A = fma(fma(f32(0x3d2aaec4u), r, f32(0x3e2aaec4u)), r, splat(0.5f));
     const f32x16 q = fma(A, r2, fma(lo, r, lo + rlo));
     return finish(x, compensated(U, r, q, splat(1.0f)));
@@ -224,6 +226,8 @@ struct Expm1Lanes64 {
       const f64x8 rlo = tame(fnma(f64(kL2_64), v.nf, v.r1 - v.r));
       const f64x8 lo = permute2(load(tab.lo), v.j, load(tab.lo + 8));
       // A = 0.5 + c3 r + ... + c8 r^6.
+      // 2.4802880303830418e-05, 0.00019842304240775933, 0.0013888888868262008,
+      // 0.008333333321199928, 0.04166666666666792, 0.1666666666666712
       const f64x8 A =
           fma(fma(fma(fma(f64(0x3efa01f8f4be0bb2ull), r, f64(0x3f2a01f8f4b129c3ull)), r2,
                       fma(f64(0x3f56c16c16304601ull), r, f64(0x3f81111110a65711ull))),
@@ -233,12 +237,15 @@ struct Expm1Lanes64 {
       y = compensated(U, r, q, splat(1.0));
     } else if constexpr (C == Expm1_64::kA50) {
       const f64x8 lo = permute2(load(tab.lo), v.j, load(tab.lo + 8));
+      // 0.00019842433548021245, 0.001388970348078399, 0.008333333317559734, 0.04166666659022593,
+      // 0.1666666666666738, 0.500000000000018
       const f64x8 P = fma(fma(fma(fma(f64(0x3f2a020410303d8aull), r, f64(0x3f56c1c38e164a2full)), r2,
                                   fma(f64(0x3f81111110865214ull), r, f64(0x3fa5555554ad3d06ull))),
                               r2, fma(f64(0x3fc5555555555656ull), r, f64(0x3fe00000000000a2ull))),
                           r2, lo);
       y = fma(U, r + P, U - splat(1.0));
     } else {
+      // 0.008333985011595046, 0.04166992506106506, 0.16666666609881575, 0.49999999847116894
       const f64x8 p = fma(fma(fma(f64(0x3f811168888fad60ull), r, f64(0x3fa555c2aaba6423ull)), r2,
                               fma(f64(0x3fc55555541d276cull), r, f64(0x3fdffffffe5bc214ull))),
                           r2, r);

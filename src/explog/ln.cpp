@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -21,10 +22,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 // ---- the scalar double logarithm ----------------------------------------------------------------
 // Near 1 a series in u0 = x - 1 (exact there); elsewhere x = 2^e m, m = m_hi + m_lo, and with the
@@ -49,7 +46,9 @@ inline double lnPoly(double u) {
   return p;
 }
 
-// The routine's steps 1-9; kNarrow selects the float routine's last product P(u) * (u * u).
+// ln(x) of a double: special operands, a subnormal x scaled by 2^60, the series alone near 1,
+// else x = 2^e m split by the 65-row table into a head and a small u with the series on u.
+// kNarrow selects the float routine's last product P(u) * (u * u).
 template <bool kNarrow>
 inline double lnScalar(double x, int& status) {
   status = StatusOk;
@@ -75,7 +74,7 @@ inline double lnScalar(double x, int& status) {
     return opaque(0.0) / 0.0;
   }
   const double u0 = x - 1.0;
-  if (!(u0 > dbits(0x3f84000000000000ull) || u0 < -dbits(0x3f84000000000000ull))) {
+  if (!(u0 > dbits(0x3f84000000000000ull) || u0 < -dbits(0x3f84000000000000ull))) {  // 1.25*2^-7
     // |u0| <= 0.009765625: u0 is exact and the series alone is accurate.
     const double p = lnPoly(u0);
     return u0 + (kNarrow ? p * (u0 * u0) : (p * u0) * u0);
@@ -84,7 +83,7 @@ inline double lnScalar(double x, int& status) {
   const double ef = double(int((xb >> 52) & 0x7ff) - 1023 + f);
   const double m = std::bit_cast<double>((xb & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
   // j = 64 (m - 1) to an integer (0..64 in every rounding mode) from the low bits of m + 2^46 + 1.
-  const int j = int(bitsOf(opaque(m + dbits(0x42d0000000000040ull))) & 127);
+  const int j = int(bitsOf(opaque(m + dbits(0x42d0000000000040ull))) & 127);  // 70368744177665.0
   const double two21 = dbits(0x4140000000000000ull);  // 2^21: m_hi on a 2^-31 grid
   const double mHi = opaque(m + two21) - two21;
   const double mLo = m - mHi;
@@ -141,7 +140,7 @@ struct LnInterval {
     const f32x16 e = getexp(x) - getexp(m);
     const f32x16 d = m - splat(1.0f);
     const i32x16 i = srl<19>(bits(m));  // the top four fraction bits of m
-    const f32x16 t = e * f32(0x3f317218u);
+    const f32x16 t = e * f32(0x3f317218u);  // 0.6931472
     f32x16 y;
     if constexpr (kCubic) {
       const auto& c = lnIntervalTable16_32f_A21;
@@ -174,6 +173,7 @@ struct LnA24 {
     f32x16 y0, y1;
   };
   static f32x16 poly(f32x16 u) {
+    // -0.2500615, 0.33338255, -0.5
     return fma(fma(f32(0xbe800810u), u, f32(0x3eaab11eu)), u, f32(0xbf000000u));
   }
   static f32x16 fast(const rtl::RcpLog32& v) {
@@ -181,19 +181,21 @@ struct LnA24 {
     const f32x16 hi = permute2(load(t.hi), v.j, load(t.hi + 16));
     const f32x16 lo = permute2(load(t.lo), v.j, load(t.lo + 16));
     // K = -getexp(r): H = hi - E ln2hi (exact), L = lo - E ln2lo.
-    const f32x16 H = fma(v.K, f32(0x3f317200u), hi);
-    const f32x16 L = fma(v.K, f32(0x35bfbe8eu), lo);
+    const f32x16 H = fma(v.K, f32(0x3f317200u), hi);  // 0.69314575
+    const f32x16 L = fma(v.K, f32(0x35bfbe8eu), lo);  // 1.4286068e-06
     return rtl::sum_32f(v.u, H, L, poly(v.u));
   }
   static f32x16 wide(f32x16 x) {
     const rtl::RcpLog32 v = rtl::wide_32f(x);
     const auto& t = lnRcpHalfTable32_32f;
+    // 0.69314575
     const f32x16 H = fma(v.K, f32(0x3f317200u), permute2(load(t.hi), v.j, load(t.hi + 16)));
+    // 1.4286068e-06
     const f32x16 L = fma(v.K, f32(0x35bfbe8eu), permute2(load(t.lo), v.j, load(t.lo + 16)));
     return rtl::sum_32f(v.u, H, L, poly(v.u));
   }
   static mask16 isSpecial(f32x16 x) {
-    return mask16(cmp_le(x, splat(0.0f)) | cmp_nle(x, f32(0x7f7fffffu)));
+    return mask16(cmp_le(x, splat(0.0f)) | cmp_nle(x, f32(0x7f7fffffu)));  // 3.4028235e+38
   }
   static uint32_t compute(const float* s, int n, Out& o) {
     const f32x16 one = splat(1.0f);  // dead lanes: in range, ln 1 = 0
@@ -230,22 +232,27 @@ struct Ln64Lanes {
     const f64x8 u2 = u * u;
     f64x8 P;
     if constexpr (C == Ln64::kA26) {
+      // 0.20024438577708045, -0.2502036072575226, 0.33333322249022734, -0.4999999502783749
       P = fma(fma(f64(0x3fc9a19ba80f61abull), u, f64(0xbfd00355fda0c953ull)), u2,
               fma(f64(0x3fd55554de51032aull), u, f64(0xbfdfffffca9c9fafull)));
     } else {
       const f64x8 u4 = u2 * u2;
+      // 0.11135561406034511, -0.125220000081181, 0.14285690939597326, -0.16666650546695666
       const f64x8 hi4 = fma(fma(f64(0x3fbc81cd309d7c70ull), u, f64(0xbfc007357e93af62ull)), u2,
                             fma(f64(0x3fc249229cee81efull), u, f64(0xbfc55553fb28db06ull)));
+      // 0.20000000009280938, -0.2500000000437373, 0.33333333333332005, -0.4999999999999968
       const f64x8 lo4 = fma(fma(f64(0x3fc9999999cc9f5cull), u, f64(0xbfd00000000c05bdull)), u2,
                             fma(f64(0x3fd5555555555466ull), u, f64(0xbfdfffffffffffc6ull)));
       P = fma(hi4, u4, lo4);
     }
     if constexpr (C == Ln64::kA53) {
       const auto& t = lnRcpTable16HiLo_64f;
+      // 0.6931471805582987
       const f64x8 H = fma(E, f64(0x3fe62e42fefa0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
       const f64x8 s = u + H;
       const f64x8 c = s - H;
       const f64x8 err = u - c;
+      // 1.6465949582866463e-12
       const f64x8 L = fma(E, f64(0x3d7cf79abc9e0000ull), permute2(load(t.lo), v.k, load(t.lo + 8)));
       const f64x8 q = fma(P, u2, err);
       special = is_nan(err);  // H or u not finite
@@ -255,7 +262,7 @@ struct Ln64Lanes {
       const f64x8 lp = fma(P, u2, u);
       const f64x8 z = u + (E - E);  // NaN for E = +-Inf (zeros, +Inf) or u NaN (negatives, NaN)
       special = is_nan(z);
-      return fma(E, f64(0x3fe62e42fefa39efull), T + lp);
+      return fma(E, f64(0x3fe62e42fefa39efull), T + lp);  // 0.6931471805599453
     }
   }
   static int special(const double* in, double* out) { return lnSpecial_64f(in, out); }

@@ -69,7 +69,7 @@ inline RcpLog32 fast_32f(f32x16 y, mask16& inRange) {
   const f32x16 r0 = rcp14(y);
   // Round to five fraction bits (halves away from zero); a carry may move r into the next binade.
   const f32x16 r = from_bits((bits(r0) + i32(0x00020000)) & i32(int32_t(0xfffc0000u)));
-  inRange = mask16(~(cmp_lt(r, f32(0x00800000u)) | cmp_nle(r, f32(0x7f7fffffu))));
+  inRange = mask16(~(cmp_lt(r, f32(0x00800000u)) | cmp_nle(r, f32(0x7f7fffffu))));  // 3.4028235e+38
   return {fms_r<kNearest>(y, r, splat(1.0f)), srl<18>(bits(r)), -getexp(r)};
 }
 
@@ -104,7 +104,7 @@ inline RcpLog64 reduce_64f(f64x8 y) {
   const f64x8 m = getmant<kMant1To2, kSignNan>(y);
   const f64x8 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(m));
   const f64x8 e = getexp(y);
-  const f64x8 E = select(cmp_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);
+  const f64x8 E = select(cmp_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
   return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E};
 }
 
@@ -112,17 +112,21 @@ inline RcpLog64 reduce_64f(f64x8 y) {
 // that run the same schemes on other arguments (Log1p): the 32f A24 one, c3 + c4 u + c5 u^2;
 // the 64f A50/A53 one, c2 + ... + c9 u^7; the 64f A26 one, c2 + ... + c5 u^3 (u2 = u * u).
 inline f32x16 poly_32f(f32x16 u) {
+  // -0.2500615, 0.33338255, -0.5
   return fma(fma(f32(0xbe800810u), u, f32(0x3eaab11eu)), u, f32(0xbf000000u));
 }
 inline f64x8 poly9_64f(f64x8 u, f64x8 u2) {
   const f64x8 u4 = u2 * u2;
+  // 0.11135561406034511, -0.125220000081181, 0.14285690939597326, -0.16666650546695666
   const f64x8 hi4 = fma(fma(f64(0x3fbc81cd309d7c70ull), u, f64(0xbfc007357e93af62ull)), u2,
                         fma(f64(0x3fc249229cee81efull), u, f64(0xbfc55553fb28db06ull)));
+  // 0.20000000009280938, -0.2500000000437373, 0.33333333333332005, -0.4999999999999968
   const f64x8 lo4 = fma(fma(f64(0x3fc9999999cc9f5cull), u, f64(0xbfd00000000c05bdull)), u2,
                         fma(f64(0x3fd5555555555466ull), u, f64(0xbfdfffffffffffc6ull)));
   return fma(hi4, u4, lo4);
 }
 inline f64x8 poly5_64f(f64x8 u, f64x8 u2) {
+  // 0.20024438577708045, -0.2502036072575226, 0.33333322249022734, -0.4999999502783749
   return fma(fma(f64(0x3fc9a19ba80f61abull), u, f64(0xbfd00355fda0c953ull)), u2,
              fma(f64(0x3fd55554de51032aull), u, f64(0xbfdfffffca9c9fafull)));
 }

@@ -41,11 +41,6 @@ namespace vekvm {
 
 namespace {
 
-using cplx::isInf;
-using cplx::isNaN;
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-
 // ---- 32fc: the element routine ------------------------------------------------------------------
 // ln(1 + v) / v, the near-unit polynomial of the accurate class (and of the routine).
 constexpr uint64_t kNear32[4] = {
@@ -122,7 +117,7 @@ enum class C32 { kA21, kA24, kA11 };
 // A part outside [2^-125, 2^123): biased exponent 0, 1 or at least 250.
 inline mask16 outOfRange32(f32x16 v) {
   const i32x16 b = bits(abs(v));
-  return mask16(cmp_lt(b, i32(0x01000000)) | cmp_gt(b, i32(0x7cffffff)));
+  return mask16(cmp_lt(b, i32(0x01000000)) | cmp_gt(b, i32(0x7cffffff)));  // 1.06338233e+37
 }
 
 // The high words of 16 doubles (two vectors) as 16 integer lanes, in lane order.
@@ -169,7 +164,7 @@ inline f32x16 farTable(f64x8 sLo, f64x8 sHi) {
   const f32x16 u = fma(mh, r, splat(-1.0f));
   const f32x16 H = thi + u;
   const f32x16 w = fma(r, ml, u);
-  const f32x16 p = fma(fma(splat(-0.25f), w, f32(0x3eaaaaabu)), w, splat(-0.5f));
+  const f32x16 p = fma(fma(splat(-0.25f), w, f32(0x3eaaaaabu)), w, splat(-0.5f));  // 0.33333334
   const f32x16 H2 = fma(f32(0x3f314000u), e, H);     // 0.6923828125, ln 2 high
   const f32x16 L = fma(e, f32(0x3a485fdfu), tlo);    // 0.0007643680437467992, ln 2 low
   return H2 + fma(ml, r, fma(p, w * w, L));
@@ -180,15 +175,17 @@ inline f32x16 farTable(f64x8 sLo, f64x8 sHi) {
 inline f32x16 farPoly(f64x8 sLo, f64x8 sHi) {
   const i32x16 h = highWords(sLo, sHi);
   const i32x16 f20 = h & i32(0x000fffff);
-  const i32x16 c = (f20 + i32(0x00095f61)) & i32(0x00100000);
+  const i32x16 c = (f20 + i32(0x00095f61)) & i32(0x00100000);  // 8.60735e-40
   const i32x16 ex = select(cmp_eq(c, i32(0)), i32(0x07f00000), i32(0x07e00000));
   const f32x16 x = from_bits(sll<3>(f20 | ex)) - splat(1.0f);
+  // 2^23, 8389631.0
   const f32x16 e =
       from_bits(i32(0x4b000000) | srl<20>((h & i32(int32_t(0xfff00000u))) + c)) - f32(0x4b0003ffu);
+  // 0.17787075, -0.27259192, 0.33654147
   const f32x16 Q = fma(fma(fma(fma(f32(0x3e3623c0u), x, f32(0xbe8b912bu)), x, f32(0x3eac4f2au)), x,
-                           f32(0xbeffacf8u)),
-                       x, f32(0x3f7ffd83u));
-  return fma(Q, x, e * f32(0x3f317218u));
+                           f32(0xbeffacf8u)),  // -0.49936652
+                       x, f32(0x3f7ffd83u));   // 0.99996203
+  return fma(Q, x, e * f32(0x3f317218u));      // 0.6931472
 }
 
 template <C32 K>
@@ -203,10 +200,11 @@ inline f32x16 nearUnit(f64x8 vLo, f64x8 vHi) {
   } else {
     const f32x16 v = combine(cvt_f32(vLo), cvt_f32(vHi));
     if constexpr (K == C32::kA21) {
+      // -0.25018048, 0.3335138, -0.49999997
       return v * fma(fma(fma(f32(0xbe8017a8u), v, f32(0x3eaac252u)), v, f32(0xbeffffffu)), v,
                      splat(1.0f));
     } else {
-      return v * fma(v, f32(0xbf0009dbu), f32(0x3f8004edu));
+      return v * fma(v, f32(0xbf0009dbu), f32(0x3f8004edu));  // -0.5001504, 1.0001503
     }
   }
 }
@@ -218,7 +216,7 @@ inline f32x16 angleOne(f32x16 re, f32x16 im) {
   const f32x16 a = abs(re), b = abs(im);
   const mask16 lower = cmp_le(b, a);
   const f32x16 num = select(lower, b, -a), den = select(lower, a, b);
-  const f32x16 base = select(lower, splat(0.0f), f32(0x3fc90fdbu));  // pi/2
+  const f32x16 base = select(lower, splat(0.0f), f32(0x3fc90fdbu));  // 1.5707964: pi/2
   f32x16 q;
   if constexpr (K == C32::kA21) {
     const f32x16 nm = getmant<kMant1To2, kSignSrc>(num), dm = getmant<kMant1To2, kSignSrc>(den);
@@ -233,18 +231,21 @@ inline f32x16 angleOne(f32x16 re, f32x16 im) {
   const f32x16 q2 = q * q, q4 = q2 * q2;
   f32x16 t;
   if constexpr (K == C32::kA21) {
+    // 0.0027187318, 0.041934505, 0.10614863
     const f32x16 A = fma(fma(fma(fma(f32(0x3b322cc0u), q4, f32(0x3d2bc384u)), q4, f32(0x3dd96474u)),
-                             q4, f32(0x3e4cb79fu)),
+                             q4, f32(0x3e4cb79fu)),  // 0.19991921
                          q4, splat(1.0f));
+    // -0.01557307, -0.07444412, -0.14197528
     const f32x16 B = fma(fma(fma(f32(0xbc7f2631u), q4, f32(0xbd987629u)), q4, f32(0xbe1161f8u)), q4,
-                         f32(0xbeaaaa49u));
+                         f32(0xbeaaaa49u));  // -0.33333042
     t = fma(fma(B, q2, A), q, base);
   } else {
-    const f32x16 A = fma(q4, f32(0xbd324820u), f32(0xbea6a8a3u));
-    const f32x16 B = fma(q4, f32(0x3e1e481bu), f32(0x3f7ff145u));
+    const f32x16 A = fma(q4, f32(0xbd324820u), f32(0xbea6a8a3u));  // -0.043525815, -0.32550535
+    const f32x16 B = fma(q4, f32(0x3e1e481bu), f32(0x3f7ff145u));  // 0.15457194, 0.99977523
     t = fma(fma(A, q2, B), q, base);
   }
   const f32x16 sgn = splat(1.0f) | sign_of(re);
+  // 3.1415927
   const f32x16 off = select(cmp_le(re, splat(0.0f)), f32(0x40490fdbu), splat(0.0f));  // pi
   return fma(t, sgn, off) | sign_of(im);
 }
@@ -260,16 +261,16 @@ inline f32x16 angleFive(f32x16 re, f32x16 im) {
   const mask16 m4 = cmp_gt(ib, bits(f32(0x402c0000u) * a));           // b > 2.6875 a
   f32x16 c = splat(0.0f), bh = splat(0.0f), bl = splat(0.0f);
   c = select(m1, splat(0.5f), c);
-  bh = select(m1, f32(0x3eed6338u), bh);
-  bl = select(m1, f32(0x31ac3768u), bl);
+  bh = select(m1, f32(0x3eed6338u), bh);  // 0.4636476
+  bl = select(m1, f32(0x31ac3768u), bl);  // 5.012158e-09
   c = select(m2, splat(1.0f), c);
-  bh = select(m2, f32(0x3f490fd8u), bh);
-  bl = select(m2, f32(0x34288858u), bl);
+  bh = select(m2, f32(0x3f490fd8u), bh);  // 0.785398
+  bl = select(m2, f32(0x34288858u), bl);  // 1.5695821e-07
   c = select(m3, splat(2.0f), c);
-  bh = select(m3, f32(0x3f8db710u), bh);
-  bl = select(m3, f32(0xb4da2880u), bl);
-  bh = select(m4, f32(0x3fc90fd8u), bh);
-  bl = select(m4, f32(0x34a88858u), bl);
+  bh = select(m3, f32(0x3f8db710u), bh);  // 1.1071491
+  bl = select(m3, f32(0xb4da2880u), bl);  // -4.0635132e-07
+  bh = select(m4, f32(0x3fc90fd8u), bh);  // 1.570796
+  bl = select(m4, f32(0x34a88858u), bl);  // 3.1391642e-07
   // num = b - c a, den = a + c b, each rounded once (c a and c b are exact); -a and b beyond.
   const f32x16 num = select(m4, -a, fnma(c, a, b));
   const f32x16 den = select(m4, b, fma(c, b, a));
@@ -287,29 +288,23 @@ inline f32x16 angleFive(f32x16 re, f32x16 im) {
   const f32x16 qh = combine(cvt_f32(qhLo), cvt_f32(qhHi));
   const f32x16 ql = combine(cvt_f32(qLo - qhLo), cvt_f32(qHi - qhHi));
   const f32x16 q2 = qh * qh, q4 = q2 * q2;
-  const f32x16 P = fma(fma(q4, f32(0x3dae1329u), f32(0x3e4caa3bu)), q4,
+  // -0.13994715, -0.33333147
+  const f32x16 P = fma(fma(q4, f32(0x3dae1329u), f32(0x3e4caa3bu)), q4,  // 0.08499748, 0.19986813
                        q2 * fma(q4, f32(0xbe0f4e4eu), f32(0xbeaaaa6cu)));
   const mask16 neg = cmp_lt(re, splat(0.0f));
   // The low part of pi beside the head 0x40490fe0 enters before the subtraction from it.
-  const f32x16 pl = select(neg, f32(0x35abbbd3u), splat(0.0f));
+  const f32x16 pl = select(neg, f32(0x35abbbd3u), splat(0.0f));  // 1.2795157e-06
   const f32x16 S = bh + (qh + fma(P, qh, pl + (ql + bl)));
-  return select(neg, f32(0x40490fe0u) - S, S) | sign_of(im);
+  return select(neg, f32(0x40490fe0u) - S, S) | sign_of(im);  // 3.141594
 }
 
 template <C32 K>
-struct Ln32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
+struct Ln32fc : ComplexPairSteps<vek32fc, 16> {
   static constexpr int kBlock = K == C32::kA11 ? 32 : 16;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
     const f32x16 one = splat(1.0f);  // dead lanes compute ln(1 + i), in range
-    f32x16 v0, v1, re, im;
-    cplx::loadStep(s, n, 8, one, v0, v1);
-    cplx::splitPairs(v0, v1, re, im);
+    f32x16 re, im;
+    loadParts(s, n, one, re, im);
     const uint32_t special = outOfRange32(re) | outOfRange32(im);
     const Square lo = square(cvt_lo_f64(re), cvt_lo_f64(im));
     const Square hi = square(cvt_hi_f64(re), cvt_hi_f64(im));
@@ -318,10 +313,9 @@ struct Ln32fc {
     const f32x16 lnNear = nearUnit<K>(lo.v, hi.v);
     const f32x16 real = splat(0.5f) * select(far, lnFar, lnNear);
     const f32x16 imag = K == C32::kA24 ? angleFive(re, im) : angleOne<K>(re, im);
-    cplx::joinPairs(real, imag, o.v0, o.v1);
+    joinPairs(real, imag, o.v0, o.v1);
     return special;
   }
-  static void store(vek32fc* d, int n, const Out& o) { cplx::storeStep(d, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* in, vek32fc* out) {
     return lnSpecial_32fc(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out));
   }
@@ -333,6 +327,9 @@ constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
 
 // ln(1 + v) / v near the unit circle, in extended precision (p0 ... p8).
 constexpr LD kNearExt[9] = {
+    // 1.0000000000000000001, -0.4999999999999976706, 0.33333333333332782644,
+    // -0.25000000003443668929, 0.2000000000500981282, -0.16666652922128842621,
+    // 0.14285698456401362444, -0.12520313838828492815, 0.111314270763783934446
     X(0x3fff, 0x8000000000000001u), X(0xbffd, 0xfffffffffffeb04cu), X(0x3ffd, 0xaaaaaaaaaaa7910au),
     X(0xbffd, 0x800000004bba21f4u), X(0x3ffc, 0xcccccccda9224723u), X(0xbffc, 0xaaaaa1715f801c1bu),
     X(0x3ffc, 0x924919f2d4991d50u), X(0xbffc, 0x80354062efde2951u), X(0x3ffb, 0xe3f8bc84117de984u),
@@ -342,6 +339,8 @@ constexpr LD kSplitExt = X(0x4020, 0x8000000040000000u);  // 8589934593 = 2^33 +
 constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f800000000u);  // 0.6931471806019545
 constexpr LD kLn2Lo = X(0xbfdc, 0xb8c21950d8713000u);  // -4.2009150726810846e-11
 // ln(1 + v) - v of the reciprocal-table step (degrees 2 ... 7), those of extLn.
+// -0.5000000000000000035, 0.333333333333333342, -0.24999999999633972368, 0.19999999999446893996,
+// -0.16666787667321957983, 0.142858487306301137
 constexpr LD kTc2 = X(0xbffe, 0x8000000000000041u), kTc3 = X(0x3ffd, 0xaaaaaaaaaaaaabeau),
              kTc4 = X(0xbffc, 0xffffffffefe6e52eu), kTc5 = X(0x3ffc, 0xccccccccb4796149u),
              kTc6 = X(0xbffc, 0xaaaafbde6bc3deddu), kTc7 = X(0x3ffc, 0x92497ecbbf12a224u);
@@ -370,6 +369,7 @@ LD lnFarExt(LD S) {
   LD r;
   const ExtBits b = extBits(S);
   const uint32_t key = (uint32_t(b.se) << 16) | uint32_t(b.m >> 48);
+  // 1.9919434, 1.9963379
   if (key >= 0x3ffef800u && key <= 0x3fff8800u) return *extLn(&r, &S);  // series, no ln 2 term
   const int k = int(b.se & 0x7fff) - 16383;
   Ext80Image im = std::bit_cast<Ext80Image>(S);
@@ -444,6 +444,7 @@ namespace {
 // A part outside [2^-500, 2^500) by the high word of its magnitude.
 inline mask8 outOfRange64(f64x8 v) {
   const i64x8 h = srl<32>(bits(v)) & i64(0x7fffffff);
+  // upper word of 2^-500, upper word of 3.2733890470218667e+150
   return mask8(cmp_lt(h, i64(0x20b00000)) | cmp_gt(h, i64(0x5f2fffff)));
 }
 
@@ -462,17 +463,24 @@ inline f64x8 fastTwoSumError(f64x8 a, f64x8 b, f64x8 s) { return subN(b, subN(s,
 
 // The coefficients of the scalar double logarithm (lnValue_64f): c2 ... c8.
 constexpr uint64_t kFarPoly[7] = {
+    // -0.5, 0.33333333333334386, -0.25000000000003386, 0.19999999911565072, -0.1666666651884978,
+    // 0.1428756883852146, -0.1250214602960357
     0xbfe0000000000000ull, 0x3fd5555555555613ull, 0xbfd0000000000262ull, 0x3fc9999997b36c81ull,
     0xbfc555555228b38full, 0x3fc249c02481059dull, 0xbfc000b405a2836dull,
 };
 // ln(1 + t) = t + t^2 Q(t) near the unit circle: c2 ... c11.
 constexpr uint64_t kNearPoly[10] = {
+    // -0.5000000000000009, 0.3333333333333359, -0.24999999999544206, 0.19999999999228005,
+    // -0.1666666730682888, 0.1428571512348511, -0.12499633165662631, 0.1111070168270699
     0xbfe0000000000008ull, 0x3fd5555555555584ull, 0xbfcffffffffd7e87ull, 0x3fc9999999955b1dull,
     0xbfc555556314a98eull, 0x3fc24924a446d630ull, 0xbfbfffc27495ce53ull, 0x3fbc71826ba0ddf7ull,
-    0xbfb9d5cf64c0cd03ull, 0x3fb7820e9766e2b0ull,
+    0xbfb9d5cf64c0cd03ull, 0x3fb7820e9766e2b0ull,  // -0.1009187336901967, 0.09182826229415286
 };
 // atan f = f + f q P(q), q = f^2: c1 ... c12.
 constexpr uint64_t kAtanPoly[12] = {
+    // -0.33333333333333315, 0.19999999999992654, -0.1428571428479737, 0.11111111053617004,
+    // -0.09090906973094913, 0.07692257854969578, -0.06665880662004371, 0.05873828916435921,
+    // -0.05199019199118939, 0.044291178811409156, -0.03183624515899973, 0.013620346040990536
     0xbfd5555555555552ull, 0x3fc9999999998f43ull, 0xbfc2492492441a21ull, 0x3fbc71c719f99f96ull,
     0xbfb745d119677a4full, 0x3fb3b132b731e73aull, 0xbfb1108d326c68edull, 0x3fae12f1edf7c393ull,
     0xbfaa9e755ca13d23ull, 0x3fa6ad5558fe19c9ull, 0xbfa04cd71f92185eull, 0x3f8be4fbe6733718ull,
@@ -540,6 +548,7 @@ inline f64x8 lnFar64(f64x8 Mv, f64x8 mv, const Split& M, const Split& m) {
   // 64 (mant - 1) to the nearest integer (0..64) from the low bits of mant + 2^46 + 1, and below
   // m_hi the nearest node of the 2^-31 grid, whatever the caller's mode: a directed mode would
   // pick the neighbouring row, where u = mant a_j - 1 leaves the polynomial's interval.
+  // 70368744177665.0
   const i64x8 j = umin(bits(addN(mant, f64(0x42d0000000000040ull))) & i64(127), i64(64));
   const i64x8 row = j + j + j;
   const double* t = &lnSplitTable65[0][0];
@@ -549,9 +558,9 @@ inline f64x8 lnFar64(f64x8 Mv, f64x8 mv, const Split& M, const Split& m) {
   const f64x8 down = from_bits(sll<52>(i64(2046) - be));  // 2^-e
   const f64x8 mlo = fma(slo, down, mant - mhi);
   const f64x8 t1 = fma(mhi, aj, splat(-1.0));
-  const f64x8 H = fma(e, f64(0x3fe62e42fefa3800ull), bj) + t1;
+  const f64x8 H = fma(e, f64(0x3fe62e42fefa3800ull), bj) + t1;  // 0.6931471805598903
   const f64x8 u = fma(mlo, aj, t1);
-  const f64x8 lo = fma(mlo, aj, fma(e, f64(0x3d2ef35793c76730ull), cj));
+  const f64x8 lo = fma(mlo, aj, fma(e, f64(0x3d2ef35793c76730ull), cj));  // 5.497923018708371e-14
   f64x8 Q = f64(kFarPoly[6]);
   for (int i = 5; i >= 0; --i) Q = fma(Q, u, f64(kFarPoly[i]));
   return H + fma(u * u, Q, lo);
@@ -562,8 +571,9 @@ template <bool kTail>
 inline f64x8 angle64(f64x8 a, f64x8 b, f64x8 re) {
   const i64x8 hb = srl<32>(bits(b));
   i64x8 row = i64(4);
+  // 0.4375, 0.6875, 1.1875
   for (uint64_t T : {0x3fdc000000000000ull, 0x3fe6000000000000ull, 0x3ff3000000000000ull,
-                     0x4003800000000000ull}) {
+                     0x4003800000000000ull}) {  // 2.4375
     const mask8 above = mask8(cmp_gt(hb, srl<32>(bits(f64(T) * a))));
     row = select(above, row - i64(1), row);
   }
@@ -586,6 +596,7 @@ inline f64x8 angle64(f64x8 a, f64x8 b, f64x8 re) {
   const f64x8 f = num * R;
   const f64x8 r = fnma(f, den, num);  // exact remainder
   const mask8 neg = cmp_lt(re, splat(0.0));
+  // -1.2246741164581576e-16
   const f64x8 pl = select(neg, f64(0xbca1a64000000000ull), splat(0.0));  // -(pi low part)
   const f64x8 L = kTail ? ((R * r) + lo) + pl : pl + fma(R, r, lo);
   const f64x8 q = f * f, w = q * q;
@@ -596,41 +607,33 @@ inline f64x8 angle64(f64x8 a, f64x8 b, f64x8 re) {
                        w, coef(1));
   const f64x8 P = fma(Pe, q, Po);
   const f64x8 S = hi + (f + fma(f, q * P, L));
-  return select(neg, (-S) + f64(0x400921fb54442d18ull), S);
+  return select(neg, (-S) + f64(0x400921fb54442d18ull), S);  // 3.141592653589793
 }
 
-struct Ln64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 v0, v1;
-  };
+struct Ln64fc : ComplexPairSteps<vek64fc, 16> {
   template <bool kTail>
   static uint32_t run(const vek64fc* s, int n, Out& o) {
     const f64x8 one = splat(1.0);  // dead lanes compute ln(1 + i), in range
-    f64x8 v0, v1, re, im;
-    cplx::loadStep(s, n, 4, one, v0, v1);
-    cplx::splitPairs(v0, v1, re, im);
+    f64x8 re, im;
+    loadParts(s, n, one, re, im);
     const mask8 special = outOfRange64(re) | outOfRange64(im);
     const f64x8 zero = splat(0.0);
     const f64x8 a = abs(select(special, zero, re)), b = abs(select(special, zero, im));
     const f64x8 M = max(a, b), m = min(a, b);
-    const mask8 near = mask8(cmp_gt(M, f64(0x3fe5e8add236a58full)) &
-                             cmp_le(M, f64(0x3ff07e0f66afed07ull)) &
+    // 0.0625
+    const mask8 near = mask8(cmp_gt(M, f64(0x3fe5e8add236a58full)) &  // 0.6846531968814576
+                             cmp_le(M, f64(0x3ff07e0f66afed07ull)) &  // 1.0307764064044151
                              cmp_le(abs(fma(m, m, fma(M, M, splat(-1.0)))), f64(0x3fb0000000000000ull)));
     const Split sM = split(M), sm = split(m);
     const f64x8 lnS = select(near, lnNear64(sM, sm), lnFar64(M, m, sM, sm));
     const f64x8 real = splat(0.5) * lnS;
     const f64x8 imag = angle64<kTail>(a, b, re) | sign_of(im);
-    cplx::joinPairs(real, imag, o.v0, o.v1);
+    joinPairs(real, imag, o.v0, o.v1);
     return special;
   }
   static uint32_t compute(const vek64fc* s, int n, Out& o) { return run<false>(s, n, o); }
   // The one-element tail: the angle's low sum is formed with the product rounded by itself.
   static uint32_t computeTail(const vek64fc* s, Out& o) { return run<true>(s, 1, o); }
-  static void store(vek64fc* d, int n, const Out& o) { cplx::storeStep(d, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* in, vek64fc* out) {
     return lnSpecial_64fc(reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
   }

@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -20,11 +21,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 // log10 e split for the routines' positive path: hi to double, lo the rest.
 constexpr uint64_t kLog10eHi = 0x3fdbcb7b1526e50eull;  // 0.4342944819032518
@@ -104,7 +100,7 @@ struct Log10Interval {
     const f32x16 e = getexp(x) - getexp(m);
     const f32x16 d = m - splat(1.0f);
     const i32x16 i = srl<19>(bits(m));  // the top four fraction bits of m
-    const f32x16 t = e * f32(0x3e9a209bu);  // log10 2
+    const f32x16 t = e * f32(0x3e9a209bu);  // 0.30103: log10 2
     f32x16 p;
     if constexpr (kCubic) {
       const auto& c = log10IntervalTable16_32f_A21;
@@ -135,13 +131,16 @@ struct Log10A24 {
     const f32x16 u = v.u;
     const auto& t = log10RcpHalfTable32_32f;
     // K log10(2)hi has at most 20 significant bits on the 2^-14 grid of hi[j]: H is exact.
+    // 0.3010254
     const f32x16 H = fma(v.K, f32(0x3e9a2000u), permute2(load(t.hi), v.j, load(t.hi + 16)));
+    // 4.605039e-06
     const f32x16 L = fma(v.K, f32(0x369a84fcu), permute2(load(t.lo), v.j, load(t.lo + 16)));
     const f32x16 c1 = f32(0x3ede5bd9u);  // log10 e, 0.4342944920063019
     const f32x16 s = fma(c1, u, H);
-    special = mask16(cmp_le(x, splat(0.0f)) | cmp_nle(x, f32(0x7f7fffffu)));
+    special = mask16(cmp_le(x, splat(0.0f)) | cmp_nle(x, f32(0x7f7fffffu)));  // 3.4028235e+38
     const f32x16 c = select(special, splat(0.0f), s - H);  // no Inf - Inf in special lanes
     const f32x16 err = fms(u, c1, c);
+    // -0.10860034, 0.14478621, -0.21714725, -1.0760516e-08
     const f32x16 q = fma(fma(f32(0xbdde69dbu), u, f32(0x3e1442d6u)), u * u,  // c4, c3
                          fma(f32(0xbe5e5bd9u), u, f32(0xb238dd40u)));        // c2, c1lo
     return s + (err + fma(q, u, L));
@@ -163,34 +162,40 @@ struct Log10Lanes64 {
     const f64x8 u2 = u * u;
     f64x8 P;
     if constexpr (C == Log10_64::kA26) {
+      // 0.08696544718960665, -0.10866239200109816, 0.1447647787850942, -0.21714721918851432
       P = fma(fma(f64(0x3fb6435e178fb651ull), u, f64(0xbfbbd14c6bf32947ull)), u2,
               fma(f64(0x3fc287a6fb3f50d4ull), u, f64(0xbfcbcb7ae66a7f64ull)));
     } else {
       const f64x8 u4 = u2 * u2;
+      // 0.04836154453005903, -0.054382729112418954, 0.06204196665719165, -0.07238234309339653
       const f64x8 hi4 = fma(fma(f64(0x3fa8c2d828480370ull), u, f64(0xbfabd80d96029814ull)), u2,
                             fma(f64(0x3fafc3f6f38b58a2ull), u, f64(0xbfb287a63464dc80ull)));
+      // 0.08685889642143198, -0.10857362049503165, 0.1447648273010781, -0.2171472409516245
       const f64x8 lo4 = fma(fma(f64(0x3fb63c62777f27d9ull), u, f64(0xbfbbcb7b153c06a3ull)), u2,
                             fma(f64(0x3fc287a7636f428cull), u, f64(0xbfcbcb7b1526e4dbull)));
       P = fma(hi4, u4, lo4);
     }
     if constexpr (C == Log10_64::kA53) {
       const auto& t = log10RcpTable16HiLo_64f;
-      const f64x8 c1 = f64(0x3fdbcb7b1526e50eull);  // log10 e
+      const f64x8 c1 = f64(0x3fdbcb7b1526e50eull);  // 0.4342944819032518: log10 e
       // E log10(2)hi (37 significant bits, a multiple of 2^-38) plus hi[k] on 2^-40: exact.
+      // 0.30102999566224753
       const f64x8 H = fma(E, f64(0x3fd34413509f0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
       const f64x8 s = fma(u, c1, H);
       const f64x8 c = s - H;
       const f64x8 err = fms(u, c1, c);
+      // 1.7336659603752853e-12
       const f64x8 L = fma(E, f64(0x3d7e7fbcc47c4acdull), permute2(load(t.lo), v.k, load(t.lo + 8)));
-      const f64x8 Q = fma(P, u, f64(0x3c69a5fdaaf11825ull));  // c1lo
+      const f64x8 Q = fma(P, u, f64(0x3c69a5fdaaf11825ull));  // 1.112322122975008e-17: c1lo
       special = is_nan(err);  // H or u not finite
       return s + fma(Q, u, err + L);
     } else {
+      // 0.4342944819069112, 0.4342944819032518
       const f64x8 c1 = f64(C == Log10_64::kA26 ? 0x3fdbcb7b1527e690ull : 0x3fdbcb7b1526e50eull);
       const f64x8 T = permute2(load(log10RcpTable16_64f), v.k, load(log10RcpTable16_64f + 8));
       const f64x8 z = u + (E - E);  // NaN for E = +-Inf (zeros, +Inf) or u NaN (negatives, NaN)
       special = is_nan(z);
-      return fma(E, f64(0x3fd34413509f79ffull), fma(u, fma(P, u, c1), T));
+      return fma(E, f64(0x3fd34413509f79ffull), fma(u, fma(P, u, c1), T));  // 0.3010299956639812
     }
   }
   static int special(const double* in, double* out) { return log10Special_64f(in, out); }

@@ -11,6 +11,7 @@
 #include <bit>
 
 #include "explog/ln.h"
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -21,9 +22,6 @@ namespace vekvm {
 #undef F
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
 
 namespace rtl = reciprocalTableLog;
 
@@ -94,15 +92,15 @@ int log1pSpecial_32f(const float* in, float* out) {
   const float ef = float(int((b >> 23) & 0xff) - 127);
   const float m = std::bit_cast<float>((b & 0x007fffffu) | 0x3f800000u);
   // j = 64 (m - 1) to an integer (0..64 in every mode) from the low bits of m + 2^17 + 1.
-  const int j = int(bitsOf(opaque(m + fbits(0x48000040u))) & 127);
+  const int j = int(bitsOf(opaque(m + fbits(0x48000040u))) & 127);  // 131073.0
   const float two13 = fbits(0x46000000u);  // 2^13: m_hi on a 2^-10 grid
   const float mHi = opaque(m + two13) - two13;
   const float mLo = m - mHi;
   const float* row = lnSplitTable65_32f[j];
   const float t = mHi * row[0] - 1.0f;  // exact
-  const float hi = t + (ef * fbits(0x3f317200u) + row[1]);
+  const float hi = t + (ef * fbits(0x3f317200u) + row[1]);  // 0.69314575
   const float u = t + mLo * row[0];
-  const float lo = mLo * row[0] + (ef * fbits(0x35bfbe8eu) + row[2]);
+  const float lo = mLo * row[0] + (ef * fbits(0x35bfbe8eu) + row[2]);  // 1.4286068e-06
   *out = hi + (lo + (u * routinePoly(u)) * u);
   return StatusOk;
 }
@@ -130,9 +128,10 @@ struct Log1pBits32 {
     const i32x16 sb = bits(e.s);
     // Special unless s is a positive normal number below 2^127 (the sum wraps for the rest).
     special = cmp_lt(sb + i32(0x01000000), i32(0x01800000));
+    // 0.6666667
     const i32x16 D = sb - i32(0x3f2aaaab);  // 0x3f2aaaab: the smallest float of [2/3, 4/3)
     const i32x16 k = sra<23>(D);
-    const f32x16 m = from_bits((D & i32(0x007fffff)) + i32(0x3f2aaaab));
+    const f32x16 m = from_bits((D & i32(0x007fffff)) + i32(0x3f2aaaab));  // 0.6666667
     const f32x16 f = m - one;                             // exact
     const f32x16 sc = from_bits(i32(0x3f800000) - sll<23>(k));  // 2^-k (0 for k = 127)
     const f32x16 g = sc * e.err + f;
@@ -151,7 +150,7 @@ struct Log1pBits32 {
       q = fma(q, g, f32(0xbf000000u));                  // c2 -0.5
     }
     const f32x16 t = fma(q * g, g, g);
-    return finish(x, fma(cvt_f32(k), f32(0x3f317218u), t));
+    return finish(x, fma(cvt_f32(k), f32(0x3f317218u), t));  // 0.6931472
   }
   static int special(const float* in, float* out) { return log1pSpecial_32f(in, out); }
 };
@@ -177,7 +176,9 @@ struct Log1pA24 {
     const i32x16 j = srl<18>(bits(r));        // the five fraction bits of r
     const f32x16 K = (E - one) - getexp(r);  // E for r < 1, E - 1 for r = 1
     const auto& t = lnRcpHalfTable32_32f;
+    // 0.69314575
     const f32x16 H = fma(K, f32(0x3f317200u), permute2(load(t.hi), j, load(t.hi + 16)));  // exact
+    // 1.4286068e-06
     const f32x16 L = fma(K, f32(0x35bfbe8eu), permute2(load(t.lo), j, load(t.lo + 16)) + vr);
     const f32x16 s2 = H + w;
     const f32x16 c = s2 - H;
@@ -211,10 +212,12 @@ struct Log1pLanes64 {
       const f64x8 w2 = w * w;
       const f64x8 P = rtl::poly9_64f(w, w2);
       const auto& t = lnRcpTable16HiLo_64f;
+      // 0.6931471805582987
       const f64x8 H = fma(v.E, f64(0x3fe62e42fefa0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
       const f64x8 s2 = H + w;
       const f64x8 c = s2 - H;
       const f64x8 err2 = w - c;
+      // 1.6465949582866463e-12
       const f64x8 L = fma(v.E, f64(0x3d7cf79abc9e0000ull), permute2(load(t.lo), v.k, load(t.lo + 8)) + vr);
       const f64x8 q = fma(P, w2, err2);
       special = is_nan(err2);
@@ -226,7 +229,7 @@ struct Log1pLanes64 {
       const f64x8 lp = fma(P, g2, g);
       const f64x8 T = permute2(load(lnRcpTable16_64f), v.k, load(lnRcpTable16_64f + 8));
       special = is_nan(g);
-      return finish(x, fma(v.E, f64(0x3fe62e42fefa39efull), lp + T));
+      return finish(x, fma(v.E, f64(0x3fe62e42fefa39efull), lp + T));  // 0.6931471805599453
     }
   }
   static int special(const double* in, double* out) { return log1pSpecial_64f(in, out); }

@@ -18,12 +18,11 @@
 #include <cstdint>
 
 #include "explog/sincos_scalar.h"
+#include "frame/bits.h"
 #include "platform/simd.h"
 
 namespace vekvm::sincos_steps {
 
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 // a*b + c: rounded once (the vfmadd instruction, not a libm call) in the fused variant; the
 // product rounded on its own before the sum in the other (the library is built without
 // contraction, so the compiler keeps the two roundings).
@@ -48,15 +47,15 @@ alignas(16) constexpr double kOddOctant[2] = {0.0, -1.0};
 // pi/4 in pieces with few significant bits, so that n times a piece is exact for the n of the
 // band: four pieces while |x| < 2^23 (n < 2^24), five above (n < 2^31).
 constexpr uint64_t kFourOverPi = 0x3ff45f306dc9c883ull;  // 1.2732395447351628
-constexpr uint64_t kP1 = 0x3fe921fb54000000ull;          // 0.785398163157701
-constexpr uint64_t kP2 = 0x3e010b4612000000ull;          // 4.960467584019247e-10
-constexpr uint64_t kP3 = 0xbc2676733c000000ull;          // -6.8396302276268636e-19
-constexpr uint64_t kP4 = 0x3a61701b839a2520ull;          // 1.7623463002856788e-27
+constexpr uint64_t kP1 = 0x3fe921fb54000000ull;          // 0.7853981629014015
+constexpr uint64_t kP2 = 0x3e010b4612000000ull;          // 4.960467904491228e-10
+constexpr uint64_t kP3 = 0xbc2676733c000000ull;          // -6.088525906594782e-19
+constexpr uint64_t kP4 = 0x3a61701b839a2520ull;          // 1.7607799325916e-27
 constexpr uint64_t kQ1 = 0x3fe921fa00000000ull;          // 0.7853975296020508
-constexpr uint64_t kQ2 = 0x3ea5444300000000ull;          // 6.33795230045054e-07
-constexpr uint64_t kQ3 = 0xbd373dca00000000ull;          // -8.2525986661523e-14
-constexpr uint64_t kQ4 = 0xbbf3b39a00000000ull;          // -6.7155358998022e-20
-constexpr uint64_t kQ5 = 0x3a845c06e0e68948ull;          // 8.2665388815386e-27
+constexpr uint64_t kQ2 = 0x3ea5444300000000ull;          // 6.337954800983425e-07
+constexpr uint64_t kQ3 = 0xbd373dca00000000ull;          // -8.256991011063031e-14
+constexpr uint64_t kQ4 = 0xbbf3b39a00000000ull;          // -6.675151087907452e-20
+constexpr uint64_t kQ5 = 0x3a845c06e0e68948ull;          // 8.223128468162129e-27
 
 // r + rlo = |x| - n pi/4 for n = the even neighbour of floor(|x| 4/pi); returns n/2.
 template <bool kFused>

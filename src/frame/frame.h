@@ -51,9 +51,86 @@ inline void storeN(double* p, int n, f64x8 v) { mask_store(p, first_lanes8(n < 0
 inline void storeN(vek32fc* p, int n, f32x16 v) { storeN(reinterpret_cast<float*>(p), 2 * n, v); }
 inline void storeN(vek64fc* p, int n, f64x8 v) { storeN(reinterpret_cast<double*>(p), 2 * n, v); }
 
+// ---- complex steps as separated parts -----------------------------------------------------------
+// Two vectors of interleaved pairs (elements 0-7 and 8-15, or 0-3 and 4-7) as one vector of
+// real parts and one of imaginary parts in element order, and back.
+inline void splitPairs(f32x16 v0, f32x16 v1, f32x16& re, f32x16& im) {
+  alignas(64) static constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14,
+                                                    16, 18, 20, 22, 24, 26, 28, 30};
+  alignas(64) static constexpr int32_t kOdd[16] = {1, 3, 5, 7, 9, 11, 13, 15,
+                                                   17, 19, 21, 23, 25, 27, 29, 31};
+  re = permute2(v0, load_i32(kEven), v1);
+  im = permute2(v0, load_i32(kOdd), v1);
+}
+inline void joinPairs(f32x16 re, f32x16 im, f32x16& v0, f32x16& v1) {
+  alignas(64) static constexpr int32_t kLo[16] = {0, 16, 1, 17, 2, 18, 3, 19,
+                                                  4, 20, 5, 21, 6, 22, 7, 23};
+  alignas(64) static constexpr int32_t kHi[16] = {8, 24, 9, 25, 10, 26, 11, 27,
+                                                  12, 28, 13, 29, 14, 30, 15, 31};
+  v0 = permute2(re, load_i32(kLo), im);
+  v1 = permute2(re, load_i32(kHi), im);
+}
+inline void splitPairs(f64x8 v0, f64x8 v1, f64x8& re, f64x8& im) {
+  alignas(64) static constexpr int64_t kEven[8] = {0, 2, 4, 6, 8, 10, 12, 14};
+  alignas(64) static constexpr int64_t kOdd[8] = {1, 3, 5, 7, 9, 11, 13, 15};
+  re = permute2(v0, load_i64(kEven), v1);
+  im = permute2(v0, load_i64(kOdd), v1);
+}
+inline void joinPairs(f64x8 re, f64x8 im, f64x8& v0, f64x8& v1) {
+  alignas(64) static constexpr int64_t kLo[8] = {0, 8, 1, 9, 2, 10, 3, 11};
+  alignas(64) static constexpr int64_t kHi[8] = {4, 12, 5, 13, 6, 14, 7, 15};
+  v0 = permute2(re, load_i64(kLo), im);
+  v1 = permute2(re, load_i64(kHi), im);
+}
+
+// Loads and stores of the first n elements of a two-vector step (n up to 8 or 4 per vector);
+// the second vector is not touched when the step has no element for it.
+template <class C, class V>
+inline void loadStep(const C* p, int n, int perVector, V fill, V& v0, V& v1) {
+  v0 = loadN(p, n < perVector ? n : perVector, fill);
+  v1 = n > perVector ? loadN(p + perVector, n - perVector, fill) : fill;
+}
+template <class C, class V>
+inline void storeStep(C* p, int n, int perVector, V v0, V v1) {
+  storeN(p, n < perVector ? n : perVector, v0);
+  if (n > perVector) storeN(p + perVector, n - perVector, v1);
+}
+
+// A two-vector complex step: the part type, its vector, and the elements per step.
+template <class C> struct ComplexStep;
+template <> struct ComplexStep<vek32fc> { using T = float; using V = f32x16; static constexpr int kStep = 16; };
+template <> struct ComplexStep<vek64fc> { using T = double; using V = f64x8; static constexpr int kStep = 8; };
+
+// The frame's side of a policy from complex elements to complex elements in two-vector steps:
+// the types, the step, the pair of result vectors and its store.
+template <class C, int Block>
+struct ComplexPairSteps {
+  using Src = C;
+  using Dst = C;
+  using V = typename ComplexStep<C>::V;
+  static constexpr int kBlock = Block;
+  static constexpr int kStep = ComplexStep<C>::kStep;
+  struct Out {
+    V v0, v1;
+  };
+  static void store(C* d, int n, const Out& o) { storeStep(d, n, kStep / 2, o.v0, o.v1); }
+};
+
+// The first n elements of a two-vector complex step as separated parts (dead lanes hold fill).
+inline void loadParts(const vek32fc* p, int n, f32x16 fill, f32x16& re, f32x16& im) {
+  f32x16 v0, v1;
+  loadStep(p, n, 8, fill, v0, v1);
+  splitPairs(v0, v1, re, im);
+}
+inline void loadParts(const vek64fc* p, int n, f64x8 fill, f64x8& re, f64x8& im) {
+  f64x8 v0, v1;
+  loadStep(p, n, 4, fill, v0, v1);
+  splitPairs(v0, v1, re, im);
+}
+
 // A lane mask over interleaved pairs -> one bit per complex element (either lane set).
 inline uint32_t pairsToElements(uint32_t laneMask) {
-  return extract_bits(laneMask | (laneMask >> 1), 0x55555555u);
+  return extract_bits(laneMask | (laneMask >> 1), 0x55555555u);  // 14660155000000.0
 }
 
 namespace frame_detail {

@@ -24,8 +24,8 @@ namespace {
 
 using hyperbolicLog::Form;
 
-inline f32x16 maxFinite(f32x16) { return f32(0x7f7fffffu); }
-inline f64x8 maxFinite(f64x8) { return f64(0x7fefffffffffffffull); }
+inline f32x16 maxFinite(f32x16) { return f32(0x7f7fffffu); }  // 3.4028235e+38
+inline f64x8 maxFinite(f64x8) { return f64(0x7fefffffffffffffull); }  // 1.7976931348623157e+308
 inline f32x16 largeBound(f32x16) { return f32(0x5f000000u); }  // 2^63
 inline f64x8 largeBound(f64x8) { return f64(0x5fe0000000000000ull); }  // 2^511
 

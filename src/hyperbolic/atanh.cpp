@@ -46,6 +46,7 @@ struct Cls<float, Form::kSplit> {  // A21: P(t) ~ log1p(t)/2, c1..c4
   static f32x16 ln2h() { return f32(0x3eb17000u); }  // 0.3465576171875
   static f32x16 ln2l() { return f32(0x3785fdf4u); }  // 1.597309164935723e-05
   static f32x16 poly(f32x16 t) {  // c4 .. c1
+    // -0.12503076, 0.16669127, -0.25
     return horner<f32x16>(t, {f32(0xbe000810u), f32(0x3e2ab11eu), f32(0xbe800000u), f32(0x3f000000u)});
     // -0.1250307559967041, 0.16669127345085144, -0.25, 0.5
   }
@@ -56,6 +57,7 @@ struct Cls<float, Form::kCompensated> {  // A24: Q(t), log1p(t) ~ t + t^2 Q(t), 
   static f32x16 ln2h() { return f32(0x3f317000u); }  // 0.693115234375
   static f32x16 ln2l() { return f32(0x3805fdf4u); }  // 3.194618329871446e-05
   static f32x16 poly(f32x16 t) {  // c4 .. c2: -0.2500615119934082, 0.3333825469017029, -0.5
+    // -0.2500615, 0.33338255, -0.5
     return horner<f32x16>(t, {f32(0xbe800810u), f32(0x3eaab11eu), f32(0xbf000000u)});
   }
 };
@@ -64,7 +66,7 @@ struct Cls<float, Form::kShort> {  // A11: c1, c2
   static const float* tab() { return atanhLogTable_32f_A11; }
   static f32x16 ln2() { return f32(0x3eb17218u); }  // 0.3465735912322998
   static f32x16 poly(f32x16 t) {  // c2, c1: -0.2500307559967041, 0.5000205039978027
-    return horner<f32x16>(t, {f32(0xbe800408u), f32(0x3f000158u)});
+    return horner<f32x16>(t, {f32(0xbe800408u), f32(0x3f000158u)});  // -0.25003076, 0.5000205
   }
 };
 template <>

@@ -11,17 +11,13 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "hyperbolic/sinh.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 
 constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;            // 1.4426950216293335
 constexpr uint32_t kLog2eLo32 = 0x32a57060u;          // 1.925963033500011e-08: log2 e - head
@@ -37,6 +33,7 @@ struct Cosh32Exp2 {
   static constexpr float kFill = 0.0f;
   static f32x16 apply(f32x16 x, mask16& special) {
     const f32x16 a = abs(x);
+    // 87.336525
     special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344; NaN and Inf included
     const f32x16 y = mul_r<kNearest>(f32(kLog2e32), a);
     const f32x16 up = y + splat(-1.0f), down = splat(-1.0f) - y;
@@ -67,13 +64,13 @@ struct Cosh32A24 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& tb = sinhCoshSplit32_32f;
     const f32x16 a = abs(x);
-    special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344
+    special = cmp_gt(bits(a), i32(0x42aeac4d));  // 87.336525: a >= 87.33653259277344
     const f32x16 t = gridPoint(a);
     const f32x16 nf = t - f32(kShift32);
     const i32x16 j = bits(t);                                  // the permute reads its low 5 bits
     const i32x16 M = sll<18>(bits(t)) & i32(0x7f800000);       // m * 2^23
     f32x16 r = fnma(nf, f32(0x3f317000u), a);                  // ln2 head 0.693115234375
-    r = fnma(nf, f32(0x3805fdf4u), r);                         // ln2 - head
+    r = fnma(nf, f32(0x3805fdf4u), r);                         // 3.1946183e-05: ln2 - head
     const f32x16 r2 = r * r;
     const f32x16 Uh = from_bits(bits(permute2(load(tb.uHi), j, load(tb.uHi + 16))) + M);
     const f32x16 Vh = from_bits(bits(permute2(load(tb.vHi), j, load(tb.vHi + 16))) - M);
@@ -97,6 +94,7 @@ struct Cosh64Lanes {
   static f64x8 apply(f64x8 x, mask8& special) {
     const auto& tb = sinhCoshSplit16_64f;
     const f64x8 a = abs(x);
+    // upper word of 707.69970703125
     special = cmp_gt(srl<32>(bits(a)), i64(0x40861d99));  // a >= 707.7001953125
     const f64x8 t = gridPoint(a);
     const f64x8 nf = t - f64(kShift16);
@@ -105,26 +103,29 @@ struct Cosh64Lanes {
     f64x8 r;
     if constexpr (C == Cosh64::kA53) {
       // ln2 = head (below ln2, 37 bits) + positive tail
-      r = fnma(nf, f64(0x3fe62e42fefa0000ull), a);
-      r = fnma(nf, f64(0x3d7cf79abc9e3b3aull), r);
+      r = fnma(nf, f64(0x3fe62e42fefa0000ull), a);  // 0.6931471805582987
+      r = fnma(nf, f64(0x3d7cf79abc9e3b3aull), r);  // 1.6465949582897082e-12
     } else {
       // ln2 = head (above ln2, 36 bits) + negative tail
-      r = fnma(nf, f64(0x3fe62e42fefc0000ull), a);
-      r = fnma(nf, f64(0xbdac610ca86c3899ull), r);
+      r = fnma(nf, f64(0x3fe62e42fefc0000ull), a);  // 0.6931471805728506
+      r = fnma(nf, f64(0xbdac610ca86c3899ull), r);  // -1.2905320270077144e-11
     }
     const f64x8 r2 = r * r;
     const f64x8 Uh = from_bits(bits(permute2(load(tb.uHi), j, load(tb.uHi + 8))) + M);
     const f64x8 Vh = from_bits(bits(permute2(load(tb.vHi), j, load(tb.vHi + 8))) - M);
     const f64x8 S = Uh + Vh, Dv = Uh - Vh;
+    // 0.16666666666666616, 0.008333333335987646
     const f64x8 c3 = f64(0x3fc5555555555543ull), c5 = f64(0x3f81111111286a0cull);
+    // 0.5000000000000004, 0.04166666666074408
     const f64x8 c2 = f64(0x3fe0000000000004ull), c4 = f64(0x3fa5555555484f37ull);
     f64x8 sh, ch1;
     if constexpr (C == Cosh64::kA26) {
       sh = fma(fma(c5, r2, c3) * r2, r, r);
       ch1 = fma(c4, r2, c2) * r2;
     } else {
+      // 0.00019841052874272521
       sh = fma(fma(fma(f64(0x3f2a018d76da03daull), r2, c5), r2, c3) * r2, r, r);
-      ch1 = fma(fma(f64(0x3f56c183da08f116ull), r2, c4), r2, c2) * r2;
+      ch1 = fma(fma(f64(0x3f56c183da08f116ull), r2, c4), r2, c2) * r2;  // 0.001388911019730326
     }
     if constexpr (C == Cosh64::kA53) {
       const f64x8 Ul = from_bits(bits(permute2(load(tb.uLo), j, load(tb.uLo + 8))) + M);
@@ -136,7 +137,7 @@ struct Cosh64Lanes {
   static int special(const double* in, double* out) { return coshSpecial_64f(in, out); }
 };
 
-constexpr uint64_t kDblMax = 0x7fefffffffffffffull;
+constexpr uint64_t kDblMax = 0x7fefffffffffffffull;  // 1.7976931348623157e+308
 constexpr uint64_t kOvf32 = 0x40565a9fa0000000ull;  // 89.4159927368164: cosh above FLT_MAX
 constexpr uint64_t kOvf64 = 0x408633ce8fb9f87eull;  // 710.475860073944: cosh above DBL_MAX
 

@@ -10,6 +10,7 @@
 
 #include <bit>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -22,11 +23,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 
 // Reduction constants.
 constexpr uint32_t kLog2e32 = 0x3fb8aa3bu;              // 1.4426950216293335
@@ -82,12 +78,15 @@ struct Sinh32Small {
     const f32x16 S = U + V, Dv = U - V;
     f32x16 y;
     if constexpr (!kA11) {
+      // 0.008366675, 0.16666542
       const f32x16 sh = fma(fma(f32(0x3c091461u), r2, f32(0x3e2aaa57u)) * r2, r, r);  // c5, c3
+      // 0.0013935756, 0.041666456
       const f32x16 ch1 = fma(fma(f32(0x3ab6a8a3u), r2, f32(0x3d2aaa72u)), r2, splat(0.5f)) * r2;
       y = fma(S, sh, Dv * ch1) + Dv;
     } else {
       // sinh r ~ r s1, cosh r - 1 ~ r2 h; c1 = 0.9999356865882874 is not 1.
-      const f32x16 s1 = fma(r2, f32(0x3e2ccd2eu), f32(0x3f7ffbc9u));  // c3, c1
+      const f32x16 s1 = fma(r2, f32(0x3e2ccd2eu), f32(0x3f7ffbc9u));  // 0.16875145: c3, c1
+      // 0.04214819, 0.49996325
       const f32x16 h = fma(r2, f32(0x3d2ca395u), f32(0x3efffb2fu));   // c4, c2
       y = fma(r, fma(h * Dv, r, s1 * S), Dv);
     }
@@ -142,7 +141,7 @@ struct Sinh64A53 {
     const auto& tb = sinhCoshSplit16_64f;
     const f64x8 s = sign_of(x);
     const f64x8 a = abs(x);
-    special = upperAbove(a, 0x4084ee33);  // a >= 669.775390625
+    special = upperAbove(a, 0x4084ee33);  // upper word of 669.77490234375: a >= 669.775390625
     f64x8 t = gridPoint(a, kShift16);
     t = select(cmp_eq(bits(t), i64(int64_t(kShift16 + 1))), f64(kShift16), t);  // n = 1 -> 0
     const f64x8 nf = t - f64(kShift16);
@@ -158,8 +157,10 @@ struct Sinh64A53 {
     const f64x8 vlo = permute2(load(tb.vLo), j, load(tb.vLo + 8));
     const f64x8 Vl = select(cmp_lt(abs(vlo), from_bits(M)), splat(0.0), from_bits(bits(vlo) - M));
     const f64x8 Dl = (Ul - e) - Vl;
+    // 0.0001984365544582726, 0.008333333269141919, 0.16666666666671864
     const f64x8 sh = fma(fma(fma(f64(0x3f2a026d06015ec6ull), r2, f64(0x3f8111110edc6edaull)), r2,
                              f64(0x3fc5555555555ca6ull)) * r2, r, r);  // c7, c5, c3
+    // 2.4801762009559563e-05, 0.0013888888970874393, 0.04166666666664884
     const f64x8 ch1 = fma(fma(fma(f64(0x3efa01ac1b806259ull), r2, f64(0x3f56c16c1902580bull)), r2,
                               f64(0x3fa5555555554b4cull)), r2, splat(0.5)) * r2;  // c8, c6, c4
     const f64x8 y = fma(S, sh, fma(ch1, Dv, Dl)) + Dv;
@@ -177,7 +178,7 @@ struct Sinh64A26 {
     const auto& tb = sinhCoshSplit16_64f;
     const f64x8 s = sign_of(x);
     const f64x8 a = abs(x);
-    special = upperAbove(a, 0x4084ee33);
+    special = upperAbove(a, 0x4084ee33);  // upper word of 669.77490234375
     const f64x8 t = gridPoint(a, kShift16);
     const f64x8 nf = t - f64(kShift16);
     const i64x8 j = bits(t) & i64(15);
@@ -187,8 +188,9 @@ struct Sinh64A26 {
     const f64x8 Uh = from_bits(bits(permute2(load(tb.uHi), j, load(tb.uHi + 8))) + M);
     const f64x8 Vh = from_bits(bits(permute2(load(tb.vHi), j, load(tb.vHi + 8))) - M);
     const f64x8 Dv = Uh - Vh, S = Uh + Vh;
+    // 0.008333333269141919, 0.16666666666671864
     const f64x8 sh = fma(fma(f64(0x3f8111110edc6edaull), r2, f64(0x3fc5555555555ca6ull)) * r2, r, r);
-    const f64x8 ch1 = fma(f64(0x3fa5555555554b4cull), r2, splat(0.5)) * r2;
+    const f64x8 ch1 = fma(f64(0x3fa5555555554b4cull), r2, splat(0.5)) * r2;  // 0.04166666666664884
     const f64x8 y = fma(sh, S, fma(ch1, Dv, Dv));
     return withSign(y, s);
   }
@@ -203,7 +205,7 @@ struct Sinh64A50 {
   static f64x8 apply(f64x8 x, mask8& special) {
     const f64x8 s = sign_of(x);
     const f64x8 a = abs(x);
-    special = upperAbove(a, 0x40861d99);  // a >= 707.7001953125
+    special = upperAbove(a, 0x40861d99);  // upper word of 707.69970703125: a >= 707.7001953125
     const f64x8 t = gridPoint(a, kShift128);
     const f64x8 nf = t - f64(kShift128);
     const i64x8 j = bits(t) & i64(127);
@@ -217,7 +219,9 @@ struct Sinh64A50 {
     const f64x8 U0 = from_bits(bits(T0) + M), U1 = from_bits(bits(T1) + M), V1 = from_bits(bits(T1) - M);
     const f64x8 Dv = U0 + (U1 - V1);
     const f64x8 S = U0 + (V1 + U1);
+    // 0.008333335370815995, 0.166666666666662
     const f64x8 sh = fma(fma(f64(0x3f8111115712f425ull), r2, f64(0x3fc55555555554adull)) * r2, r, r);
+    // 0.04166668084090936, 0.49999999999996786
     const f64x8 ch1 = fma(f64(0x3fa55555cf16d299ull), r2, f64(0x3fdffffffffffdbdull)) * r2;
     const f64x8 y = fma(sh, S, ch1 * Dv) + Dv;
     return withSign(y, s);
@@ -230,7 +234,7 @@ constexpr uint64_t kInvL64 = 0x40571547652b82feull;   // 64/ln2 = 92.33248261689
 constexpr uint64_t kShift52 = 0x4338000000000000ull;  // 1.5 * 2^52: rounds to an integer
 constexpr uint64_t kL1 = 0x3f862e42fefa0000ull;       // ln2/64 head, 0.010830424696223417
 constexpr uint64_t kL2 = 0x3d1cf79abc9e3b3aull;       // ln2/64 - head, 2.572804622327669e-14
-constexpr uint64_t kDblMax = 0x7fefffffffffffffull;
+constexpr uint64_t kDblMax = 0x7fefffffffffffffull;   // 1.7976931348623157e+308
 constexpr uint64_t kOvf32 = 0x40565a9fa0000000ull;    // 89.4159927368164: sinh above FLT_MAX
 constexpr uint64_t kOvf64 = 0x408633ce8fb9f87eull;    // 710.475860073944: sinh above DBL_MAX
 
@@ -244,6 +248,7 @@ double sinhCoshHalfExp(double a) {
   const int j = M & 63;
   const int m = M >> 6;
   const double r = (a - Mf * dbits(kL1)) - Mf * dbits(kL2);
+  // 0.0013888870459233254, 0.008333341995140497, 0.04166666666677052, 0.1666666666665788
   const double p = (((((r * dbits(0x3f56c16a1c2a3ffdull) + dbits(0x3f8111123aaf20d3ull)) * r +
                        dbits(0x3fa5555555558fccull)) * r + dbits(0x3fc55555555548f8ull)) * r + 0.5) * r) * r + r;
   const double hi = sinhCoshExpTable[2 * j], lo = sinhCoshExpTable[2 * j + 1];

@@ -37,7 +37,7 @@ struct Tanh32 {
     const auto& tb = tanhIntervalTable_32f;
     // Row: exponent field and two leading significand bits, from the origin 0.046875, clamped.
     const i32x16 w = bits(x) & i32(0x7fe00000);
-    const i32x16 i = srl<21>(min(max(w - i32(0x3d400000), i32(0)), i32(0x03e00000)));
+    const i32x16 i = srl<21>(min(max(w - i32(0x3d400000), i32(0)), i32(0x03e00000)));  // 1.5*2^-5
     special = cmp_gt(w, i32(0x7f000000));  // |x| >= 1.25 * 2^127, Inf and NaN
     const f32x16 a = abs(x);
     const f32x16 r = a - col(tb.centre, i);  // exact within the row

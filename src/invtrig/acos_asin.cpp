@@ -39,7 +39,7 @@ struct C {
   static Vec<T> sign() { return k<T>(0x80000000u, 0x8000000000000000ull); }
   static Vec<T> half() { return k<T>(0x3f000000u, 0x3fe0000000000000ull); }
   static Vec<T> one() { return k<T>(0x3f800000u, 0x3ff0000000000000ull); }
-  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }
+  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }  // -1.0, -1.0
   // Below it the reciprocal square root of Z is replaced by +0: Z = 0 at |x| = 1 then gives a
   // square root of exactly 0 (not 0 * Inf), and the special lanes (Z < 0) stay harmless.
   // 2^-32 (32f) and 2^-255 (64f); the smallest positive Z is 2^-25 and 2^-54.
@@ -105,8 +105,10 @@ inline V factor(V t) {
     // c1 0.07500000000425497, c0 0.1666666666666473
     V p;
     if constexpr (P == Poly::k64Estrin) {
+      // 0.07500000000425497, 0.1666666666666473
       p = fma(t2, q4, fma(f64(0x3fb333333337e0deull), t, f64(0x3fc555555555529cull)));
     } else {
+      // 0.07500000000425497, 0.1666666666666473
       p = fma(t, fma(t, q4, f64(0x3fb333333337e0deull)), f64(0x3fc555555555529cull));
     }
     return t * p;

@@ -23,44 +23,9 @@ namespace {
 
 using atan2_detail::Cls;
 
-template <class C> struct Parts;
-template <> struct Parts<vek32fc> {
-  using T = float;
-  using V = f32x16;
-  static constexpr int kPerVector = 8;  // complex elements per interleaved vector
-  static constexpr int kStep = 16;
-  static void split(const vek32fc* s, int n, V& re, V& im) {
-    const V fill = splat(1.0f);
-    const V lo = loadN(s, n, fill);
-    const V hi = loadN(s + kPerVector, n - kPerVector, fill);
-    alignas(64) static constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14,
-                                                      16, 18, 20, 22, 24, 26, 28, 30};
-    const i32x16 even = load_i32(kEven);
-    re = permute2(lo, even, hi);
-    im = permute2(lo, even + i32(1), hi);
-  }
-  static int special(const vek32fc* in, float* out) { return argSpecial_32fc(in, out); }
-};
-template <> struct Parts<vek64fc> {
-  using T = double;
-  using V = f64x8;
-  static constexpr int kPerVector = 4;
-  static constexpr int kStep = 8;
-  static void split(const vek64fc* s, int n, V& re, V& im) {
-    const V fill = splat(1.0);
-    const V lo = loadN(s, n, fill);
-    const V hi = loadN(s + kPerVector, n - kPerVector, fill);
-    alignas(64) static constexpr int64_t kEven[8] = {0, 2, 4, 6, 8, 10, 12, 14};
-    const i64x8 even = load_i64(kEven);
-    re = permute2(lo, even, hi);
-    im = permute2(lo, even + i64(1), hi);
-  }
-  static int special(const vek64fc* in, double* out) { return argSpecial_64fc(in, out); }
-};
-
 template <class CT, Cls C, int Block>
 struct Arg {
-  using P = Parts<CT>;
+  using P = ComplexStep<CT>;
   using Src = CT;
   using Dst = typename P::T;
   using V = typename P::V;
@@ -71,13 +36,19 @@ struct Arg {
   };
   static uint32_t compute(const CT* s, int n, Out& o) {
     V re, im;
-    P::split(s, n, re, im);
+    loadParts(s, n, splat(Dst(1)), re, im);
     typename VecOf<Dst>::mask routine;
     o.y = atan2_detail::atan2Lanes<C>(im, re, routine);
     return routine;
   }
   static void store(Dst* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const CT* in, Dst* out) { return P::special(in, out); }
+  static int special(const CT* in, Dst* out) {
+    if constexpr (sizeof(Dst) == 4) {
+      return argSpecial_32fc(in, out);
+    } else {
+      return argSpecial_64fc(in, out);
+    }
+  }
 };
 
 }  // namespace

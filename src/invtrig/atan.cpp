@@ -48,7 +48,7 @@ template <class T>
 struct C {
   static Vec<T> sign() { return k<T>(0x80000000u, 0x8000000000000000ull); }
   static Vec<T> one() { return k<T>(0x3f800000u, 0x3ff0000000000000ull); }
-  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }
+  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }  // -1.0, -1.0
   // Adding it rounds |x| to a multiple of 1/4 (its unit in the last place), the index 4 x0 in
   // the low bits: 2^21 (32f), 1.5*2^50 (64f).
   static Vec<T> shifter() { return k<T>(0x4a000000u, 0x4318000000000000ull); }
@@ -95,6 +95,7 @@ struct Rows64 {
     }
   }
   // The low 4 bits of s index a half; s >= 1.5*2^50 + 4 (x0 >= 4) picks the upper half.
+  // 1688849860263940.0
   static mask8 upper(f64x8 s) { return cmp_ge(s, f64(0x4318000000000010ull)); }
   f64x8 hi(f64x8 s) const {
     return select(upper(s), permute2(h[2], bits(s), h[3]), permute2(h[0], bits(s), h[1]));
@@ -166,15 +167,15 @@ inline f64x8 unitPoly(f64x8 t2, f64x8 t4) {
   // c19 -0.001744677935340833, c15 -0.03073538896825735, c11 -0.08373722167114864,
   // c7 -0.14261727144416822, c3 -0.3333328302138168
   f64x8 O = fma(f64(0xbf5c95b5ab286a02ull), t4, f64(0xbf9f791909cb44c4ull));
-  O = fma(O, t4, f64(0xbfb56fcd7489159aull));
-  O = fma(O, t4, f64(0xbfc2414862594647ull));
-  O = fma(O, t4, f64(0xbfd55553391ce4c9ull));
+  O = fma(O, t4, f64(0xbfb56fcd7489159aull));  // -0.08373722167114864
+  O = fma(O, t4, f64(0xbfc2414862594647ull));  // -0.14261727144416822
+  O = fma(O, t4, f64(0xbfd55553391ce4c9ull));  // -0.3333328302138168
   // c17 0.010687668252723471, c13 0.05748661919552888, c9 0.1094087900142272,
   // c5 0.1999824773672677, c1 0.9999999975964405
   f64x8 E = fma(f64(0x3f85e36a8ced7474ull), t4, f64(0x3fad6ee2dace07afull));
-  E = fma(E, t4, f64(0x3fbc0236e7018ba7ull));
-  E = fma(E, t4, f64(0x3fc999069c08617cull));
-  E = fma(E, t4, f64(0x3feffffffeb5a845ull));
+  E = fma(E, t4, f64(0x3fbc0236e7018ba7ull));  // 0.1094087900142272
+  E = fma(E, t4, f64(0x3fc999069c08617cull));  // 0.1999824773672677
+  E = fma(E, t4, f64(0x3feffffffeb5a845ull));  // 0.9999999975964405
   return fma(O, t2, E);
 }
 

@@ -31,7 +31,7 @@ constexpr uint32_t kPiF = 0x40490fdb;      // 3.1415927410125732
 constexpr uint32_t kSignF = 0x80000000u;
 // Magnitude bits below 0x01000000 (2^-125) or at least 0x7d000000 (2^123) are special: after
 // subtracting 0x81000000 both ends land at or above 0xfc000000 as signed integers.
-constexpr uint32_t kRangeBias32 = 0x81000000u;
+constexpr uint32_t kRangeBias32 = 0x81000000u;  // -2^-125
 constexpr int32_t kRangeLimit32 = int32_t(0xfc000000u);
 
 // atan r = r P(r^2), c0..c8 (A21).
@@ -182,8 +182,8 @@ constexpr uint64_t kPi2D = 0x3ff921fb54442d18ull;  // 1.5707963267948966
 constexpr uint64_t kPiD = 0x400921fb54442d18ull;   // 3.141592653589793
 // Magnitudes below 2^-1020 or at least 2^993 are special: the exponent field below 3 or at least
 // 0x7e0, tested on the magnitude bits shifted by 0x8030000000000000 against 0xfdd0000000000000.
-constexpr uint64_t kRangeBias64 = 0x8030000000000000ull;
-constexpr int64_t kRangeLimit64 = int64_t(0xfdd0000000000000ull);
+constexpr uint64_t kRangeBias64 = 0x8030000000000000ull;  // -2^-1020
+constexpr int64_t kRangeLimit64 = int64_t(0xfdd0000000000000ull);  // -2^990
 
 // atan r = r P(r^2), c0..c19 (A50).
 constexpr uint64_t kUnit64[20] = {

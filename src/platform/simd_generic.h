@@ -1,5 +1,6 @@
 // Portable backend of the platform layer: the same operations, with the same results, as the
-// AVX-512 backend, written as plain code on each lane (the compiler may vectorise it for AVX2).
+// AVX-512 backend, written as plain code on each lane and compiled for AVX2 + FMA, like the whole
+// library without automatic vectorisation (the tests that compile it themselves do the same).
 //
 // Conventions (as in the AVX-512 backend): arithmetic without a suffix rounds in the caller's
 // mode (MXCSR) and raises its flags; `*_r<R>` operations use their own rounding R with all

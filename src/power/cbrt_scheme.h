@@ -58,7 +58,7 @@ struct Types<float> {
   static V c(uint64_t b) { return f32(uint32_t(b)); }
   static V shifter() { return f32(0x4b400000u); }        // 1.5 * 2^23
   static V third() { return f32(0x3eaaaaabu); }          // 0.3333333432674408, rounded up
-  static V minusThird() { return f32(0xbeaaaaabu); }
+  static V minusThird() { return f32(0xbeaaaaabu); }     // -0.33333334
   static V shifterThird() { return f32(0x4a800000u); }   // 2^22 = S/3
   // |r| = j/32: k = j - 16 sits in bits 19..23 (four fraction bits and the exponent's last).
   static auto gridIndex(V r) { return srl<19>(bits(r)); }
@@ -71,7 +71,7 @@ struct Types<double> {
   static V c(uint64_t b) { return f64(b); }
   static V shifter() { return f64(0x4338000000000000ull); }       // 1.5 * 2^52
   static V third() { return f64(0x3fd5555555555556ull); }         // 0.33333333333333337, up
-  static V minusThird() { return f64(0xbfd5555555555556ull); }
+  static V minusThird() { return f64(0xbfd5555555555556ull); }    // -0.33333333333333337
   static V shifterThird() { return f64(0x4320000000000000ull); }  // 2^51 = S/3
   // |r| = j/16: k = j - 8 sits in bits 49..52.
   static auto gridIndex(V r) { return srl<49>(bits(r)); }

@@ -1,9 +1,6 @@
-// Hypot kernels. Per class, with a = src1[i], b = src2[i]:
-//   A21, A26  s = fma(b, b, a*a), y ~ 1/sqrt(s), result s*y;
-//   A50       h = s*y corrected by one Newton step: h + (s - h^2) * y/2;
-//   A24, A53  S = a^2 + b^2 with its error lo (exact products, a two-sum), then the Newton step
-//             on S + lo;
-//   A11       s*y with y = 0 where s = 0, no special path.
+// Hypot kernels: with a = src1[i], b = src2[i], the magnitude of the complex number (b, a) by
+// the schemes of arith/abs.h: A21 and A26 plain, A50 Newton, A24 and A53 compensated, A11
+// zero-guarded with no special path.
 // On the vector path of the other classes the larger magnitude lies in [2^-62, 2^63) (64f:
 // [2^-510, 2^511)), so s is a normal number and the result cannot overflow or underflow.
 #include "power/hypot.h"
@@ -15,7 +12,7 @@
 namespace vekvm {
 namespace {
 
-enum class Scheme { kPlain, kNewton, kCompensated, kZeroGuarded };
+using Scheme = MagnitudeScheme;
 
 template <class TT, Scheme S>
 struct HypotVector {
@@ -28,31 +25,7 @@ struct HypotVector {
     // getexp(b)) returns getexp(b) when either is a NaN, so a NaN in src2 goes to the routine
     // and a NaN in src1 beside a finite src2 stays here (and gives a NaN).
     if constexpr (S != Scheme::kZeroGuarded) special = absSpecialLanes(b, a);
-    const V half = splat(T(0.5));
-    if constexpr (S == Scheme::kCompensated) {
-      const V A2 = a * a;
-      const V B2 = b * b;
-      const V s = A2 + B2;
-      const V aErr = fms(a, a, A2);
-      const V bErr = fms(b, b, B2);
-      const V sErr = min(A2, B2) - (s - max(A2, B2));
-      const V lo = sErr + (aErr + bErr);
-      const V y = rsqrt28(s);
-      const V h = s * y;
-      const V d = fnma(h, h, s) + lo;
-      return fma(d, y * half, h);
-    } else {
-      const V s = fma(b, b, a * a);
-      V y = rsqrt28(s);
-      if constexpr (S == Scheme::kZeroGuarded) {
-        // Two zeros: 0 * (1/sqrt(0)) would be 0 * Inf; y = 0 gives +0.
-        const V zero = splat(T(0));
-        y = select(cmp_eq(s, zero), zero, y);
-      }
-      const V h = s * y;
-      if constexpr (S == Scheme::kNewton) return fma(fnma(h, h, s), y * half, h);
-      return h;
-    }
+    return magnitude<S>(b, a);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -20,10 +21,6 @@ namespace {
 using cbrt_scheme::Exponent;
 using cbrt_scheme::Recon;
 
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-// 2^k from its exponent bits, -1022 <= k <= 1023.
-inline double pow2(int k) { return dbits(uint64_t(k + 1023) << 52); }
 
 // p(t) ~ ((1 + t)^(-1/3) - 1)/t, coefficients a1, a2, ... as bit images.
 constexpr uint64_t kPoly32A21[] = {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -17,10 +18,6 @@ constinit const double invSqrtSeedTable65[65] = {
 
 namespace {
 
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-// 2^k from its exponent bits, -1022 <= k <= 1023.
-inline double pow2(int k) { return dbits(uint64_t(k + 1023) << 52); }
 
 constexpr uint64_t kExpMask = 0x7ff0000000000000ull;
 constexpr uint64_t kFracMask = 0x000fffffffffffffull;
@@ -126,7 +123,7 @@ struct InvSqrt32 {
   static constexpr int kBlock = 32;
   static f32x16 apply(f32x16 x, mask16& special) {
     // [2^-126, FLT_MAX]: every positive normal float.
-    special = cmp_ugt(bits(x) - i32(0x00800000), i32(0x7f7fffff - 0x00800000));
+    special = cmp_ugt(bits(x) - i32(0x00800000), i32(0x7f7fffff - 0x00800000));  // 3.4028235e+38
     return rsqrt28(x);
   }
   static int special(const float* in, float* out) { return invSqrtSpecial_32f(in, out); }
@@ -142,7 +139,7 @@ struct InvSqrt64 {
     // A50, A26: [2^-1020, 2^1022). A53: [2^-970, 2^1022). Above, y^2 would fall below the
     // normal range.
     constexpr int64_t lo = S == Scheme64::kShortSeed ? 0x0350000000000000ll : 0x0030000000000000ll;
-    constexpr int64_t hi = 0x7fcfffffffffffffll;
+    constexpr int64_t hi = 0x7fcfffffffffffffll;  // 4.4942328371557893e+307
     special = cmp_ugt(bits(x) - i64(lo), i64(hi - lo));
     const f64x8 one = splat(1.0);
     const f64x8 y = rsqrt28(x);

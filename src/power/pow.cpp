@@ -36,7 +36,7 @@ struct Pow32 {
       const f32x16 mx = getmant<kMantHalfTo1, kSignNan>(x);
       const f32x16 ge = getexp(x);
       const f32x16 r = roundscale<0x50 | kRsNoInexact>(rcp14(mx));  // 1/32 grid, in [1, 2]
-      const f32x16 u = fma(mx, r, f32(0xbf800000u));                // exact
+      const f32x16 u = fma(mx, r, f32(0xbf800000u));                // -1.0: exact
       const f32x16 e = select(cmp_lt(r, f32(0x3fc00000u)), ge + splat(1.0f), ge);  // r < 1.5
       const i32x16 j = srl<18>(bits(r));  // 32 (r - 1); r = 2 reads row 0
       const f32x16 Thi = permute2(load(powLog2Table32_32f.hi), j, load(powLog2Table32_32f.hi + 16));
@@ -74,47 +74,50 @@ struct Pow32 {
       const f32x16 t = add_r<kZero>(t0, pl);
       // 1.5*2^19 + 127 (A24: 1.5*2^18 + 127): N's low bits hold floor(16 t) (floor(32 t)) with
       // 127 + floor(t) above them.
-      const f32x16 S = C == Cls::kMid ? f32(0x494007f0u) : f32(0x48c00fe0u);
+      const f32x16 S = C == Cls::kMid ? f32(0x494007f0u) : f32(0x48c00fe0u);  // 786559.0, 393343.0
       const f32x16 N = add_r<kDown>(t, S);
       const f32x16 n = N - S;
       const f32x16 rr = boundedRem((t - n) + (pl - (t - t0)));
       f32x16 v, scale;
       if constexpr (C == Cls::kMid) {
         const f32x16 E = permute(load(exp2Table16_32f.hi), bits(N));
+        // 0.05672149, 0.24017876, 0.6931478
         const f32x16 q = fma(fma(rr, f32(0x3d6854cbu), f32(0x3e75f16cu)), rr, f32(0x3f317222u));
         v = fma(q, rr * E, E);
         scale = from_bits(sll<19>(bits(N)) & i32(0x7f800000));
       } else {
         const f32x16 Ehi = permute2(load(exp2Table32_32f.hi), bits(N), load(exp2Table32_32f.hi + 16));
         const f32x16 Elo = permute2(load(exp2Table32_32f.lo), bits(N), load(exp2Table32_32f.lo + 16));
+        // 0.056109004, 0.24021468, 0.69314724
         const f32x16 q = fma(fma(fma(f32(0x3d65d28eu), rr, f32(0x3e75fad6u)), rr, f32(0x3f317219u)), rr, Elo);
         v = fma(q, Ehi, Ehi);
         scale = from_bits(sll<18>(bits(N)) & i32(0x7f800000));
       }
       special = mask16(cmp_le(x, splat(0.0f)) | cmp_neq(x - x, splat(0.0f)) |
-                       cmp_neq(y - y, splat(0.0f)) | cmp_nle(abs(t), f32(0x42fb0000u)));
+                       cmp_neq(y - y, splat(0.0f)) | cmp_nle(abs(t), f32(0x42fb0000u)));  // 125.5
       return v * scale;
     } else {
       const f32x16 mx = getmant<kMant1To2, kSignNan>(x);
       const f32x16 ge = getexp(x);
       const f32x16 r = roundscale<0x50 | kRsNoInexact>(rcp14(mx));  // 1/32 grid, in [1/2, 1]
-      const f32x16 u = fma(mx, r, f32(0xbf800000u));
+      const f32x16 u = fma(mx, r, f32(0xbf800000u));                // -1.0
       const f32x16 e = select(cmp_lt(r, f32(0x3f400000u)), ge + splat(1.0f), ge);  // r < 0.75
       const f32x16 base = e + permute(load(powLog2Table16_32f), srl<19>(bits(r)));
       const f32x16 p = fma(fma(fma(u, f32(0xbeb8d89eu), f32(0x3ef65d69u)), u, f32(0xbf38aa39u)), u,
                            f32(0x3fb8aa3bu));  // -0.36102766, 0.4811814, -0.7213474, 1.442695
       const f32x16 L = fma_r<kZero>(u, p, base);
       const f32x16 t = mul_r<kZero>(L, y);
-      const f32x16 S = f32(0x494007f0u);
+      const f32x16 S = f32(0x494007f0u);  // 786559.0
       const f32x16 N = add_r<kDown>(t, S);
       const f32x16 n = N - S;
       const f32x16 pe = fma_r<kZero>(L, y, -t);
       const f32x16 rr = boundedRem(pe + (t - n));
       const f32x16 E = permute(load(exp2Table16_32f.hi), bits(N));
+      // 0.24027348, 0.6933098
       const f32x16 v = fma(fma(rr, f32(0x3e760a40u), f32(0x3f317cc0u)), rr * E, E);
       const f32x16 scale = from_bits(sll<19>(bits(N)) & i32(0x7f800000));
       special = mask16(cmp_le(x, splat(0.0f)) | cmp_neq(x - x, splat(0.0f)) |
-                       cmp_neq(y - y, splat(0.0f)) | cmp_nle(abs(t), f32(0x42fb0000u)));
+                       cmp_neq(y - y, splat(0.0f)) | cmp_nle(abs(t), f32(0x42fb0000u)));  // 125.5
       return v * scale;
     }
   }
@@ -138,10 +141,12 @@ struct Pow64 {
       const f64x8 u = fma(mx, r, -one);
       const f64x8 base = e + permute2(load(powLog2Table16_64f), srl<48>(bits(r)), load(powLog2Table16_64f + 8));
       const f64x8 u2 = u * u;
+      // 0.20645333095336202, -0.24075888383571067, 0.2885387573943004, -0.3606736083540536,
+      // 0.48089834702210205, -0.7213475204630959
       const f64x8 p = fma(fma(fma(f64(0x3fca6d10104c2777ull), u, f64(0xbfced12fe625de19ull)), u2,
                               fma(f64(0x3fd2776b43a8c495ull), u, f64(0xbfd71546c21a4d60ull))),
                           u2, fma(f64(0x3fdec709dc4a43c9ull), u, f64(0xbfe71547652e11ecull)));
-      const f64x8 L = fma(u2, p, fma(u, f64(0x3ff71547652b82f4ull), base));
+      const f64x8 L = fma(u2, p, fma(u, f64(0x3ff71547652b82f4ull), base));  // 1.4426950408889612
       const f64x8 t = mul_r<kZero>(L, y);
       const f64x8 pe = fma_r<kZero>(L, y, -t);
       value = t;
@@ -149,11 +154,12 @@ struct Pow64 {
       const f64x8 N = add_r<kDown>(value, S);
       rr = boundedRem((t - (N - S)) + pe);
       const f64x8 E = permute2(load(exp2Table16_64f.hi), bits(N), load(exp2Table16_64f.hi + 8));
+      // 0.05672148645855537, 0.24017874223952365
       const f64x8 q = fma(fma(f64(0x3fad0a9942a3d753ull), rr, f64(0x3fcebe2d518e7c49ull)), rr,
-                          f64(0x3fe62e444056bf23ull));
+                          f64(0x3fe62e444056bf23ull));  // 0.6931477791422122
       const f64x8 v = fma(q, rr * E, E);
       special = mask8(cmp_le(x, splat(0.0)) | cmp_neq(x - x, splat(0.0)) | cmp_neq(y - y, splat(0.0)) |
-                      cmp_nle(abs(value), f64(0x408fec0000000000ull)));
+                      cmp_nle(abs(value), f64(0x408fec0000000000ull)));  // 1021.5
       return v * from_bits(sll<48>(bits(N)) & i64(0x7ff0000000000000ll));
     } else {
       // Row j = 32 (r - 1) of a 32-row table in four registers: two permutes and a blend on bit 4.
@@ -167,10 +173,12 @@ struct Pow64 {
       f64x8 Lh, Ll;
       if constexpr (C == Cls::kMid) {
         const f64x8 u = fma(mx, r, -one);
-        const f64x8 L2E = f64(0x3ff71547652b82feull);
-        const f64x8 a2 = f64(0xbfe71547652b82feull);  // -log2(e)/2
+        const f64x8 L2E = f64(0x3ff71547652b82feull);  // 1.4426950408889634
+        const f64x8 a2 = f64(0xbfe71547652b82feull);  // -0.7213475204444817: -log2(e)/2
         const f64x8 u2 = u * u;
         const f64x8 u2e = fma(u, u, -u2);
+        // 0.16038822625577315, -0.18041677509176682, 0.20609927020561977, -0.24044915873623204,
+        // 0.2885390081799307, -0.3606737602232487, 0.4808983469629877, 8.421822774076385e-18
         const f64x8 P =
             fma(fma(fma(fma(f64(0x3fc48799f5374b96ull), u, f64(0xbfc717e59a559f5dull)), u2,
                         fma(f64(0x3fca6175fca19d03ull), u, f64(0xbfcec709bc8fb8dfull))),
@@ -180,6 +188,7 @@ struct Pow64 {
         const f64x8 hi2 = fma(a2, u2, hi1);
         const f64x8 lo = fma(P, u2, fma(u2e, a2, Tlo));
         Lh = hi2 + lo;
+        // 2.0355736058257225e-17
         const f64x8 e1 = fma(u, f64(0x3c7777f3ee5e912full), fma(u, L2E, -(hi1 - base)));
         const f64x8 e2 = fma(u2, a2, -(hi2 - hi1));
         const f64x8 e3 = lo - (Lh - hi2);
@@ -187,7 +196,7 @@ struct Pow64 {
       } else {
         const f64x8 half = splat(0.5);
         const f64x8 w = fma(mx * half, r, -half);  // u/2, exact
-        const f64x8 L2E2 = f64(0x40071547652b82feull);  // 2 log2 e
+        const f64x8 L2E2 = f64(0x40071547652b82feull);  // 2.8853900817779268: 2 log2 e
         const f64x8 hi1 = fma(L2E2, w, base);
         const f64x8 d1 = hi1 - base;
         const f64x8 w2 = w * w, w4 = w2 * w2;
@@ -196,6 +205,9 @@ struct Pow64 {
         const f64x8 e2 = fma(w, d1, -(hi1 - hi2));
         f64x8 e1 = fma(L2E2, w, -d1);
         e1 = fnma(e1, w, e1);
+        // -147.81949020589988, 82.1130963426615, -46.16623558520178, 26.380707257740216,
+        // -15.388747102981883, 9.233248261732964, -5.770780163555852, 3.847186775703902,
+        // -4.0717556105226066e-17, 4.071092972869235e-17
         const f64x8 P =
             fma(fma(fma(fma(f64(0xc0627a394386376full), w, f64(0x4054873cf87141d1ull)), w2,
                         fma(f64(0xc04715473528efc1ull), w, f64(0x403a617607e55815ull))),
@@ -217,6 +229,8 @@ struct Pow64 {
       const f64x8 n = N - S;
       rr = boundedRem(C == Cls::kMid ? (t0 - n) + pl : (t - n) + (pl - (t - t0)));
       const f64x8 rr2 = rr * rr;
+      // 0.00015741120548571732, 0.0013330645434141127, 0.009618141545265708, 0.0555041083923959,
+      // 0.24022650696194106, 0.6931471805599342
       const f64x8 q = fma(fma(fma(f64(0x3f24a1d7f58c2d59ull), rr, f64(0x3f55d7472783d279ull)), rr2,
                               fma(f64(0x3f83b2ad1b14ebaaull), rr, f64(0x3fac6b08d4ad8eb9ull))),
                           rr2, fma(f64(0x3fcebfbdff84554dull), rr, f64(0x3fe62e42fefa398bull)));
@@ -229,7 +243,7 @@ struct Pow64 {
         v = fma(fma(q, rr, Elo), Ehi, Ehi);
       }
       special = mask8(cmp_le(x, splat(0.0)) | cmp_neq(x - x, splat(0.0)) | cmp_neq(y - y, splat(0.0)) |
-                      cmp_nle(abs(value), f64(0x408fec0000000000ull)));
+                      cmp_nle(abs(value), f64(0x408fec0000000000ull)));  // 1021.5
       return v * from_bits(sll<48>(bits(N)) & i64(0x7ff0000000000000ll));
     }
   }

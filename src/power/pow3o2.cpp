@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/bits.h"
 #include "frame/frame.h"
 #include "platform/barrier.h"
 
@@ -16,9 +17,6 @@ namespace vekvm {
 #undef D
 
 namespace {
-
-inline float fbits(uint32_t b) { return std::bit_cast<float>(b); }
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
 
 // The scalar finish in single precision: plain operations, each rounded on its own.
 int lane32(float x, float& out) {
@@ -36,6 +34,7 @@ int lane32(float x, float& out) {
     out = opaque(0.0f) / 0.0f;  // the default NaN
     return StatusDomain;
   }
+  // 2^85
   if ((b & 0x7f800000u) > 0x6a000000u) {  // x >= 2^86, +Inf included: x^1.5 >= 2^129 overflows
     out = x * x;
     return StatusOk;
@@ -50,7 +49,7 @@ int lane32(float x, float& out) {
   if (b < 0x16000000u) {  // below 2^-83: (2^60 x)^1.5 = 2^90 x^1.5
     xb = std::bit_cast<uint32_t>(x * fbits(0x5d800000u));  // 2^60, exact
     post = fbits(0x12800000u);                               // 2^-90
-  } else if (b >= 0x6a000000u) {
+  } else if (b >= 0x6a000000u) {                             // 2^85
     // [2^85, 2^86): x^1.5 lies between 2^127.5 and 2^129, finite up to about 2^85.33. The table
     // product would overflow on the way, so it is formed at 2^-4 of its size and scaled back at
     // the end: exact while finite, and an overflow rounds there in the caller's mode.
@@ -95,6 +94,7 @@ int lane64(double x, double& out) {
     out = opaque(0.0) / 0.0;
     return StatusDomain;
   }
+  // upper word of 2^682
   if ((hw & 0x7ff00000u) > 0x6a900000u) {  // x >= 2^683: x^1.5 >= 2^1024.5 overflows
     out = x * x;
     return StatusOk;
@@ -111,7 +111,7 @@ int lane64(double x, double& out) {
   if (hw < 0x15700000u) {  // below 2^-680
     xb = std::bit_cast<uint64_t>(x * dbits(0x43b0000000000000ull));  // 2^60
     post = dbits(0x3a50000000000000ull);                               // 2^-90
-  } else if (hw >= 0x6a900000u) {
+  } else if (hw >= 0x6a900000u) {  // upper word of 2^682
     // [2^682, 2^683): x^1.5 is finite up to about 2^682.67; formed at 2^-4 of its size.
     down = 4;
     post = 16.0;
@@ -144,10 +144,11 @@ int lane64(double x, double& out) {
 // infinities, NaNs and both ends of the range.
 inline mask16 outside32(f32x16 x) {
   const i32x16 b = bits(x);
-  return cmp_lt(b, i32(0x16000000)) | cmp_gt(b, i32(0x69800000));
+  return cmp_lt(b, i32(0x16000000)) | cmp_gt(b, i32(0x69800000));  // 2^-83, 2^84
 }
 inline mask8 outside64(f64x8 x) {
   const i64x8 hw = sra<32>(bits(x));
+  // upper word of 2^-680, upper word of 2^681
   return cmp_lt(hw, i64(0x15700000)) | cmp_gt(hw, i64(0x6a800000));
 }
 

@@ -227,11 +227,13 @@ T powEvaluate(T x, T y, T s) {
   // 2^(j/128 + r) = Y in [1, 2].
   T q;
   if constexpr (k32) {
+    // 0.6931472, 0.2402265, 0.05550411
     q = r * (C::f(0x3f317218u) + r * (C::f(0x3e75fdf0u) + r * C::f(0x3d635847u)));
   } else {
-    q = r * (C::f(0x3fe62e42fefa39efull) +
-             r * (C::f(0x3fcebfbdff82c58full) +
-                  r * (C::f(0x3fac6b08d704a0c0ull) +
+    // 0.009618129107628477, 0.0013333558146428443
+    q = r * (C::f(0x3fe62e42fefa39efull) +  // 0.6931471805599453
+             r * (C::f(0x3fcebfbdff82c58full) +  // 0.24022650695910072
+                  r * (C::f(0x3fac6b08d704a0c0ull) +  // 0.05550410866482158
                        r * (C::f(0x3f83b2ab6fba4e77ull) + r * C::f(0x3f55d87fe78a6731ull)))));
   }
   const T Ehi = C::exp2()[j].hi, Elo = C::exp2()[j].lo;

@@ -29,7 +29,7 @@ namespace {
 // NaNs; the largest finite double passes), or the exponent of magnitude 2^1017 or more.
 inline mask8 baseOrExponentSpecial(i64x8 bx, double y) {
   const i64x8 d = bx - i64(0x0010000000000000ll);
-  const mask8 base = cmp_ugt(d, i64(0x7fdfffffffffffffll));
+  const mask8 base = cmp_ugt(d, i64(0x7fdfffffffffffffll));  // 8.988465674311579e+307
   const bool ySpecial = (std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffull) >= 0x7f80000000000000ull;
   return ySpecial ? mask8(0xff) : base;
 }
@@ -117,7 +117,7 @@ struct PowxLog2 {
       o.y = (r + Ehi) * S;
     }
     // |Ph| >= 1021.99951171875 or NaN.
-    const mask8 range = cmp_gt(bits(abs(Ph)), i64(0x408feffeffffffffll));
+    const mask8 range = cmp_gt(bits(abs(Ph)), i64(0x408feffeffffffffll));  // 1021.9995117187499
     return baseOrExponentSpecial(bx, value) | range;
   }
   static void store(double* d, int n, const Out& o) { storeN(d, n, o.y); }
@@ -136,6 +136,7 @@ struct PowxA26 {
     const f64x8 x = loadN(s, n, splat(1.0));
     f64x8 P;
     o.y = powx_scheme::lnExp2048(x, splat(value), powxExp2Table2048_64f, P);
+    // 708.3959960937499
     const mask8 range = cmp_gt(bits(abs(P)), i64(0x4086232affffffffll));  // |P| >= 708.39599609375
     return baseOrExponentSpecial(bits(x), value) | range;
   }

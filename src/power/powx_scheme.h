@@ -15,13 +15,14 @@ namespace vekvm::powx_scheme {
 // is one of the two 2048-entry tables (their entries j >= 1 agree).
 inline f64x8 lnExp2048(f64x8 x, f64x8 y, const double* exp2Table, f64x8& P) {
   const i64x8 bx = bits(x);
-  const f64x8 m = from_bits((bx & i64(0x000fffffffffffffll)) | i64(0x3f50000000000000ll));
+  const f64x8 m = from_bits((bx & i64(0x000fffffffffffffll)) | i64(0x3f50000000000000ll));  // 2^-10
   const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(rcp28(m));  // 512..1024
   const f64x8 u = fms(m, r, splat(1.0));
   const f64x8 be = cvt_f64(srl<52>(bx));
   const f64x8 ep = be - select(cmp_gt(r, splat(724.0)), splat(1023.0), splat(1022.0));
   const f64x8 T = gather(powxLnTable513, cvtt_i64(r) - i64(512));
   // 0.33333333333308374 u - 0.49999999999988803
+  // -0.49999999999988803
   const f64x8 q = fma(f64(0x3fd55555555543c5ull), u, f64(0xbfdffffffffff81full));
   const f64x8 lnx = ((u + q * (u * u)) + T) + ep * f64(0x3fe62e42fefa39efull);  // ln 2 = 0.6931471805599453
   P = lnx * y;

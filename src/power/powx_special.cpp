@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/bits.h"
 #include "power/powx.h"
 #include "vekvm.h"
 
@@ -32,8 +33,6 @@ struct PowLog2Table32_64f { double hi[32]; double lo[32]; };
 #undef F
 #undef D
 
-inline double dbits(uint64_t b) { return std::bit_cast<double>(b); }
-inline uint64_t bitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 inline uint32_t hiOf(double x) { return uint32_t(bitsOf(x) >> 32); }
 
 constexpr uint64_t kG = 0x3ff7154740000000ull;        // 1.442694902420044, log2 e to 23 bits
@@ -87,7 +86,7 @@ double evaluate(double x, double y, int sIdx) {
     bias = -200;
   }
   const double m = dbits((bitsOf(a) & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
-  const int e = (int32_t(hiOf(a) - 0x3fe7c000u) >> 20) + bias;
+  const int e = (int32_t(hiOf(a) - 0x3fe7c000u) >> 20) + bias;  // upper word of 0.7421875
   const double ef = double(e);
   // m1, m2 and P3 are rounded to nearest in every mode. Their rounding errors are recovered in
   // L whatever they are, but a directed rounding can land P3 exactly on G for a base just below

@@ -45,13 +45,13 @@ inline double positiveRoot(double x, bool subnormal) {
 // ---- lane tests -------------------------------------------------------------------------------
 // Passing lanes: bit patterns 0x00800000 ... 0x7f7fffff.
 inline mask16 special32(f32x16 x) {
-  const i32x16 w = bits(x) - i32(int32_t(0x80800000u));
+  const i32x16 w = bits(x) - i32(int32_t(0x80800000u));  // -2^-126
   return cmp_gt(w, i32(int32_t(0xfeffffffu)));
 }
 // Passing lanes: high words 0x00100000 ... 0x7fcfffff, that is 2^-1022 <= x < 2^1022. The
 // comparison runs on the 32-bit halves; the odd halves are the high words.
 inline mask8 special64(f64x8 x) {
-  const i32x16 w = as_i32(bits(x)) - i32(int32_t(0x80100000u));
+  const i32x16 w = as_i32(bits(x)) - i32(int32_t(0x80100000u));  // -2^-129
   const uint32_t m = cmp_gt(w, i32(int32_t(0xffbfffffu)));
   return mask8(extract_bits(m, 0xaaaau));
 }
@@ -111,6 +111,7 @@ struct Series64 : Finish64 {
     const f64x8 y = rsqrt28(x) & f64(0xfffffffff8000000ull);
     const f64x8 t = y * y;
     const f64x8 e = fnma(x, t, f64(0x3ff0000000000000ull));                    // 1 - x y'^2
+    // 0.375
     const f64x8 p = fma(f64(0x3fd8000000000000ull), e, f64(0x3fe0000000000000ull));  // 3e/8 + 1/2
     const f64x8 q = e * p;
     const f64x8 u = y * q;

@@ -30,6 +30,7 @@ struct CosLanes {
       auto half = [](f64x8 xv, f64x8 kv) {
         const f64x8 r = subtractPiD(xv, kv);
         const f64x8 z = r * r;
+        // 2.605780638722852e-06, -0.00019809602902257352
         f64x8 p = fma(f64(0x3ec5dbdf0e4c7deeull), z, f64(0xbf29f6ffeea73463ull));  // c4, c3
         p = fma(p, z, f64(0x3f8110ed3804ca96ull));  // 0.00833306624608569
         p = fma(p, z, f64(0xbfc55554bc836587ull));  // -0.1666665955042783
@@ -45,7 +46,7 @@ struct CosLanes {
         f = fastReduceHalf<Pieces::kThree>(x);
         const f32x16 z = f.r * f.r;
         const f32x16 rs = from_bits(bits(f.r) ^ f.flip);
-        f32x16 p = fma(f32(0x362ec335u), z, f32(0xb94fb6cfu));  // 2.604164592412417e-06, -1.98092e-04
+        f32x16 p = fma(f32(0x362ec335u), z, f32(0xb94fb6cfu));  // 2.604164592412417e-06, -0.0001980916
         const f32x16 q = z * rs;
         p = fma(p, z, f32(0x3c088764u));  // 0.008333060890436172
         p = fma(p, z, f32(0xbe2aaaa6u));  // -0.16666659712791443

@@ -25,7 +25,7 @@ inline f64x8 largeCos(f64x8 x, f64x8 y, mask8 flagged) {
 
 constexpr uint64_t kTiny = 0x3e40000000000000ull;  // 2^-27: below it cos x rounds to 1
 // 2^52 + 8388606: the largest t of the truncating reduction that the fast path takes.
-constexpr uint64_t kA50Limit = 0x43300000007ffffeull;
+constexpr uint64_t kA50Limit = 0x43300000007ffffeull;  // 4503599635759102.0
 constexpr uint64_t kTwo23 = 0x4160000000000000ull;  // 2^23
 
 struct CosA50 {
@@ -36,6 +36,7 @@ struct CosA50 {
     const ReducedOddHalfPi rp = trigReduceOddHalfPiTrunc_64f(a);
     const mask8 flagged = cmp_nle(rp.t, f64(kA50Limit));
     const f64x8 rs = rp.r ^ paritySign(rp.t);
+    // -7.37280909726507e-13, 1.6048055576979365e-10
     f64x8 p = fma(f64(0xbd69f0d60811aac8ull), rp.r2, f64(0x3de60e6857a2f220ull));  // r^15, r^13
     p = fma(p, rp.r2, f64(0xbe5ae63546002231ull));  // -2.505187912674299e-08
     p = fma(p, rp.r2, f64(0x3ec71de38030fea0ull));  // 2.755731658449074e-06
@@ -64,9 +65,11 @@ struct CosA53 {
     const f64x8 cjlo = low;
     const f64x8 sjlo = from_bits(sll<32>(bits(low)));
     const f64x8 r = rp.r, r2 = rp.r2;
+    // 2.755128336430562e-06, -0.00019841269332253932
     f64x8 ps = fma(f64(0x3ec71c97d22a73ddull), r2, f64(0xbf2a01a00ed01edeull));  // r^9, r^7
     ps = fma(ps, r2, f64(0x3f8111111110e99dull));  // 0.008333333333315813
     ps = fma(ps, r2, f64(0xbfc5555555555555ull));  // -0.16666666666666666
+    // 2.4794947980863574e-05, -0.0013888888328985587
     f64x8 pc = fma(f64(0x3ef9ffd7d9d749bcull), r2, f64(0xbf56c16c075d73f8ull));  // r^8, r^6
     pc = fma(pc, r2, f64(0x3fa555555554e8d6ull));  // 0.04166666666647394
     pc = fma(pc, r2, f64(0xbfdffffffffffffcull));  // -0.4999999999999998
@@ -96,6 +99,7 @@ struct CosA26 {
     special = cmp_nle(abs(u), f64(kTwo23));
     const ReducedOddHalfPi rp = trigReduceOddHalfPiNearest_64f(a, u);
     const f64x8 rs = rp.r ^ paritySign(rp.t);
+    // 2.602272538419318e-06, -0.0001980808536178708
     f64x8 p = fma(f64(0x3ec5d4567512bbd5ull), rp.r2, f64(0xbf29f67d9395d587ull));  // r^9, r^7
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162

@@ -184,9 +184,9 @@ inline LargeReduced trigLargeReduce_64f(f64x8 x) {
   LargeReduced o;
   o.j = bits(Y) & i64(0x1ff);
   const f64x8 R1 = X1 - (Y - jshift);
-  const i64x8 l2 = sx | i64(0x3cb0000000000000ll);  // +-2^-52, the leading one removed again
+  const i64x8 l2 = sx | i64(0x3cb0000000000000ll);  // 2^-52: +-2^-52, the leading one removed again
   const f64x8 L2 = from_bits(l2 | sll<40>(Fhi & i64(0xfff)) | srl<24>(Flo)) - from_bits(l2);
-  const i64x8 l3 = sx | i64(0x3970000000000000ll);  // +-2^-104
+  const i64x8 l3 = sx | i64(0x3970000000000000ll);  // 2^-104: +-2^-104
   const f64x8 L3 = from_bits(l3 | sll<28>(Flo & i64(0xffffff))) - from_bits(l3);
   const f64x8 R = R1 + L2;
   const f64x8 Rerr = L2 + (R1 - R);

@@ -24,7 +24,7 @@ struct SinLanes {
     if constexpr (C == SinClass::kA21) {
       const FastReduced f = fastReduceInt<Pieces::kThree>(x);
       const f32x16 z = f.r * f.r;
-      f32x16 p = fma(f32(0x362edef8u), z, f32(0xb94fb7ffu));  // 2.605780537123792e-06, -1.98096e-04
+      f32x16 p = fma(f32(0x362edef8u), z, f32(0xb94fb7ffu));  // 2.605780537123792e-06, -0.00019809602
       p = fma(p, z, f32(0x3c088766u));                        // 0.008333062753081322
       p = fma(p, z, f32(0xbe2aaaa6u));                        // -0.16666659712791443
       const f32x16 q = p * z;
@@ -37,6 +37,7 @@ struct SinLanes {
       auto half = [](f64x8 av, f64x8 kv) {
         const f64x8 r = subtractPiD(av, kv);
         const f64x8 z = r * r;
+        // 2.605780638722852e-06, -0.00019809602902257352
         f64x8 p = fma(f64(0x3ec5dbdf0e4c7deeull), z, f64(0xbf29f6ffeea73463ull));  // c4, c3
         p = fma(p, z, f64(0x3f8110ed3804ca96ull));  // 0.00833306624608569
         p = fma(p, z, f64(0xbfc55554bc836587ull));  // -0.1666665955042783

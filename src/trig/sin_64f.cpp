@@ -31,6 +31,7 @@ struct SinA50 {
   static f64x8 apply(f64x8 x, mask8& special) {
     const mask8 flagged = cmp_nle(abs(x), f64(kTwo24));
     const ReducedPi rp = trigReducePi_64f<true>(x);
+    // -7.373344533110665e-13, 1.6048095404959637e-10
     f64x8 p = fma(f64(0xbd69f1517e9f65f0ull), rp.r2, f64(0x3de60e6bee01d83eull));  // r^15, r^13
     p = fma(p, rp.r2, f64(0xbe5ae6355aaa4a53ull));  // -2.505188027386288e-08
     p = fma(p, rp.r2, f64(0x3ec71de3806add1aull));  // 2.7557316600552628e-06
@@ -61,9 +62,11 @@ struct SinA53 {
     const f64x8 cjlo = low;
     const f64x8 sjlo = from_bits(sll<32>(bits(low)));
     const f64x8 r = rp.r, r2 = rp.r2;
+    // 2.755128336430562e-06, -0.00019841269332253932
     f64x8 ps = fma(f64(0x3ec71c97d22a73ddull), r2, f64(0xbf2a01a00ed01edeull));  // r^9, r^7
     ps = fma(ps, r2, f64(0x3f8111111110e99dull));  // 0.008333333333315813
     ps = fma(ps, r2, f64(0xbfc5555555555555ull));  // -0.16666666666666666
+    // 2.4794947980863574e-05, -0.0013888888328985587
     f64x8 pc = fma(f64(0x3ef9ffd7d9d749bcull), r2, f64(0xbf56c16c075d73f8ull));  // r^8, r^6
     pc = fma(pc, r2, f64(0x3fa555555554e8d6ull));  // 0.04166666666647394
     pc = fma(pc, r2, f64(0xbfdffffffffffffcull));  // -0.4999999999999998
@@ -94,6 +97,7 @@ struct SinA26 {
     special = cmp_nle(a, f64(kTwo24));
     const ReducedPi rp = trigReducePi_64f<false>(a);
     const f64x8 rs = rp.r ^ paritySign(rp.t);
+    // 2.602272538419318e-06, -0.0001980808536178708
     f64x8 p = fma(f64(0x3ec5d4567512bbd5ull), rp.r2, f64(0xbf29f67d9395d587ull));  // r^9, r^7
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162

@@ -14,12 +14,12 @@
 namespace divtest {
 
 // Random operands per accuracy configuration: `dflt` in the default suite; a longer sweep with
-// VEKVM_DIV_SAMPLES=<n> in the environment, e.g.
+// VEKVM_DIV_SAMPLES=<n> in the environment (else the default scaled by VEKVM_TEST_SCALE), e.g.
 //   VEKVM_DIV_SAMPLES=4000000 build-h3/tests/arith_div_test --gtest_filter='*Accuracy*'
 inline int samples(int dflt) {
   const char* s = std::getenv("VEKVM_DIV_SAMPLES");
   const long n = s ? std::strtol(s, nullptr, 10) : 0;
-  return n > 0 ? int(n) : dflt;
+  return n > 0 ? int(n) : vt::scaled(dflt);
 }
 
 // A random finite value whose biased exponent field lies in [elo, ehi] (0 gives subnormals and

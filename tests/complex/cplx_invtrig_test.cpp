@@ -228,7 +228,7 @@ struct Mpc {
 
 int sweepSize() {
   const char* e = std::getenv("VEKVM_CPLX_SWEEP");
-  return e ? std::atoi(e) : 2000;
+  return e ? std::atoi(e) : vt::scaled(2000);
 }
 
 // Random doubles with exponents uniform in [lo, hi] and random signs.

@@ -274,7 +274,7 @@ using MpcUnary = int (*)(mpc_ptr, mpc_srcptr, mpc_rnd_t);
 
 int sweepSize() {
   const char* e = std::getenv("VEKVM_CPLX_SWEEP");
-  return e ? std::atoi(e) : 6000;
+  return e ? std::atoi(e) : vt::scaled(6000);
 }
 
 // Random doubles with exponents uniform in [lo, hi] and random signs.

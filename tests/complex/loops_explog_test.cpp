@@ -338,8 +338,7 @@ TEST(ExplogLoops, Pow64fcAgainstTheExactPower) {
   auto* pow = must<Binary64fc>("veksPow_64fc_A53");
   auto* powx = must<Scalar64fc>("veksPowx_64fc_A53");
   ASSERT_TRUE(pow && powx);
-  const char* sc = std::getenv("VEKVM_POW_SCALE");
-  const int n = 6000 * (sc ? std::max(1, std::atoi(sc)) : 1);
+  const int n = vt::scaled(6000, "VEKVM_POW_SCALE");
   std::mt19937_64 r(1515);
   auto uni = [&](double lo, double hi) { return lo + (hi - lo) * (double(r() >> 11) * 0x1p-53); };
   std::vector<vek64fc> a(n), b(n);

@@ -20,12 +20,12 @@ const double kBound64[3] = {8, 1, 134217728};
 eft::Kernel<float>* k32(int slot) {
   static eft::Kernel<float>* internal[3] = {vekvm::cdfNormKernel_32f_A21, vekvm::cdfNormKernel_32f_A24,
                                             vekvm::cdfNormKernel_32f_A11};
-  return eft::resolve<float>(VEKVM_BUILT_CdfNorm_32f, kNames32[slot], internal[slot]);
+  return eft::resolve(VEKVM_BUILT_CdfNorm_32f, kNames32[slot], internal[slot]);
 }
 eft::Kernel<double>* k64(int slot) {
   static eft::Kernel<double>* internal[3] = {vekvm::cdfNormKernel_64f_A50, vekvm::cdfNormKernel_64f_A53,
                                              vekvm::cdfNormKernel_64f_A26};
-  return eft::resolve<double>(VEKVM_BUILT_CdfNorm_64f, kNames64[slot], internal[slot]);
+  return eft::resolve(VEKVM_BUILT_CdfNorm_64f, kNames64[slot], internal[slot]);
 }
 
 TEST(CdfNormTables, KnownRows) {

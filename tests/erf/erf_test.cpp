@@ -15,13 +15,13 @@ eft::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksErf_32f_A21", "veksErf_32f_A24", "veksErf_32f_A11"};
   static eft::Kernel<float>* internal[3] = {vekvm::erfKernel_32f_A21, vekvm::erfKernel_32f_A24,
                                             vekvm::erfKernel_32f_A11};
-  return eft::resolve<float>(VEKVM_BUILT_Erf_32f, names[slot], internal[slot]);
+  return eft::resolve(VEKVM_BUILT_Erf_32f, names[slot], internal[slot]);
 }
 eft::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksErf_64f_A50", "veksErf_64f_A53", "veksErf_64f_A26"};
   static eft::Kernel<double>* internal[3] = {vekvm::erfKernel_64f_A50, vekvm::erfKernel_64f_A53,
                                              vekvm::erfKernel_64f_A26};
-  return eft::resolve<double>(VEKVM_BUILT_Erf_64f, names[slot], internal[slot]);
+  return eft::resolve(VEKVM_BUILT_Erf_64f, names[slot], internal[slot]);
 }
 const char* kNames32[3] = {"veksErf_32f_A21", "veksErf_32f_A24", "veksErf_32f_A11"};
 const char* kNames64[3] = {"veksErf_64f_A50", "veksErf_64f_A53", "veksErf_64f_A26"};

@@ -18,13 +18,13 @@ eit::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksCdfNormInv_32f_A21", "veksCdfNormInv_32f_A24", "veksCdfNormInv_32f_A11"};
   static eit::Kernel<float>* internal[3] = {vekvm::cdfNormInvKernel_32f_A21, vekvm::cdfNormInvKernel_32f_A24,
                                             vekvm::cdfNormInvKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_CdfNormInv, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_CdfNormInv, names[slot], internal[slot]);
 }
 eit::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksCdfNormInv_64f_A50", "veksCdfNormInv_64f_A53", "veksCdfNormInv_64f_A26"};
   static eit::Kernel<double>* internal[3] = {vekvm::cdfNormInvKernel_64f_A50, vekvm::cdfNormInvKernel_64f_A53,
                                              vekvm::cdfNormInvKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_CdfNormInv, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_CdfNormInv, names[slot], internal[slot]);
 }
 const char* kNames32[3] = {"veksCdfNormInv_32f_A21", "veksCdfNormInv_32f_A24", "veksCdfNormInv_32f_A11"};
 const char* kNames64[3] = {"veksCdfNormInv_64f_A50", "veksCdfNormInv_64f_A53", "veksCdfNormInv_64f_A26"};

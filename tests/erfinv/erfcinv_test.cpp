@@ -17,13 +17,13 @@ eit::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"};
   static eit::Kernel<float>* internal[3] = {vekvm::erfcInvKernel_32f_A21, vekvm::erfcInvKernel_32f_A24,
                                             vekvm::erfcInvKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_ErfcInv, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_ErfcInv, names[slot], internal[slot]);
 }
 eit::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"};
   static eit::Kernel<double>* internal[3] = {vekvm::erfcInvKernel_64f_A50, vekvm::erfcInvKernel_64f_A53,
                                              vekvm::erfcInvKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_ErfcInv, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_ErfcInv, names[slot], internal[slot]);
 }
 const char* kNames32[3] = {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"};
 const char* kNames64[3] = {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"};

@@ -15,13 +15,13 @@ eit::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"};
   static eit::Kernel<float>* internal[3] = {vekvm::erfInvKernel_32f_A21, vekvm::erfInvKernel_32f_A24,
                                             vekvm::erfInvKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_ErfInv, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_ErfInv, names[slot], internal[slot]);
 }
 eit::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"};
   static eit::Kernel<double>* internal[3] = {vekvm::erfInvKernel_64f_A50, vekvm::erfInvKernel_64f_A53,
                                              vekvm::erfInvKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_ErfInv, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_ErfInv, names[slot], internal[slot]);
 }
 const char* kNames32[3] = {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"};
 const char* kNames64[3] = {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"};

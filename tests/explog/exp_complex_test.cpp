@@ -23,13 +23,7 @@ namespace {
 template <class C>
 using Kernel = int(const C*, C*, int);
 
-template <class C>
-Kernel<C>* resolve(bool built, const char* name, Kernel<C>* internal) {
-  if (!built) return internal;
-  Kernel<C>* f = vt::fn<Kernel<C>>(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f ? f : internal;
-}
+using vt::resolve;
 
 struct Named32 {
   const char* name;
@@ -53,12 +47,7 @@ Kernel<vek32fc>* k32(int s) { return resolve(VEKVM_BUILT_Exp_32fc, kK32[s].name,
 
 template <class C>
 int callAt(Kernel<C>* k, C x, C& y, int pos = 0, int len = 1) {
-  vt::Guarded<C> src(len), dst(len);
-  for (int i = 0; i < len; ++i) src[i] = C{0.5, 0.25};
-  src[pos] = x;
-  const int st = k(src.data(), dst.data(), len);
-  y = dst[pos];
-  return st;
+  return vt::callAt(k, x, y, pos, len, C{0.5, 0.25});
 }
 
 TEST(ExpComplexTables, KnownRows) {
@@ -446,11 +435,7 @@ void accuracy(const Names& names, Get get, int n, int classes) {
   for (auto& z : store) mpc_clear(&z);
 }
 
-int samples(int base) {
-  const char* s = std::getenv("VEKVM_EXPLOG_SCALE");
-  const double k = s ? std::atof(s) : 1.0;
-  return int(base * (k > 0 ? k : 1.0));
-}
+int samples(int base) { return vt::scaled(base, "VEKVM_EXPLOG_SCALE"); }
 
 // A11 runs the A21 kernel; the three 64fc exports run one kernel.
 TEST(ExpComplexAccuracy, Float) { accuracy<vek32fc>(kK32, [](int c) { return k32(c); }, samples(8000), 2); }

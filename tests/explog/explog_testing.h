@@ -1,8 +1,10 @@
 // Shared pieces of the exponential and logarithm tests: kernels by class, single-element
-// calls, and an accuracy sweep against MPFR under the four rounding modes.
+// calls, edge cases run alone, in a block and in the tail, and an accuracy sweep against MPFR
+// under the four rounding modes.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,32 +25,17 @@ struct Fn {
   double bound;  // ulp
 };
 
-// The export when the group is built (it must then resolve), the internal kernel before.
-template <class T>
-Kernel<T>* resolve(bool built, const char* name, Kernel<T>* internal) {
-  if (!built) return internal;
-  Kernel<T>* f = vt::fn<Kernel<T>>(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f ? f : internal;
-}
+using vt::resolve;
 
-// Number of random samples, scaled by VEKVM_EXPLOG_SCALE (default 1; e.g. 100 for a long run).
-inline int samples(int base) {
-  const char* s = std::getenv("VEKVM_EXPLOG_SCALE");
-  const double k = s ? std::atof(s) : 1.0;
-  return int(base * (k > 0 ? k : 1.0));
-}
+// Number of random samples, scaled by VEKVM_EXPLOG_SCALE, else VEKVM_TEST_SCALE (default 1; e.g.
+// 100 for a long run).
+inline int samples(int base) { return vt::scaled(base, "VEKVM_EXPLOG_SCALE"); }
 
 // One element through the kernel, as element `pos` of an array of `len` elements filled with
 // `filler` (so the element meets the block path or the one-lane tail).
 template <class T>
 int callAt(Kernel<T>* k, T x, T& y, int pos = 0, int len = 1, T filler = T(1)) {
-  vt::Guarded<T> src(len), dst(len);
-  for (int i = 0; i < len; ++i) src[i] = filler;
-  src[pos] = x;
-  const int st = k(src.data(), dst.data(), len);
-  y = dst[pos];
-  return st;
+  return vt::callAt(k, x, y, pos, len, filler);
 }
 
 using MpfrFn = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
@@ -73,6 +60,49 @@ inline double ordinalDistance(double a, double b) {
 }
 inline float mpfrGet(const mpfr_t m, mpfr_rnd_t r, float*) { return mpfr_get_flt(m, r); }
 inline double mpfrGet(const mpfr_t m, mpfr_rnd_t r, double*) { return mpfr_get_d(m, r); }
+
+// ---- edge cases, each run three ways -------------------------------------------------------
+// What a case expects of the result: given bits, or within the class bound of the reference.
+enum class Want { kBits, kAccurate };
+
+template <class U>
+struct Case {
+  U x;
+  Want want;
+  U y;
+  int status;
+};
+
+// Each case alone (len 1), inside a block (element 5 of 40) and in the tail (element 35 of 40);
+// the accurate ones against the MPFR function ref.
+template <class T, class U>
+void runCases(Kernel<T>* k, const char* name, const std::vector<Case<U>>& cases, double bound,
+              MpfrFn ref) {
+  for (const auto& c : cases) {
+    const T x = std::bit_cast<T>(c.x);
+    for (auto [pos, len] : {std::pair{0, 1}, std::pair{5, 40}, std::pair{35, 40}}) {
+      T y;
+      const int st = callAt<T>(k, x, y, pos, len, T(0.5));
+      SCOPED_TRACE(std::string(name) + " x=" + vt::hexOf(x) + " pos " + std::to_string(pos) +
+                   " -> " + vt::hexOf(y));
+      EXPECT_EQ(st, c.status);
+      if (c.want == Want::kBits) {
+        EXPECT_EQ(std::bit_cast<U>(y), c.y);
+      } else {
+        EXPECT_TRUE(std::isfinite(y));
+        mpfr_t mx, my;
+        mpfr_init2(mx, 64);
+        mpfr_init2(my, 160);
+        mpfrSet(mx, x);
+        ref(my, mx, MPFR_RNDN);
+        EXPECT_LE(vt::ulpError(y, my), bound);
+        mpfr_clear(mx);
+        mpfr_clear(my);
+      }
+    }
+  }
+}
+
 
 struct Worst {
   double ulp = 0;   // against the exact value

@@ -15,13 +15,13 @@ et::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksExpm1_32f_A21", "veksExpm1_32f_A24", "veksExpm1_32f_A11"};
   static et::Kernel<float>* internal[3] = {vekvm::expm1Kernel_32f_A21, vekvm::expm1Kernel_32f_A24,
                                            vekvm::expm1Kernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Expm1_32f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Expm1_32f, names[slot], internal[slot]);
 }
 et::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksExpm1_64f_A50", "veksExpm1_64f_A53", "veksExpm1_64f_A26"};
   static et::Kernel<double>* internal[3] = {vekvm::expm1Kernel_64f_A50, vekvm::expm1Kernel_64f_A53,
                                             vekvm::expm1Kernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Expm1_64f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Expm1_64f, names[slot], internal[slot]);
 }
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
@@ -40,44 +40,8 @@ TEST(Expm1Tables, KnownRows) {
   }
 }
 
-// What a case expects of the result: given bits, or within the class bound of e^x - 1.
-enum class Want { kBits, kAccurate };
-
-template <class U>
-struct Case {
-  U x;
-  Want want;
-  U y;
-  int status;
-};
-
-// Each case alone (len 1), inside a block (element 5 of 40) and in the tail (element 35 of 40).
-template <class T, class U>
-void runCases(et::Kernel<T>* k, const char* name, const std::vector<Case<U>>& cases, double bound) {
-  for (const auto& c : cases) {
-    const T x = std::bit_cast<T>(c.x);
-    for (auto [pos, len] : {std::pair{0, 1}, std::pair{5, 40}, std::pair{35, 40}}) {
-      T y;
-      const int st = et::callAt<T>(k, x, y, pos, len, T(0.5));
-      SCOPED_TRACE(std::string(name) + " x=" + vt::hexOf(x) + " pos " + std::to_string(pos) +
-                   " -> " + vt::hexOf(y));
-      EXPECT_EQ(st, c.status);
-      if (c.want == Want::kBits) {
-        EXPECT_EQ(std::bit_cast<U>(y), c.y);
-      } else {
-        EXPECT_TRUE(std::isfinite(y));
-        mpfr_t mx, my;
-        mpfr_init2(mx, 64);
-        mpfr_init2(my, 160);
-        et::mpfrSet(mx, x);
-        mpfr_expm1(my, mx, MPFR_RNDN);
-        EXPECT_LE(vt::ulpError(y, my), bound);
-        mpfr_clear(mx);
-        mpfr_clear(my);
-      }
-    }
-  }
-}
+using et::Case;
+using et::Want;
 
 constexpr uint32_t kMinus1_32 = 0xbf800000, kInf32 = 0x7f800000;
 constexpr uint64_t kMinus1_64 = 0xbff0000000000000, kInf64 = 0x7ff0000000000000;
@@ -106,7 +70,8 @@ TEST(Expm1_32f, EdgeCases) {
       {0xbf317218, Want::kAccurate, 0, 0},        // -ln2
       {0x3c3b0000, Want::kAccurate, 0, 0},        // about ln2/64, where the grid index moves
   };
-  for (int s : {A21, A24, A11}) runCases<float, uint32_t>(k32(s), kNames32[s], cases, kBounds32[s]);
+  for (int s : {A21, A24, A11})
+    et::runCases<float, uint32_t>(k32(s), kNames32[s], cases, kBounds32[s], mpfr_expm1);
 }
 
 TEST(Expm1_64f, EdgeCases) {
@@ -131,7 +96,8 @@ TEST(Expm1_64f, EdgeCases) {
       {0xc086232bdd7abcd3, Want::kAccurate, 0, 0},  // e^x subnormal: no underflow status
       {0xbfe62e42fefa39ef, Want::kAccurate, 0, 0},  // -ln2
   };
-  for (int s : {A50, A53, A26}) runCases<double, uint64_t>(k64(s), kNames64[s], cases, kBounds64[s]);
+  for (int s : {A50, A53, A26})
+    et::runCases<double, uint64_t>(k64(s), kNames64[s], cases, kBounds64[s], mpfr_expm1);
 }
 
 // Zeros, infinities and NaN payloads in every class and every caller mode.

@@ -15,13 +15,13 @@ et::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksLn_32f_A21", "veksLn_32f_A24", "veksLn_32f_A11"};
   static et::Kernel<float>* internal[3] = {vekvm::lnKernel_32f_A21, vekvm::lnKernel_32f_A24,
                                            vekvm::lnKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Ln_32f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Ln_32f, names[slot], internal[slot]);
 }
 et::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksLn_64f_A50", "veksLn_64f_A53", "veksLn_64f_A26"};
   static et::Kernel<double>* internal[3] = {vekvm::lnKernel_64f_A50, vekvm::lnKernel_64f_A53,
                                             vekvm::lnKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Ln_64f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Ln_64f, names[slot], internal[slot]);
 }
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };

@@ -18,13 +18,13 @@ et::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksLog1p_32f_A21", "veksLog1p_32f_A24", "veksLog1p_32f_A11"};
   static et::Kernel<float>* internal[3] = {vekvm::log1pKernel_32f_A21, vekvm::log1pKernel_32f_A24,
                                            vekvm::log1pKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Log1p_32f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Log1p_32f, names[slot], internal[slot]);
 }
 et::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksLog1p_64f_A50", "veksLog1p_64f_A53", "veksLog1p_64f_A26"};
   static et::Kernel<double>* internal[3] = {vekvm::log1pKernel_64f_A50, vekvm::log1pKernel_64f_A53,
                                             vekvm::log1pKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Log1p_64f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Log1p_64f, names[slot], internal[slot]);
 }
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
@@ -44,43 +44,8 @@ TEST(Log1pTables, KnownRows) {
   EXPECT_EQ(vekvm::lnSplitTable65_32f[60][0], vekvm::lnSplitTable65_32f[61][0]);
 }
 
-// What a case expects of the result: given bits, or within the class bound of ln(1 + x).
-enum class Want { kBits, kAccurate };
-
-template <class U>
-struct Case {
-  U x;
-  Want want;
-  U y;
-  int status;
-};
-
-template <class T, class U>
-void runCases(et::Kernel<T>* k, const char* name, const std::vector<Case<U>>& cases, double bound) {
-  for (const auto& c : cases) {
-    const T x = std::bit_cast<T>(c.x);
-    for (auto [pos, len] : {std::pair{0, 1}, std::pair{5, 40}, std::pair{35, 40}}) {
-      T y;
-      const int st = et::callAt<T>(k, x, y, pos, len, T(0.5));
-      SCOPED_TRACE(std::string(name) + " x=" + vt::hexOf(x) + " pos " + std::to_string(pos) +
-                   " -> " + vt::hexOf(y));
-      EXPECT_EQ(st, c.status);
-      if (c.want == Want::kBits) {
-        EXPECT_EQ(std::bit_cast<U>(y), c.y);
-      } else {
-        EXPECT_TRUE(std::isfinite(y));
-        mpfr_t mx, my;
-        mpfr_init2(mx, 64);
-        mpfr_init2(my, 160);
-        et::mpfrSet(mx, x);
-        mpfr_log1p(my, mx, MPFR_RNDN);
-        EXPECT_LE(vt::ulpError(y, my), bound);
-        mpfr_clear(mx);
-        mpfr_clear(my);
-      }
-    }
-  }
-}
+using et::Case;
+using et::Want;
 
 constexpr uint32_t kNegInf32 = 0xff800000, kNan32 = 0xffc00000;
 constexpr uint64_t kNegInf64 = 0xfff0000000000000, kNan64 = 0xfff8000000000000;
@@ -114,7 +79,7 @@ TEST(Log1p_32f, EdgeCases) {
   for (int s : {A21, A24, A11}) {
     std::vector<C> cs = cases;
     if (s == A11) cs.erase(cs.begin() + 19);  // ln 2 to within A11's bound, not exactly
-    runCases<float, uint32_t>(k32(s), kNames32[s], cs, kBounds32[s]);
+    et::runCases<float, uint32_t>(k32(s), kNames32[s], cs, kBounds32[s], mpfr_log1p);
   }
 }
 
@@ -141,7 +106,8 @@ TEST(Log1p_64f, EdgeCases) {
       {0x3ff0000000000000, Want::kAccurate, 0, 0},
       {0x3fd5555555555555, Want::kAccurate, 0, 0},
   };
-  for (int s : {A50, A53, A26}) runCases<double, uint64_t>(k64(s), kNames64[s], cases, kBounds64[s]);
+  for (int s : {A50, A53, A26})
+    et::runCases<double, uint64_t>(k64(s), kNames64[s], cases, kBounds64[s], mpfr_log1p);
 }
 
 // -0 and +0 keep their signs (subnormals, whose results round either way in the directed modes,

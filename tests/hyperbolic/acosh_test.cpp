@@ -18,12 +18,12 @@ const double kBound32[3] = {8, 1, 8192}, kBound64[3] = {8, 1, 134217728.0};
 et::Kernel<float>* k32(int s) {
   static et::Kernel<float>* internal[3] = {vekvm::acoshKernel_32f_A21, vekvm::acoshKernel_32f_A24,
                                            vekvm::acoshKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Acosh_32f, kNames32[s], internal[s]);
+  return et::resolve(VEKVM_BUILT_Acosh_32f, kNames32[s], internal[s]);
 }
 et::Kernel<double>* k64(int s) {
   static et::Kernel<double>* internal[3] = {vekvm::acoshKernel_64f_A50, vekvm::acoshKernel_64f_A53,
                                             vekvm::acoshKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Acosh_64f, kNames64[s], internal[s]);
+  return et::resolve(VEKVM_BUILT_Acosh_64f, kNames64[s], internal[s]);
 }
 
 constexpr uint32_t kNan32 = 0xffc00000;

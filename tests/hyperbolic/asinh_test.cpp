@@ -18,12 +18,12 @@ const double kBound32[3] = {8, 1, 8192}, kBound64[3] = {8, 1, 134217728.0};
 et::Kernel<float>* k32(int s) {
   static et::Kernel<float>* internal[3] = {vekvm::asinhKernel_32f_A21, vekvm::asinhKernel_32f_A24,
                                            vekvm::asinhKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Asinh_32f, kNames32[s], internal[s]);
+  return et::resolve(VEKVM_BUILT_Asinh_32f, kNames32[s], internal[s]);
 }
 et::Kernel<double>* k64(int s) {
   static et::Kernel<double>* internal[3] = {vekvm::asinhKernel_64f_A50, vekvm::asinhKernel_64f_A53,
                                             vekvm::asinhKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Asinh_64f, kNames64[s], internal[s]);
+  return et::resolve(VEKVM_BUILT_Asinh_64f, kNames64[s], internal[s]);
 }
 
 TEST(AsinhTables, KnownRows) {

@@ -20,12 +20,12 @@ enum { A50, A53, A26 };
 et::Kernel<float>* k32(int s) {
   static et::Kernel<float>* internal[3] = {vekvm::atanhKernel_32f_A21, vekvm::atanhKernel_32f_A24,
                                            vekvm::atanhKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Atanh_32f, kNames32[s], internal[s]);
+  return et::resolve(VEKVM_BUILT_Atanh_32f, kNames32[s], internal[s]);
 }
 et::Kernel<double>* k64(int s) {
   static et::Kernel<double>* internal[3] = {vekvm::atanhKernel_64f_A50, vekvm::atanhKernel_64f_A53,
                                             vekvm::atanhKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Atanh_64f, kNames64[s], internal[s]);
+  return et::resolve(VEKVM_BUILT_Atanh_64f, kNames64[s], internal[s]);
 }
 
 TEST(AtanhTables, KnownRows) {

@@ -16,13 +16,13 @@ et::Kernel<float>* k32(int slot) {
   static const char* names[3] = {"veksSinh_32f_A21", "veksSinh_32f_A24", "veksSinh_32f_A11"};
   static et::Kernel<float>* internal[3] = {vekvm::sinhKernel_32f_A21, vekvm::sinhKernel_32f_A24,
                                            vekvm::sinhKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Sinh_32f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Sinh_32f, names[slot], internal[slot]);
 }
 et::Kernel<double>* k64(int slot) {
   static const char* names[3] = {"veksSinh_64f_A50", "veksSinh_64f_A53", "veksSinh_64f_A26"};
   static et::Kernel<double>* internal[3] = {vekvm::sinhKernel_64f_A50, vekvm::sinhKernel_64f_A53,
                                             vekvm::sinhKernel_64f_A26};
-  return et::resolve<double>(VEKVM_BUILT_Sinh_64f, names[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Sinh_64f, names[slot], internal[slot]);
 }
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };

@@ -22,7 +22,7 @@ it::Kernel<float>* k32(Fam f, Cls c) {
       {vekvm::acosKernel_32f_A21, vekvm::acosKernel_32f_A24, vekvm::acosKernel_32f_A11},
       {vekvm::asinKernel_32f_A21, vekvm::asinKernel_32f_A24, vekvm::asinKernel_32f_A11}};
   const bool built = f == kAcos ? VEKVM_BUILT_Acos_32f : VEKVM_BUILT_Asin_32f;
-  return it::resolve<float>(built, names[f][c], internal[f][c]);
+  return it::resolve(built, names[f][c], internal[f][c]);
 }
 it::Kernel<double>* k64(Fam f, Cls c) {
   static const char* names[2][3] = {{"veksAcos_64f_A50", "veksAcos_64f_A53", "veksAcos_64f_A26"},
@@ -31,7 +31,7 @@ it::Kernel<double>* k64(Fam f, Cls c) {
       {vekvm::acosKernel_64f_A50, vekvm::acosKernel_64f_A53, vekvm::acosKernel_64f_A26},
       {vekvm::asinKernel_64f_A50, vekvm::asinKernel_64f_A53, vekvm::asinKernel_64f_A26}};
   const bool built = f == kAcos ? VEKVM_BUILT_Acos_64f : VEKVM_BUILT_Asin_64f;
-  return it::resolve<double>(built, names[f][c], internal[f][c]);
+  return it::resolve(built, names[f][c], internal[f][c]);
 }
 const char* name32(Fam f, Cls c) {
   static const char* n[2][3] = {{"veksAcos_32f_A21", "veksAcos_32f_A24", "veksAcos_32f_A11"},

@@ -18,32 +18,17 @@ namespace it {
 template <class T>
 using Kernel = int(const T*, T*, int);
 
-// The export when its group is built (it must then resolve), the internal kernel before.
-template <class T>
-Kernel<T>* resolve(bool built, const char* name, Kernel<T>* internal) {
-  if (!built) return internal;
-  Kernel<T>* f = vt::fn<Kernel<T>>(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f ? f : internal;
-}
+using vt::resolve;
 
-// Sample counts scaled by VEKVM_INVTRIG_SCALE (default 1; e.g. 100 for a long run).
-inline int samples(int base) {
-  const char* s = std::getenv("VEKVM_INVTRIG_SCALE");
-  const double k = s ? std::atof(s) : 1.0;
-  return int(base * (k > 0 ? k : 1.0));
-}
+// Sample counts scaled by VEKVM_INVTRIG_SCALE, else VEKVM_TEST_SCALE (default 1; e.g. 100 for a
+// long run).
+inline int samples(int base) { return vt::scaled(base, "VEKVM_INVTRIG_SCALE"); }
 
 // One element through the kernel as element `pos` of `len` elements filled with `filler`, so
 // that it meets the block path or the one-element tail.
 template <class T>
 int callAt(Kernel<T>* k, T x, T& y, int pos = 0, int len = 1, T filler = T(0.25)) {
-  vt::Guarded<T> src(len), dst(len);
-  for (int i = 0; i < len; ++i) src[i] = filler;
-  src[pos] = x;
-  const int st = k(src.data(), dst.data(), len);
-  y = dst[pos];
-  return st;
+  return vt::callAt(k, x, y, pos, len, filler);
 }
 
 template <class T>

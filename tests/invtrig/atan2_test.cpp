@@ -39,11 +39,7 @@ Fn<T>* get(const char* name) {
   return f;
 }
 
-int samples(int base) {
-  const char* s = std::getenv("VEKVM_INVTRIG_SCALE");
-  const double k = s ? std::atof(s) : 1.0;
-  return int(base * (k > 0 ? k : 1.0));
-}
+int samples(int base) { return vt::scaled(base, "VEKVM_INVTRIG_SCALE"); }
 
 constexpr uint32_t kDaz = 0x0040, kFtz = 0x8000;
 

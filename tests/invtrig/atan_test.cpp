@@ -20,12 +20,12 @@ const char* kNames64[3] = {"veksAtan_64f_A50", "veksAtan_64f_A53", "veksAtan_64f
 it::Kernel<float>* kern(float*, int c) {
   static it::Kernel<float>* internal[3] = {vekvm::atanKernel_32f_A21, vekvm::atanKernel_32f_A24,
                                            vekvm::atanKernel_32f_A11};
-  return it::resolve<float>(VEKVM_BUILT_Atan_32f, kNames32[c], internal[c]);
+  return it::resolve(VEKVM_BUILT_Atan_32f, kNames32[c], internal[c]);
 }
 it::Kernel<double>* kern(double*, int c) {
   static it::Kernel<double>* internal[3] = {vekvm::atanKernel_64f_A50, vekvm::atanKernel_64f_A53,
                                             vekvm::atanKernel_64f_A26};
-  return it::resolve<double>(VEKVM_BUILT_Atan_64f, kNames64[c], internal[c]);
+  return it::resolve(VEKVM_BUILT_Atan_64f, kNames64[c], internal[c]);
 }
 const char* nameOf(float*, int c) { return kNames32[c]; }
 const char* nameOf(double*, int c) { return kNames64[c]; }

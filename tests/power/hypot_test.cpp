@@ -65,12 +65,9 @@ double exactError(T a, T b, T got) {
 // One pair as element `pos` of `len` elements, the others (1, 1).
 template <class T>
 T callAt(Kernel<T>* k, T a, T b, int pos, int len, int& status) {
-  vt::Guarded<T> s1(len), s2(len), d(len);
-  for (int i = 0; i < len; ++i) s1[i] = s2[i] = T(1);
-  s1[pos] = a;
-  s2[pos] = b;
-  status = k(s1.data(), s2.data(), d.data(), len);
-  return d[pos];
+  T y;
+  status = vt::callAt(k, a, b, y, pos, len, T(1), T(1));
+  return y;
 }
 
 enum class Want { kBits, kQuietNaN, kAccurate };

@@ -27,43 +27,25 @@ struct Fn {
   double bound;  // ulp, round to nearest
 };
 
-template <class T>
-Kernel<T>* resolve(bool built, const char* name, Kernel<T>* internal) {
-  if (!built) return internal;
-  Kernel<T>* f = vt::fn<Kernel<T>>(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f ? f : internal;
-}
+using vt::resolve;
 
 std::vector<Fn<float>> fns32() {
-  return {{"veksPow_32f_A21", resolve<float>(VEKVM_BUILT_Pow_32f, "veksPow_32f_A21", vekvm::powKernel_32f_A21), 8},
-          {"veksPow_32f_A24", resolve<float>(VEKVM_BUILT_Pow_32f, "veksPow_32f_A24", vekvm::powKernel_32f_A24), 1},
-          {"veksPow_32f_A11", resolve<float>(VEKVM_BUILT_Pow_32f, "veksPow_32f_A11", vekvm::powKernel_32f_A11), 8192}};
+  return {{"veksPow_32f_A21", resolve(VEKVM_BUILT_Pow_32f, "veksPow_32f_A21", vekvm::powKernel_32f_A21), 8},
+          {"veksPow_32f_A24", resolve(VEKVM_BUILT_Pow_32f, "veksPow_32f_A24", vekvm::powKernel_32f_A24), 1},
+          {"veksPow_32f_A11", resolve(VEKVM_BUILT_Pow_32f, "veksPow_32f_A11", vekvm::powKernel_32f_A11), 8192}};
 }
 std::vector<Fn<double>> fns64() {
-  return {{"veksPow_64f_A50", resolve<double>(VEKVM_BUILT_Pow_64f, "veksPow_64f_A50", vekvm::powKernel_64f_A50), 8},
-          {"veksPow_64f_A53", resolve<double>(VEKVM_BUILT_Pow_64f, "veksPow_64f_A53", vekvm::powKernel_64f_A53), 1},
-          {"veksPow_64f_A26", resolve<double>(VEKVM_BUILT_Pow_64f, "veksPow_64f_A26", vekvm::powKernel_64f_A26),
+  return {{"veksPow_64f_A50", resolve(VEKVM_BUILT_Pow_64f, "veksPow_64f_A50", vekvm::powKernel_64f_A50), 8},
+          {"veksPow_64f_A53", resolve(VEKVM_BUILT_Pow_64f, "veksPow_64f_A53", vekvm::powKernel_64f_A53), 1},
+          {"veksPow_64f_A26", resolve(VEKVM_BUILT_Pow_64f, "veksPow_64f_A26", vekvm::powKernel_64f_A26),
            134217728.0}};
-}
-
-int scaleOf() {
-  const char* s = std::getenv("VEKVM_POW_SCALE");
-  const int k = s ? std::atoi(s) : 1;
-  return k > 0 ? k : 1;
 }
 
 // One element at position pos of an array of len elements filled with 2^1 (so it meets the
 // block path or the one-lane tail).
 template <class T>
 int callAt(Kernel<T>* k, T x, T y, T& out, int pos, int len) {
-  vt::Guarded<T> a(len), b(len), d(len);
-  for (int i = 0; i < len; ++i) a[i] = T(2), b[i] = T(1);
-  a[pos] = x;
-  b[pos] = y;
-  const int st = k(a.data(), b.data(), d.data(), len);
-  out = d[pos];
-  return st;
+  return vt::callAt(k, x, y, out, pos, len, T(2), T(1));
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -322,7 +304,7 @@ double measure(const Fn<T>& fn, const std::vector<std::pair<T, T>>& in, const vt
 
 template <class T>
 void accuracy(const std::vector<Fn<T>>& fns, int n) {
-  const auto in = inputs<T>(n * scaleOf());
+  const auto in = inputs<T>(vt::scaled(n, "VEKVM_POW_SCALE"));
   for (const auto& fn : fns) {
     for (const auto& mode : vt::kRoundingModes) {
       T x = 0, y = 0;
@@ -340,7 +322,7 @@ TEST(Pow64f, AccuracyAgainstMpfr) { accuracy(fns64(), 4000); }
 // normal range; subnormal results are measured in ulps of the subnormal spacing and printed.
 template <class T>
 void routineAccuracy(int (*routine)(const T*, const T*, T*), double bound) {
-  const auto in = inputs<T>(4000 * scaleOf());
+  const auto in = inputs<T>(vt::scaled(4000, "VEKVM_POW_SCALE"));
   mpfr_t mx, my, mz;
   mpfr_inits2(200, mx, my, mz, nullptr);
   double worst = 0, worstSub = 0;
@@ -374,7 +356,7 @@ TEST(Pow64f, SpecialRoutineAccuracy) { routineAccuracy<double>(vekvm::powSpecial
 // neighbouring node and the remainder leaves the exponential polynomial's interval).
 template <class T>
 void routineDirected(int (*routine)(const T*, const T*, T*), double bound) {
-  const auto in = inputs<T>(4000 * scaleOf());
+  const auto in = inputs<T>(vt::scaled(4000, "VEKVM_POW_SCALE"));
   mpfr_t mx, my, mz;
   mpfr_inits2(200, mx, my, mz, nullptr);
   for (const auto& mode : vt::kRoundingModes) {

@@ -242,11 +242,6 @@ TEST(Powx64Modes, OnesExact) {
       }
 }
 
-int sweep() {
-  const char* e = std::getenv("VEKVM_POWX_SWEEP");
-  return e ? std::max(1, std::atoi(e)) : 1;
-}
-
 // Inputs, one exponent per call: moderate bases and exponents, bases near 1 with large
 // exponents, results over the whole range, negative bases with integer exponents (routine).
 struct Batch {
@@ -256,7 +251,7 @@ struct Batch {
 std::vector<Batch> batches(int per) {
   vt::Rng rng(77);
   std::vector<Batch> v;
-  for (int i = 0; i < 48 * sweep(); ++i) {
+  for (int i = 0; i < vt::scaled(48, "VEKVM_POWX_SWEEP"); ++i) {
     Batch b;
     const int kind = i % 4;
     b.y = kind == 1 ? rng.uniform(-1000, 1000) : rng.uniform(-50, 50);

@@ -152,11 +152,6 @@ TEST(PowxStatus, LastEventWins) {
   }
 }
 
-int sweep() {
-  const char* e = std::getenv("VEKVM_POWX_SWEEP");
-  return e ? std::max(1, std::atoi(e)) : 1;
-}
-
 double maxUlp(Kernel* k, const std::vector<float>& x, float y) {
   std::vector<float> d(x.size());
   k(x.data(), y, d.data(), int(x.size()));
@@ -175,7 +170,7 @@ double maxUlp(Kernel* k, const std::vector<float>& x, float y) {
 
 TEST(PowxAccuracy, AgainstMpfr) {
   vt::Rng rng(11);
-  const int n = 2000 * sweep();
+  const int n = vt::scaled(2000, "VEKVM_POWX_SWEEP");
   double worst[3] = {0, 0, 0};
   std::vector<float> ys;
   for (int i = 0; i < 40; ++i) ys.push_back(float(rng.uniform(-30, 30)));
@@ -223,7 +218,7 @@ TEST(PowxAccuracy, EveryModeWithinBoundPlusOne) {
       {0x1.a64cecp+1f, {0x1.a68b34p+2f}},      // A24 cell, rounding down: 1.8 ulp
   };
   vt::Rng rng(19);
-  for (int i = 0; i < 48 * sweep(); ++i) {
+  for (int i = 0; i < vt::scaled(48, "VEKVM_POWX_SWEEP"); ++i) {
     Batch b;
     const bool wide = i % 3 == 1;
     b.y = float(wide ? rng.uniform(-125, 125) : rng.uniform(-30, 30));
@@ -298,7 +293,7 @@ TEST(PowxAccuracy, SpecialRoutine64f) {
   mpfr_t a, b, r;
   mpfr_inits2(200, a, b, r, (mpfr_ptr)0);
   double worst = 0;
-  for (int i = 0; i < 20000 * sweep(); ++i) {
+  for (int i = 0; i < vt::scaled(20000, "VEKVM_POWX_SWEEP"); ++i) {
     const double x = std::exp(rng.uniform(-700, 700));
     const double y = rng.uniform(-1.5, 1.5) * (i % 2 ? 1.0 : 1070.0 / std::fabs(std::log2(x)));
     double got;

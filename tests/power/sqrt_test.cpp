@@ -27,50 +27,34 @@ using vt::f64;
 template <class T>
 using Kernel = int(const T*, T*, int);
 
-// The export when its group is built (it must then resolve), the internal kernel before.
-template <class T>
-Kernel<T>* resolve(bool built, const char* name, Kernel<T>* internal) {
-  if (!built) return internal;
-  Kernel<T>* f = vt::fn<Kernel<T>>(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f ? f : internal;
-}
+using vt::resolve;
 
 struct Fn32 { const char* name; Kernel<float>* k; double bound; };
 struct Fn64 { const char* name; Kernel<double>* k; double bound; };
 struct FnC { const char* name; Kernel<vek32fc>* k; double bound; };
 
 std::vector<Fn32> fns32() {
-  return {{"veksSqrt_32f_A21", resolve<float>(VEKVM_BUILT_Sqrt_32f, "veksSqrt_32f_A21", vekvm::sqrtKernel_32f_A21), 8},
-          {"veksSqrt_32f_A24", resolve<float>(VEKVM_BUILT_Sqrt_32f, "veksSqrt_32f_A24", vekvm::sqrtKernel_32f_A24), 1},
-          {"veksSqrt_32f_A11", resolve<float>(VEKVM_BUILT_Sqrt_32f, "veksSqrt_32f_A11", vekvm::sqrtKernel_32f_A21), 8192}};
+  return {{"veksSqrt_32f_A21", resolve(VEKVM_BUILT_Sqrt_32f, "veksSqrt_32f_A21", vekvm::sqrtKernel_32f_A21), 8},
+          {"veksSqrt_32f_A24", resolve(VEKVM_BUILT_Sqrt_32f, "veksSqrt_32f_A24", vekvm::sqrtKernel_32f_A24), 1},
+          {"veksSqrt_32f_A11", resolve(VEKVM_BUILT_Sqrt_32f, "veksSqrt_32f_A11", vekvm::sqrtKernel_32f_A21), 8192}};
 }
 std::vector<Fn64> fns64() {
-  return {{"veksSqrt_64f_A50", resolve<double>(VEKVM_BUILT_Sqrt_64f, "veksSqrt_64f_A50", vekvm::sqrtKernel_64f_A50), 8},
-          {"veksSqrt_64f_A53", resolve<double>(VEKVM_BUILT_Sqrt_64f, "veksSqrt_64f_A53", vekvm::sqrtKernel_64f_A53), 1},
-          {"veksSqrt_64f_A26", resolve<double>(VEKVM_BUILT_Sqrt_64f, "veksSqrt_64f_A26", vekvm::sqrtKernel_64f_A26), 134217728.0}};
+  return {{"veksSqrt_64f_A50", resolve(VEKVM_BUILT_Sqrt_64f, "veksSqrt_64f_A50", vekvm::sqrtKernel_64f_A50), 8},
+          {"veksSqrt_64f_A53", resolve(VEKVM_BUILT_Sqrt_64f, "veksSqrt_64f_A53", vekvm::sqrtKernel_64f_A53), 1},
+          {"veksSqrt_64f_A26", resolve(VEKVM_BUILT_Sqrt_64f, "veksSqrt_64f_A26", vekvm::sqrtKernel_64f_A26), 134217728.0}};
 }
 std::vector<FnC> fnsC() {
-  return {{"veksSqrt_32fc_A21", resolve<vek32fc>(VEKVM_BUILT_Sqrt_32fc, "veksSqrt_32fc_A21", vekvm::sqrtKernel_32fc_A21), 8},
-          {"veksSqrt_32fc_A24", resolve<vek32fc>(VEKVM_BUILT_Sqrt_32fc, "veksSqrt_32fc_A24", vekvm::sqrtKernel_32fc_A24), 1},
-          {"veksSqrt_32fc_A11", resolve<vek32fc>(VEKVM_BUILT_Sqrt_32fc, "veksSqrt_32fc_A11", vekvm::sqrtKernel_32fc_A21), 8192}};
+  return {{"veksSqrt_32fc_A21", resolve(VEKVM_BUILT_Sqrt_32fc, "veksSqrt_32fc_A21", vekvm::sqrtKernel_32fc_A21), 8},
+          {"veksSqrt_32fc_A24", resolve(VEKVM_BUILT_Sqrt_32fc, "veksSqrt_32fc_A24", vekvm::sqrtKernel_32fc_A24), 1},
+          {"veksSqrt_32fc_A11", resolve(VEKVM_BUILT_Sqrt_32fc, "veksSqrt_32fc_A11", vekvm::sqrtKernel_32fc_A21), 8192}};
 }
 
-int samples(int base) {
-  const char* s = std::getenv("VEKVM_SQRT_SCALE");
-  const double k = s ? std::atof(s) : 1.0;
-  return int(base * (k > 0 ? k : 1.0));
-}
+int samples(int base) { return vt::scaled(base, "VEKVM_SQRT_SCALE"); }
 
 // One element as element `pos` of an array of `len` (alone, inside a block, in the tail).
 template <class T>
 int callAt(Kernel<T>* k, T x, T& y, int pos, int len, T filler) {
-  vt::Guarded<T> src(len), dst(len);
-  for (int i = 0; i < len; ++i) src[i] = filler;
-  src[pos] = x;
-  const int st = k(src.data(), dst.data(), len);
-  y = dst[pos];
-  return st;
+  return vt::callAt(k, x, y, pos, len, filler);
 }
 constexpr std::pair<int, int> kPlaces[] = {{0, 1}, {5, 40}, {35, 40}};
 

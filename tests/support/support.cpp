@@ -29,6 +29,13 @@ void* library() {
 
 void* symbolOrNull(const char* name) { return dlsym(library(), name); }
 
+int scaled(int base, const char* familyVariable) {
+  const char* s = familyVariable ? std::getenv(familyVariable) : nullptr;
+  if (!s) s = std::getenv("VEKVM_TEST_SCALE");
+  const double k = s ? std::atof(s) : 1.0;
+  return int(base * (k > 0 ? k : 1.0));
+}
+
 std::vector<std::string> dynamicSymbols() {
   std::vector<std::string> out;
   std::string cmd = std::string("nm -D --defined-only '") + VEKVM_LIBRARY_PATH + "'";

@@ -4,6 +4,7 @@
 #pragma once
 #ifndef VEKVM_TEST_NO_MPFR
 #include <gmp.h>
+#include <gtest/gtest.h>
 #include <mpfr.h>
 #include <mpc.h>
 #endif
@@ -27,6 +28,20 @@ F* fn(const char* name) {
 }
 // The names `nm -D --defined-only` reports for the library file.
 std::vector<std::string> dynamicSymbols();
+
+// The export `name` when its group is built (it must then resolve), the internal kernel before.
+template <class F>
+F* resolve(bool built, const char* name, F* internal) {
+  if (!built) return internal;
+  F* f = fn<F>(name);
+  EXPECT_NE(f, nullptr) << name;
+  return f ? f : internal;
+}
+
+// ---- sample counts ---------------------------------------------------------------------------
+// base times the scale in VEKVM_TEST_SCALE (1 when unset); a family's own scale variable, where
+// the caller names one and it is set, overrides it. A scale that is not positive counts as 1.
+int scaled(int base, const char* familyVariable = nullptr);
 
 using Unary32f = int(const float*, float*, int);
 using Unary64f = int(const double*, double*, int);
@@ -69,6 +84,31 @@ class Guarded {
   std::size_t n_;
   GuardedBytes mem_;
 };
+
+// ---- one element through a kernel ------------------------------------------------------------
+// x as element `pos` of `len` elements filled with `filler` (so that it meets the block path or
+// the one-element tail), on guard-page buffers; y receives the element's result. Returns the
+// kernel's status.
+template <class K, class T>
+int callAt(K* k, T x, T& y, int pos, int len, T filler) {
+  Guarded<T> src(len), dst(len);
+  for (int i = 0; i < len; ++i) src[i] = filler;
+  src[pos] = x;
+  const int st = k(src.data(), dst.data(), len);
+  y = dst[pos];
+  return st;
+}
+// The same for a kernel of two sources: (a, b) among elements (fillA, fillB).
+template <class K, class T>
+int callAt(K* k, T a, T b, T& y, int pos, int len, T fillA, T fillB) {
+  Guarded<T> s1(len), s2(len), dst(len);
+  for (int i = 0; i < len; ++i) s1[i] = fillA, s2[i] = fillB;
+  s1[pos] = a;
+  s2[pos] = b;
+  const int st = k(s1.data(), s2.data(), dst.data(), len);
+  y = dst[pos];
+  return st;
+}
 
 // ---- floating-point state ------------------------------------------------------------------
 uint32_t getMxcsr();

@@ -14,7 +14,7 @@ const char* kNames[3] = {"veksCos_32f_A21", "veksCos_32f_A24", "veksCos_32f_A11"
 t32::Kernel* kernel(int slot) {
   static t32::Kernel* internal[3] = {vekvm::cosKernel_32f_A21, vekvm::cosKernel_32f_A24,
                                      vekvm::cosKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Cos_32f, kNames[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Cos_32f, kNames[slot], internal[slot]);
 }
 
 constexpr uint32_t kOne = 0x3f800000;

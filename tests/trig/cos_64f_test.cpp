@@ -14,9 +14,9 @@ using vt::bitsOf;
 
 et::Kernel<double>* const* kernels() {
   static et::Kernel<double>* ks[3] = {
-      et::resolve<double>(VEKVM_BUILT_Cos_64f, "veksCos_64f_A50", vekvm::cosKernel_64f_A50),
-      et::resolve<double>(VEKVM_BUILT_Cos_64f, "veksCos_64f_A53", vekvm::cosKernel_64f_A53),
-      et::resolve<double>(VEKVM_BUILT_Cos_64f, "veksCos_64f_A26", vekvm::cosKernel_64f_A26)};
+      et::resolve(VEKVM_BUILT_Cos_64f, "veksCos_64f_A50", vekvm::cosKernel_64f_A50),
+      et::resolve(VEKVM_BUILT_Cos_64f, "veksCos_64f_A53", vekvm::cosKernel_64f_A53),
+      et::resolve(VEKVM_BUILT_Cos_64f, "veksCos_64f_A26", vekvm::cosKernel_64f_A26)};
   return ks;
 }
 

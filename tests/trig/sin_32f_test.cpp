@@ -15,7 +15,7 @@ const char* kNames[3] = {"veksSin_32f_A21", "veksSin_32f_A24", "veksSin_32f_A11"
 t32::Kernel* kernel(int slot) {
   static t32::Kernel* internal[3] = {vekvm::sinKernel_32f_A21, vekvm::sinKernel_32f_A24,
                                      vekvm::sinKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Sin_32f, kNames[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Sin_32f, kNames[slot], internal[slot]);
 }
 
 TEST(Trig32Tables, KnownRows) {

@@ -15,9 +15,9 @@ using vt::bitsOf;
 
 et::Kernel<double>* const* kernels() {
   static et::Kernel<double>* ks[3] = {
-      et::resolve<double>(VEKVM_BUILT_Sin_64f, "veksSin_64f_A50", vekvm::sinKernel_64f_A50),
-      et::resolve<double>(VEKVM_BUILT_Sin_64f, "veksSin_64f_A53", vekvm::sinKernel_64f_A53),
-      et::resolve<double>(VEKVM_BUILT_Sin_64f, "veksSin_64f_A26", vekvm::sinKernel_64f_A26)};
+      et::resolve(VEKVM_BUILT_Sin_64f, "veksSin_64f_A50", vekvm::sinKernel_64f_A50),
+      et::resolve(VEKVM_BUILT_Sin_64f, "veksSin_64f_A53", vekvm::sinKernel_64f_A53),
+      et::resolve(VEKVM_BUILT_Sin_64f, "veksSin_64f_A26", vekvm::sinKernel_64f_A26)};
   return ks;
 }
 

@@ -96,8 +96,8 @@ TEST(SinCos64f, EdgeCases) {
 // SinCos A53 is the Sin and the Cos A53 kernels, bit for bit, in every mode and under DAZ/FTZ.
 TEST(SinCos64f, A53IsSinAndCosA53) {
   using K = et::Kernel<double>;
-  K* sinA53 = et::resolve<double>(VEKVM_BUILT_Sin_64f, "veksSin_64f_A53", vekvm::sinKernel_64f_A53);
-  K* cosA53 = et::resolve<double>(VEKVM_BUILT_Cos_64f, "veksCos_64f_A53", vekvm::cosKernel_64f_A53);
+  K* sinA53 = et::resolve(VEKVM_BUILT_Sin_64f, "veksSin_64f_A53", vekvm::sinKernel_64f_A53);
+  K* cosA53 = et::resolve(VEKVM_BUILT_Cos_64f, "veksCos_64f_A53", vekvm::cosKernel_64f_A53);
   std::vector<double> xs = tsc::mixedInputs<double>(4000, kLimits);
   for (double x : t64::inputs(2000)) xs.push_back(x);
   const int n = int(xs.size());
@@ -124,8 +124,8 @@ TEST(SinCos64f, A53IsSinAndCosA53) {
 // and Cos kernels: bit-identical results in every mode.
 TEST(SinCos64f, LargeArgumentsAcrossClassesAndFamilies) {
   using K = et::Kernel<double>;
-  K* sinA26 = et::resolve<double>(VEKVM_BUILT_Sin_64f, "veksSin_64f_A26", vekvm::sinKernel_64f_A26);
-  K* cosA26 = et::resolve<double>(VEKVM_BUILT_Cos_64f, "veksCos_64f_A26", vekvm::cosKernel_64f_A26);
+  K* sinA26 = et::resolve(VEKVM_BUILT_Sin_64f, "veksSin_64f_A26", vekvm::sinKernel_64f_A26);
+  K* cosA26 = et::resolve(VEKVM_BUILT_Cos_64f, "veksCos_64f_A26", vekvm::cosKernel_64f_A26);
   vt::Rng rng(0x1a7);
   std::vector<double> xs;
   for (int i = 0; i < 3000; ++i) {

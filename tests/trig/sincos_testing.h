@@ -32,13 +32,7 @@ using SinCosFn = int(const T*, T*, T*, int);
 template <class T>
 using CisFn = int(const T*, typename CplxOf<T>::type*, int);
 
-template <class F>
-F* resolve(bool built, const char* name, F* internal) {
-  if (!built) return internal;
-  F* f = vt::fn<F>(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f ? f : internal;
-}
+using vt::resolve;
 
 // One class of both families.
 template <class T>

@@ -16,7 +16,7 @@ const double kBounds[3] = {8, 1, 8192};
 t32::Kernel* kernel(int slot) {
   static t32::Kernel* internal[3] = {vekvm::tanKernel_32f_A21, vekvm::tanKernel_32f_A24,
                                      vekvm::tanKernel_32f_A11};
-  return et::resolve<float>(VEKVM_BUILT_Tan_32f, kNames[slot], internal[slot]);
+  return et::resolve(VEKVM_BUILT_Tan_32f, kNames[slot], internal[slot]);
 }
 
 double ulpOf(float y, float x) {

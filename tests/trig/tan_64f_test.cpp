@@ -16,9 +16,9 @@ const char* kNames[3] = {"veksTan_64f_A50", "veksTan_64f_A53", "veksTan_64f_A26"
 
 et::Kernel<double>* const* kernels() {
   static et::Kernel<double>* ks[3] = {
-      et::resolve<double>(VEKVM_BUILT_Tan_64f, kNames[0], vekvm::tanKernel_64f_A50),
-      et::resolve<double>(VEKVM_BUILT_Tan_64f, kNames[1], vekvm::tanKernel_64f_A53),
-      et::resolve<double>(VEKVM_BUILT_Tan_64f, kNames[2], vekvm::tanKernel_64f_A26)};
+      et::resolve(VEKVM_BUILT_Tan_64f, kNames[0], vekvm::tanKernel_64f_A50),
+      et::resolve(VEKVM_BUILT_Tan_64f, kNames[1], vekvm::tanKernel_64f_A53),
+      et::resolve(VEKVM_BUILT_Tan_64f, kNames[2], vekvm::tanKernel_64f_A26)};
   return ks;
 }
 

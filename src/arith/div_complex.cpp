@@ -9,7 +9,7 @@
 // significands for finite quotients of any size.
 // 32fc A11 and 64fc A26: the plain formula with the reciprocal approximation, no checks.
 // Division by a complex zero gives the limits below and reports nothing.
-#include "arith/cdiv.h"
+#include "arith/div_complex.h"
 
 #include "arith/complex_special.h"
 #include "arith/double_double.h"
@@ -137,14 +137,7 @@ inline int finiteQuotient64fc(double a, double b, double c, double d, double& re
 
 // ---- vector kernels -------------------------------------------------------------------------------
 // 32fc, 16 elements per step, parts separated and widened.
-struct Quotient32fc {
-  using Src = vek32fc;
-  using Dst = vek32fc;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 v0, v1;
-  };
+struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
   static void half(f64x8 a, f64x8 b, f64x8 c, f64x8 d, f32x8& re, f32x8& im) {
     const f64x8 nre = fma(c, a, b * d);
     const f64x8 nim = fma(b, c, -(a * d));
@@ -154,19 +147,16 @@ struct Quotient32fc {
   }
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes divide 1 + i by 1 + i, exactly
-    f32x16 x0, x1, y0, y1, a, b, c, d;
-    cplx::loadStep(x, n, 8, one, x0, x1);
-    cplx::loadStep(y, n, 8, one, y0, y1);
-    cplx::splitPairs(x0, x1, a, b);
-    cplx::splitPairs(y0, y1, c, d);
+    f32x16 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     f32x8 rl, il, rh, ih;
     half(cvt_lo_f64(a), cvt_lo_f64(b), cvt_lo_f64(c), cvt_lo_f64(d), rl, il);
     half(cvt_hi_f64(a), cvt_hi_f64(b), cvt_hi_f64(c), cvt_hi_f64(d), rh, ih);
     const f32x16 re = combine(rl, rh), im = combine(il, ih);
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return uint32_t(is_inf_or_nan(re) | is_inf_or_nan(im));
   }
-  static void store(vek32fc* dst, int n, const Out& o) { cplx::storeStep(dst, n, 8, o.v0, o.v1); }
   static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
     return divSpecial_32fc(reinterpret_cast<const float*>(x), reinterpret_cast<const float*>(y),
                            reinterpret_cast<float*>(r));
@@ -175,21 +165,12 @@ struct Quotient32fc {
 
 // 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
 // correction, double-double numerators.
-struct Quotient64fc {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 v0, v1;
-  };
+struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
-    f64x8 x0, x1, y0, y1, a, b, c, d;
-    cplx::loadStep(x, n, 4, one, x0, x1);
-    cplx::loadStep(y, n, 4, one, y0, y1);
-    cplx::splitPairs(x0, x1, a, b);
-    cplx::splitPairs(y0, y1, c, d);
+    f64x8 a, b, c, d;
+    loadParts(x, n, one, a, b);
+    loadParts(y, n, one, c, d);
     const mask8 out = cplx::outsideQuotientRange(a) | cplx::outsideQuotientRange(b) |
                       cplx::outsideQuotientRange(c) | cplx::outsideQuotientRange(d);
     f64x8 dhi, dlo;
@@ -203,10 +184,9 @@ struct Quotient64fc {
     dd::numeratorDifference(b, c, a, d, ihi, ilo);
     const f64x8 re = fma(yr, rhi, fma(yr, rlo, rhi * yc));
     const f64x8 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
-    cplx::joinPairs(re, im, o.v0, o.v1);
+    joinPairs(re, im, o.v0, o.v1);
     return out;
   }
-  static void store(vek64fc* dst, int n, const Out& o) { cplx::storeStep(dst, n, 4, o.v0, o.v1); }
   static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     return divSpecial_64fc(reinterpret_cast<const double*>(x), reinterpret_cast<const double*>(y),
                            reinterpret_cast<double*>(r));

@@ -67,10 +67,6 @@ vek32fc sqrtSpecial_32fc(vek32fc z) {
 
 namespace {
 
-alignas(64) constexpr int32_t kEven[16] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
-alignas(64) constexpr int32_t kOdd[16] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31};
-alignas(64) constexpr int32_t kZipLo[16] = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
-alignas(64) constexpr int32_t kZipHi[16] = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
 // One register of 8 pairs: real parts to lanes 0-7, imaginary parts to lanes 8-15, and back.
 alignas(64) constexpr int32_t kSplit8[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
 alignas(64) constexpr int32_t kZip8[16] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
@@ -92,11 +88,8 @@ struct Single32fc : FinishInline {
     f32x16 lo, hi;
   };
   static uint32_t compute(const vek32fc* s, int n, Out& o) {
-    const f32x16 fill = splat(1.0f);
-    const f32x16 lo = loadN(s, n, fill);
-    const f32x16 hi = loadN(s + 8, n - 8, fill);
-    const f32x16 a = permute2(lo, load_i32(kEven), hi);
-    const f32x16 b = permute2(lo, load_i32(kOdd), hi);
+    f32x16 a, b;
+    loadParts(s, n, splat(1.0f), a, b);
     const f32x16 absA = abs(a), absB = abs(b);
     const i32x16 expMask = i32(0x7f800000);
     // Zero, subnormal, infinite or NaN: |p| + 0x7f800000 leaves the negative range.
@@ -129,13 +122,11 @@ struct Single32fc : FinishInline {
     const mask16 aNeg = cmp_lt(bits(a), i32(0));
     const f32x16 re = select(aNeg, u, t);
     const f32x16 im = select(aNeg, t, u) | sign_of(b);
-    o.lo = permute2(re, load_i32(kZipLo), im);
-    o.hi = permute2(re, load_i32(kZipHi), im);
+    joinPairs(re, im, o.lo, o.hi);
     return special;
   }
   static void store(vek32fc* d, int n, const Out& o) {
-    storeN(d, n, o.lo);
-    storeN(d + 8, n - 8, o.hi);
+    storeStep(d, n, 8, o.lo, o.hi);
   }
 };
 

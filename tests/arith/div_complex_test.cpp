@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "arith/cdiv.h"
 #include "arith/complex_special.h"
+#include "arith/div_complex.h"
 #include "complex_arith_testing.h"
 
 namespace {
