@@ -176,6 +176,9 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   constexpr int kMaxSteps = kFull ? kSteps : 1;
   static_assert(K::kBlock % K::kStep == 0);
   static_assert(K::kBlock <= 64, "one bit per element of a block in the special mask");
+  // A tail block holds at most one step (the callers guarantee it); said here so that the
+  // compiler, which sees the tail block on its own, bounds the scratch copies by it.
+  if (!kFull && (count < 1 || count > K::kStep)) __builtin_unreachable();
   typename K::Out res[kMaxSteps];
   uint64_t special = 0;
   const int steps = kFull ? kSteps : 1;
