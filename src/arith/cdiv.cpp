@@ -190,8 +190,7 @@ struct Quotient64fc {
     cplx::loadStep(y, n, 4, one, y0, y1);
     cplx::splitPairs(x0, x1, a, b);
     cplx::splitPairs(y0, y1, c, d);
-    const mask8 out = cplx::outsideQuotientRange(a) | cplx::outsideQuotientRange(b) |
-                      cplx::outsideQuotientRange(c) | cplx::outsideQuotientRange(d);
+    const mask8 out = cplx::outsideQuotientRange(a, b, c, d);
     f64x8 dhi, dlo;
     dd::sumOfSquares(c, d, dhi, dlo);
     const f64x8 yr = normalisedReciprocal(dhi);

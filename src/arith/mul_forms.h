@@ -195,8 +195,7 @@ struct Product64fc {
     cplx::loadStep(y, n, 4, one, y0, y1);
     cplx::splitPairs(x0, x1, a, b);
     cplx::splitPairs(y0, y1, c, d);
-    const mask8 out = cplx::outsideProductRange(a) | cplx::outsideProductRange(b) |
-                      cplx::outsideProductRange(c) | cplx::outsideProductRange(d);
+    const mask8 out = cplx::outsideProductRange(a, b, c, d);
     f64x8 ur, wr, ui, wi;
     if constexpr (kConj) {
       dd::productSum(a, c, b, d, ur, wr);
