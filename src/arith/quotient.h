@@ -51,14 +51,19 @@ inline f64x8 correctionReciprocal(f64x8 r, f64x8 mb) {
   return fma(fnma(r, mb, one), r, r);
 }
 
+// The corrected significand quotient q1 (in (1/2, 2), before the exponent is put back).
 template <class V>
-inline V quotient(V ma, V mb, V n) {
+inline V significandQuotient(V ma, V mb) {
   const V r = rcp28(mb);
   const V r1 = correctionReciprocal(r, mb);
   const V q0 = ma * r;
   const V e = fnma(mb, q0, ma);
-  const V q1 = fma(e, r1, q0);
-  return scale(q1, n);
+  return fma(e, r1, q0);
+}
+
+template <class V>
+inline V quotient(V ma, V mb, V n) {
+  return scale(significandQuotient(ma, mb), n);
 }
 
 }  // namespace quotient_detail
