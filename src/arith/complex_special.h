@@ -198,6 +198,29 @@ inline mask8 outsideProductRange(f64x8 v) { return upperWordOutside(v, 0x2340000
 // upper word of 7.250786116408526e+141
 inline mask8 outsideQuotientRange(f64x8 v) { return upperWordOutside(v, 0x23400000, 0x5d6306fd); }
 
+// The element masks of four parts at once: an element is out of range when any of its parts is.
+// On AVX2 the upper words are tested as 32-bit lanes, h - lo unsigned above hi - lo, and the
+// four parts joined by their maximum before the one conversion to a mask.
+template <int64_t kLo, int64_t kHi>
+inline mask8 anyUpperWordOutside(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
+#if defined(VEKVM_SIMD_AVX2)
+  auto offset = [](f64x8 v) { return (as_i32(bits(v)) & i32(0x7fffffff)) - i32(int32_t(kLo)); };
+  const i32x16 m = umax(umax(offset(a), offset(b)), umax(offset(c), offset(d)));
+  return mask8(extract_bits(cmp_ugt(m, i32(int32_t(kHi - kLo))), 0xaaaau));
+#else
+  return mask8(upperWordOutside(a, kLo, kHi) | upperWordOutside(b, kLo, kHi) |
+               upperWordOutside(c, kLo, kHi) | upperWordOutside(d, kLo, kHi));
+#endif
+}
+inline mask8 outsideProductRange(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
+  // upper words of 2^-459, 4.740371477504551e+153
+  return anyUpperWordOutside<0x23400000, 0x5fd6a09d>(a, b, c, d);
+}
+inline mask8 outsideQuotientRange(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
+  // upper words of 2^-459, 7.250786116408526e+141
+  return anyUpperWordOutside<0x23400000, 0x5d6306fd>(a, b, c, d);
+}
+
 // ---- significand and exponent of doubles --------------------------------------------------------
 using vekvm::pow2;  // 2^k for -1022 <= k <= 1023, exactly
 // The unbiased exponent of a normal double.

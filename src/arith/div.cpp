@@ -40,6 +40,21 @@ struct Quotient32 : ExactFinish<float> {
   using T = float;
   static constexpr int kBlock = 32;
   static f32x16 apply(f32x16 a, f32x16 b, mask16& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    // Both exponent fields in [1, 251] and the exponent difference n in [-125, 125] in every
+    // lane (one unsigned test: e - 1 and n + 125 at most 250): the significands from the bit
+    // patterns and scale(q1, n) as the product by 2^n built from its bits, the same operations
+    // as the general form without its per-operation range tests.
+    const i32x16 ea = srl<23>(bits(a)) & i32(0xff), eb = srl<23>(bits(b)) & i32(0xff);
+    const i32x16 n = ea - eb;
+    const i32x16 one = i32(1);
+    if (cmp_ugt(umax(umax(ea - one, eb - one), n + i32(125)), i32(250)) == 0) [[likely]] {
+      const i32x16 keep = i32(int32_t(0x807fffffu)), unit = i32(0x3f800000);  // sign, fraction; 1.0
+      const f32x16 ma = from_bits((bits(a) & keep) | unit), mb = from_bits((bits(b) & keep) | unit);
+      special = 0;  // a normal divisor is no zero
+      return quotient_detail::significandQuotient(ma, mb) * from_bits(sll<23>(n + i32(127)));
+    }
+#endif
     special = cmp_eq(b, splat(0.0f));
     return normalisedQuotient(a, b);
   }
@@ -73,6 +88,20 @@ struct Quotient64 : ExactFinish<double> {
   using T = double;
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 a, f64x8 b, mask8& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    // As in single precision: exponent fields in [1, 2043], n in [-1021, 1021]. The fields
+    // are taken from the upper words as 32-bit lanes (the odd ones; the even lanes are ignored).
+    const i32x16 ea = srl<20>(as_i32(bits(a))) & i32(0x7ff), eb = srl<20>(as_i32(bits(b))) & i32(0x7ff);
+    const i32x16 n = ea - eb;
+    const i32x16 one = i32(1);
+    if (extract_bits(cmp_ugt(umax(umax(ea - one, eb - one), n + i32(1021)), i32(2042)), 0xaaaau) == 0) [[likely]] {
+      const i64x8 keep = i64(int64_t(0x800fffffffffffffull)), unit = i64(0x3ff0000000000000);  // sign, fraction; 1.0
+      const f64x8 ma = from_bits((bits(a) & keep) | unit), mb = from_bits((bits(b) & keep) | unit);
+      const i64x8 p = as_i64(sll<20>(n + i32(1023))) & i64(int64_t(0xffffffff00000000ull));  // 2^n
+      special = 0;
+      return quotient_detail::significandQuotient(ma, mb) * from_bits(p);
+    }
+#endif
     special = zeroExponent64(b);
     return normalisedQuotient(a, b);
   }

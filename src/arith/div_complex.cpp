@@ -171,8 +171,7 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
-    const mask8 out = cplx::outsideQuotientRange(a) | cplx::outsideQuotientRange(b) |
-                      cplx::outsideQuotientRange(c) | cplx::outsideQuotientRange(d);
+    const mask8 out = cplx::outsideQuotientRange(a, b, c, d);
     f64x8 dhi, dlo;
     dd::sumOfSquares(c, d, dhi, dlo);
     const f64x8 yr = normalisedReciprocal(dhi);

@@ -23,6 +23,12 @@ inline mask16 outsideRange32(f32x16 b) {
 // (infinities and NaNs included), from the upper 32 bits h with the sign cleared:
 // (h - 0x80200000) wrapped to 32 bits is above -5242881 (0xffafffff) exactly there.
 inline mask8 outsideRange64(f64x8 b) {
+#if defined(VEKVM_SIMD_AVX2)
+  // The same wrapped difference formed in the 32-bit lanes that hold the upper words (no 64-bit
+  // shifts, which AVX2 lacks for the arithmetic form); one bit per double from the odd lanes.
+  const i32x16 t = (as_i32(bits(b)) & i32(0x7fffffff)) - i32(int32_t(0x80200000u));  // upper word of -2^-1021
+  return mask8(extract_bits(cmp_gt(t, i32(-5242881)), 0xaaaau));
+#endif
   const i64x8 h = srl<32>(bits(b)) & i64(0x7fffffff);
   const i64x8 d = h - i64(0x80200000);  // upper word of -2^-1021
   const i64x8 wrapped = sra<32>(sll<32>(d));

@@ -176,8 +176,7 @@ struct Product64fc : ComplexPairSteps<vek64fc, 16> {
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
-    const mask8 out = cplx::outsideProductRange(a) | cplx::outsideProductRange(b) |
-                      cplx::outsideProductRange(c) | cplx::outsideProductRange(d);
+    const mask8 out = cplx::outsideProductRange(a, b, c, d);
     f64x8 ur, wr, ui, wi;
     if constexpr (kConj) {
       dd::productSum(a, c, b, d, ur, wr);

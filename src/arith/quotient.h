@@ -51,14 +51,19 @@ inline f64x8 correctionReciprocal(f64x8 r, f64x8 mb) {
   return fma(fnma(r, mb, one), r, r);
 }
 
+// The corrected significand quotient q1 (in (1/2, 2), before the exponent is put back).
 template <class V>
-inline V quotient(V ma, V mb, V n) {
+inline V significandQuotient(V ma, V mb) {
   const V r = rcp28(mb);
   const V r1 = correctionReciprocal(r, mb);
   const V q0 = ma * r;
   const V e = fnma(mb, q0, ma);
-  const V q1 = fma(e, r1, q0);
-  return scale(q1, n);
+  return fma(e, r1, q0);
+}
+
+template <class V>
+inline V quotient(V ma, V mb, V n) {
+  return scale(significandQuotient(ma, mb), n);
 }
 
 }  // namespace quotient_detail
@@ -88,6 +93,20 @@ inline f32x16 normalisedReciprocal(f32x16 b) {
 inline f64x8 normalisedReciprocal(f64x8 b) {
   using namespace quotient_detail;
   const f64x8 one = f64(0x3ff0000000000000ull);  // 1.0
+#if defined(VEKVM_SIMD_AVX2)
+  // An exponent field in [2, 2043] in every lane (n = 1023 - field in [-1020, 1021]), taken from
+  // the upper words as 32-bit lanes (the odd ones): the significand from the bit pattern and the
+  // scaling as the product by 2^n, the same operations as below.
+  const i32x16 eb = srl<20>(as_i32(bits(b))) & i32(0x7ff);
+  if (extract_bits(cmp_ugt(eb - i32(2), i32(2041)), 0xaaaau) == 0) [[likely]] {
+    const f64x8 mb = from_bits((bits(b) & i64(int64_t(0x800fffffffffffffull))) | i64(0x3ff0000000000000));
+    const f64x8 r = rcp28(mb);
+    const f64x8 r1 = correctionReciprocal(r, mb);
+    const f64x8 e = fnma(mb, r, one);  // 1 - mb * r
+    const i64x8 p = as_i64(sll<20>(i32(2046) - eb)) & i64(int64_t(0xffffffff00000000ull));  // 2^n
+    return fma(e, r1, r) * from_bits(p);
+  }
+#endif
   const f64x8 mb = mantissa(b);
   const f64x8 r = rcp28(mb);
   const f64x8 r1 = correctionReciprocal(r, mb);

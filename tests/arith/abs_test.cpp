@@ -150,6 +150,7 @@ TEST(AbsComplex, SpecialLaneRule) {
       {inf, nan, true},        {nan, inf, true},      {0, 0, true},
       {0x1p63f, 1, true},      {1, 0x1p63f, true},    {0x1p62f, 0x1p62f, false},
       {0x1p-63f, 0x1p-63f, true}, {0x1p-62f, 0, false}, {1, 1, false},
+      {0x1p-62f, 0x1p-62f, false},
   };
   for (int i = 0; i < 16; ++i) {
     const Row& r = rows[i % (sizeof rows / sizeof rows[0])];
@@ -163,13 +164,15 @@ TEST(AbsComplex, SpecialLaneRule) {
   struct RowD { double re, im; bool special; };
   const double dnan = vt::f64(0x7ff8000000000000ull);
   const RowD rowsD[] = {{dnan, 1, true}, {1, dnan, false}, {0x1p510, dnan, false},
-                        {0x1p511, 0, true}, {0x1p-511, 0x1p-511, true}, {0x1p-510, 1e-300, false}};
-  for (int i = 0; i < 6; ++i) {
+                        {0x1p511, 0, true}, {0x1p-511, 0x1p-511, true}, {0x1p-510, 1e-300, false},
+                        {0x1p510, 0x1p510, false}, {0x1p511, 1, true}, {0x1p-510, 0x1p-510, false}};
+  for (int i = 0; i < int(sizeof rowsD / sizeof rowsD[0]); ++i) {
+    const int l = i % 8;
     alignas(64) double re[8] = {1, 1, 1, 1, 1, 1, 1, 1}, im[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    re[i] = rowsD[i].re;
-    im[i] = rowsD[i].im;
+    re[l] = rowsD[i].re;
+    im[l] = rowsD[i].im;
     const auto m = vekvm::absSpecialLanes(vekvm::load(re), vekvm::load(im));
-    EXPECT_EQ(m, rowsD[i].special ? (1u << i) : 0u) << i;
+    EXPECT_EQ(m, rowsD[i].special ? (1u << l) : 0u) << i;
   }
 }
 

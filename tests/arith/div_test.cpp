@@ -103,11 +103,25 @@ std::vector<Row<T>> edgeRows() {
     r.push_back({A21, 1, std::ldexp(1.0f, 126), std::ldexp(1.0f, -126), 0});
     r.push_back({A24, 1, std::ldexp(1.0f, -130), inf, 0});
     r.push_back({A21 | A24, 3, std::ldexp(1.0f, -140), inf, 0});
+    // Exponent differences around the ends of the normal range of 2^n (exact quotients):
+    // -128 and -127 land below it, -126 on its first binade, 126 to 128 at its top.
+    r.push_back({A24, 0.25f, std::ldexp(1.0f, 126), std::ldexp(1.0f, -128), 0});
+    r.push_back({A24, 0.375f, std::ldexp(1.0f, 125), std::ldexp(3.0f, -128), 0});
+    r.push_back({A24, 0.5f, std::ldexp(1.0f, 125), std::ldexp(1.0f, -126), 0});
+    r.push_back({A24, std::ldexp(1.0f, 125), 0.5f, std::ldexp(1.0f, 126), 0});
+    r.push_back({A24, std::ldexp(1.0f, 126), 0.5f, std::ldexp(1.0f, 127), 0});
+    r.push_back({A24, std::ldexp(1.5f, 127), 0.75f, inf, 0});
   } else {
     r.push_back({A53, std::ldexp(1.0, -1070), std::ldexp(1.0, -1073), 8, 0});
     r.push_back({A50, 1, std::ldexp(1.0, 1022), std::ldexp(1.0, -1022), 0});
     r.push_back({A26 | A50 | A53, 1, std::ldexp(1.0, -1074), inf, 0});
     r.push_back({A26 | A50 | A53, std::ldexp(1.0, -1000), std::ldexp(1.0, 1023), std::ldexp(1.0, -2023), 0});
+    r.push_back({A53, 0.25, std::ldexp(1.0, 1022), std::ldexp(1.0, -1024), 0});
+    r.push_back({A53, 0.375, std::ldexp(1.0, 1021), std::ldexp(3.0, -1024), 0});
+    r.push_back({A53, 0.5, std::ldexp(1.0, 1021), std::ldexp(1.0, -1022), 0});
+    r.push_back({A53, std::ldexp(1.0, 1020), 0.5, std::ldexp(1.0, 1021), 0});
+    r.push_back({A53, std::ldexp(1.0, 1021), 0.5, std::ldexp(1.0, 1022), 0});
+    r.push_back({A53, std::ldexp(1.5, 1023), 0.75, inf, 0});
   }
   return r;
 }

@@ -104,6 +104,11 @@ std::vector<Row<T>> edgeRows() {
     r.push_back({A21 | A24, inf, T(0), 0});
   } else {
     r.push_back({A26 | A50, std::ldexp(1.0, 1022), std::ldexp(1.0, -1022), 0});
+    // Exponent fields 2, 2043, 2044 and 2045 (the ends of the reciprocal's short form, beyond).
+    r.push_back({A53, std::ldexp(1.0, -1021), std::ldexp(1.0, 1021), 0});
+    r.push_back({A53, std::ldexp(1.0, 1020), std::ldexp(1.0, -1020), 0});
+    r.push_back({A53, -std::ldexp(1.0, 1021), -std::ldexp(1.0, -1021), 0});
+    r.push_back({A53, std::ldexp(1.0, 1022), std::ldexp(1.0, -1022), 0});
     r.push_back({A26 | A50 | A53, std::ldexp(1.0, -1022), std::ldexp(1.0, 1022), 0});
     r.push_back({A26 | A50 | A53, std::ldexp(1.0, -1074), inf, 0});
     r.push_back({A26 | A50 | A53, inf, T(0), 0});
