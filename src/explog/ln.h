@@ -96,6 +96,8 @@ struct RcpLog64 {
   f64x8 u;  // m r - 1, exact; NaN for negative y, -0, -Inf and NaN
   i64x8 k;  // table index in the low four bits
   f64x8 E;  // the multiple of ln 2; +-Inf for zeros and +Inf
+  f64x8 r;  // the rounded reciprocal
+  f64x8 e;  // getexp(y)
 };
 
 // y = m 2^getexp(y), m in [1, 2); r = rcp14(m) to the nearest multiple of 1/32, r = 0.5 + k/32
@@ -105,7 +107,7 @@ inline RcpLog64 reduce_64f(f64x8 y) {
   const f64x8 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(m));
   const f64x8 e = getexp(y);
   const f64x8 E = select(cmp_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
-  return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E};
+  return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E, r, e};
 }
 
 // The log1p polynomials P(u) of the kernels above (log1p(u) = u + u^2 P(u)), for the families

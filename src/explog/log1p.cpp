@@ -203,8 +203,8 @@ struct Log1pLanes64 {
     const f64x8 one = splat(1.0);
     const ExactSum<f64x8> e = exactSum<false>(x, one);
     const rtl::RcpLog64 v = rtl::reduce_64f(e.s);  // u = m r - 1, index k', E' = E (+1 below 0.75)
-    const f64x8 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(getmant<kMant1To2, kSignNan>(e.s)));
-    const f64x8 errs = scale(e.err, -getexp(e.s));  // NaN for s = +0 and s infinite
+    const f64x8 r = v.r;
+    const f64x8 errs = scale(e.err, -v.e);  // NaN for s = +0 and s infinite
     if constexpr (C == Log1p64::kA53) {
       const f64x8 vv = r * errs;
       const f64x8 w = v.u + vv;

@@ -32,28 +32,33 @@ struct Tanh32 {
   using T = float;
   static constexpr int kBlock = 32;
   static constexpr float kFill = 0.0f;
-  static f32x16 col(const float* c, i32x16 i) { return permute2(load(c), i, load(c + 16)); }
-  static f32x16 apply(f32x16 x, mask16& special) {
+  // Columns numbered as in the double kernel: centre, c0, c[0] .. c[5], c0lo.
+  static constexpr int kCentre = 0, kC0 = 1, kC1 = 2, kC0lo = 8;  // kC1 + k - 1: c[k - 1]
+  static const float* column(int q) {
     const auto& tb = tanhIntervalTable_32f;
+    return q == kCentre ? tb.centre : q == kC0 ? tb.c0 : q == kC0lo ? tb.c0lo : tb.c[q - kC1];
+  }
+  static f32x16 apply(f32x16 x, mask16& special) {
     // Row: exponent field and two leading significand bits, from the origin 0.046875, clamped.
     const i32x16 w = bits(x) & i32(0x7fe00000);
     const i32x16 i = srl<21>(min(max(w - i32(0x3d400000), i32(0)), i32(0x03e00000)));  // 1.5*2^-5
     special = cmp_gt(w, i32(0x7f000000));  // |x| >= 1.25 * 2^127, Inf and NaN
+    auto col = [&](int q) { return permute2(load(column(q)), i, load(column(q) + 16)); };
     const f32x16 a = abs(x);
-    const f32x16 r = a - col(tb.centre, i);  // exact within the row
+    const f32x16 r = a - col(kCentre);  // exact within the row
     f32x16 p;
     if constexpr (kScheme == Scheme::kPlain) {
-      p = col(tb.c[kDeg - 1], i);
-      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(tb.c[k - 1], i));
-      p = fma(p, r, col(tb.c0, i));
+      p = col(kC1 + kDeg - 1);
+      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(kC1 + k - 1));
+      p = fma(p, r, col(kC0));
     } else {
       // Orders two and up first; c0lo joins before c1 r, and c0 comes last in one rounding.
-      f32x16 s = col(tb.c[5], i);
-      for (int k = 5; k >= 2; --k) s = fma(s, r, col(tb.c[k - 1], i));
+      f32x16 s = col(kC1 + 5);
+      for (int k = 5; k >= 2; --k) s = fma(s, r, col(kC1 + k - 1));
       f32x16 q = s * r;
-      q = fma(q, r, col(tb.c0lo, i));
-      q = fma(col(tb.c[0], i), r, q);
-      p = q + col(tb.c0, i);
+      q = fma(q, r, col(kC0lo));
+      q = fma(col(kC1), r, q);
+      p = q + col(kC0);
     }
     // p >= 0 for a >= 0; its own sign bit is cleared first because rounding down makes -0 of
     // the zero of a = +0.
@@ -71,27 +76,40 @@ struct Tanh64 {
   using T = double;
   static constexpr int kBlock = 32;
   static constexpr double kFill = 0.0;
-  static f64x8 col(const double* c, i64x8 i) { return permute2(load(c), i, load(c + 8)); }
-  static f64x8 apply(f64x8 x, mask8& special) {
+  // Columns by their place in a row of tanhRowTable_64f: centre, c0, c[0] .. c[15], c0lo.
+  static constexpr int kCentre = 0, kC0 = 1, kC1 = 2, kC0lo = 18;  // kC1 + k - 1: c[k - 1]
+  static constexpr int kCols = ((kScheme == Scheme::kPlain ? kC1 + kDeg : kC0lo + 1) + 3) / 4 * 4;
+  static const double* column(int q) {
     const auto& tb = tanhIntervalTable_64f;
+    return q == kCentre ? tb.centre : q == kC0 ? tb.c0 : q == kC0lo ? tb.c0lo : tb.c[q - kC1];
+  }
+  static f64x8 apply(f64x8 x, mask8& special) {
     // Row from the high word: exponent field and the leading significand bit, origin 0.125.
     const i64x8 w = srl<32>(bits(x)) & i64(0x7ff80000);
     const i64x8 i = srl<19>(min(max(w - i64(0x3fc00000), i64(0)), i64(0x00780000)));
     special = cmp_gt(w, i64(0x7fe00000));  // |x| >= 1.5 * 2^1023, Inf and NaN
+#if defined(VEKVM_SIMD_AVX2)
+    // A two-register permute takes several instructions per column here: whole rows at once.
+    f64x8 row[kCols];
+    gather_rows<kCols, 20>(tanhRowTable_64f[0], i, row);
+    auto col = [&](int q) { return row[q]; };
+#else
+    auto col = [&](int q) { return permute2(load(column(q)), i, load(column(q) + 8)); };
+#endif
     const f64x8 a = abs(x);
-    const f64x8 r = a - col(tb.centre, i);
+    const f64x8 r = a - col(kCentre);
     f64x8 p;
     if constexpr (kScheme == Scheme::kPlain) {
-      p = col(tb.c[kDeg - 1], i);
-      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(tb.c[k - 1], i));
-      p = fma(p, r, col(tb.c0, i));
+      p = col(kC1 + kDeg - 1);
+      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(kC1 + k - 1));
+      p = fma(p, r, col(kC0));
     } else {
-      f64x8 s = col(tb.c[15], i);
-      for (int k = 15; k >= 2; --k) s = fma(s, r, col(tb.c[k - 1], i));
+      f64x8 s = col(kC1 + 15);
+      for (int k = 15; k >= 2; --k) s = fma(s, r, col(kC1 + k - 1));
       f64x8 q = s * r;
-      q = fma(q, r, col(tb.c0lo, i));
-      q = fma(col(tb.c[0], i), r, q);
-      p = q + col(tb.c0, i);
+      q = fma(q, r, col(kC0lo));
+      q = fma(col(kC1), r, q);
+      p = q + col(kC0);
     }
     return abs(p) | sign_of(x);
   }

@@ -20,6 +20,9 @@ struct TanhIntervalTable64f {
 };
 extern const TanhIntervalTable32f tanhIntervalTable_32f;
 extern const TanhIntervalTable64f tanhIntervalTable_64f;
+// The double table row by row: centre, c0, c[0] .. c[15], c0lo, a zero (read as whole rows where
+// register permutes are dear).
+extern const double tanhRowTable_64f[16][20];
 
 // Kernels (unary shape).
 int tanhKernel_32f_A21(const float* src, float* dst, int len);

@@ -1039,6 +1039,35 @@ VEKVM_AVX2_INLINE i64x8 gather(const int64_t* base, i64x8 idx) {
           _mm256_i64gather_epi64(reinterpret_cast<const long long*>(base), idx.hi, 8)};
 }
 
+// Whole rows of a row-major table of doubles: out[k] holds, in lane l, table[idx[l] * kStride + k]
+// for k < kCols (a multiple of 4, at most kStride). Per four lanes and four columns: four 128-bit
+// loads, four inserts of a 128-bit load and four unpacks, where a two-register permute costs
+// seven instructions per four lanes and one column.
+template <int kCols, int kStride>
+VEKVM_AVX2_INLINE void gather_rows(const double* table, i64x8 idx, f64x8 (&out)[kCols]) {
+  static_assert(kCols % 4 == 0 && kCols <= kStride);
+  alignas(32) int64_t ix[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
+  auto pair = [](const double* a, const double* b) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1);
+  };
+  for (int h = 0; h < 2; ++h) {
+    const double* p0 = table + ix[4 * h] * kStride;
+    const double* p1 = table + ix[4 * h + 1] * kStride;
+    const double* p2 = table + ix[4 * h + 2] * kStride;
+    const double* p3 = table + ix[4 * h + 3] * kStride;
+    for (int j = 0; j < kCols; j += 4) {
+      const __m256d a = pair(p0 + j, p2 + j), b = pair(p1 + j, p3 + j);          // columns j, j + 1
+      const __m256d c = pair(p0 + j + 2, p2 + j + 2), d = pair(p1 + j + 2, p3 + j + 2);  // j + 2, j + 3
+      (h ? out[j].hi : out[j].lo) = _mm256_unpacklo_pd(a, b);
+      (h ? out[j + 1].hi : out[j + 1].lo) = _mm256_unpackhi_pd(a, b);
+      (h ? out[j + 2].hi : out[j + 2].lo) = _mm256_unpacklo_pd(c, d);
+      (h ? out[j + 3].hi : out[j + 3].lo) = _mm256_unpackhi_pd(c, d);
+    }
+  }
+}
+
 // ---- masks ---------------------------------------------------------------------------------------
 VEKVM_AVX2_INLINE int popcount(uint32_t m) { return __builtin_popcount(m); }
 // The bits of x selected by mask, packed towards bit 0 (BMI2 pext).

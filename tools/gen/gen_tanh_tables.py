@@ -202,6 +202,23 @@ def emit(fmt, cols, name, typ, per_line):
     return text
 
 
+def emit_rows(fmt, cols, name, width, per_line):
+    """The table again, one row per interval (centre, c0, c1 .. cn, c0lo, zero padding to
+    `width`): read as whole rows where register permutes are dear. c0lo comes last so that the
+    kernels without it read a shorter row."""
+    fmtv = (lambda v: f"F({genlib.hex32(genlib.float_bits(v))})") if fmt.single else \
+        (lambda v: f"D({genlib.hex64(genlib.double_bits(v))})")
+    typ = "float" if fmt.single else "double"
+    text = f"alignas(64) const {typ} {name}[{len(cols['centre'])}][{width}] = {{\n"
+    for k in range(len(cols["centre"])):
+        c = cols["c"][k]
+        row = [cols["centre"][k], cols["c0"][k]] + list(c[1:]) + [c[0]]
+        row += [0.0] * (width - len(row))
+        text += "  {\n" + genlib.rows(row, per_line, fmtv) + "  },\n"
+    text += "};\n"
+    return text
+
+
 def generate():
     s, d = Format(True), Format(False)
     t32, t64 = table(s), table(d)
@@ -213,6 +230,8 @@ def generate():
     text += emit(s, t32, "tanhIntervalTable_32f", "TanhIntervalTable32f", 8)
     text += "\n"
     text += emit(d, t64, "tanhIntervalTable_64f", "TanhIntervalTable64f", 4)
+    text += "\n"
+    text += emit_rows(d, t64, "tanhRowTable_64f", 20, 4)
     text += "// clang-format on\n"
     return {OUT: text}
 
