@@ -20,16 +20,16 @@ namespace {
 // 2^r on [-1/2, 1/2] by the Taylor series of e^(r ln 2) to degree 10: truncation error below
 // 2^-37 relative, far inside the 2^-24 left after the final rounding to float.
 f64x8 exp2Reduced(f64x8 r) {
-  f64x8 p = f64(0x3e3e4cf5158b8ecaull);            // ln2^10/10!
-  p = fma_r<kNearest>(p, r, f64(0x3e7b5253d395e7c4ull));  // ln2^9/9!
-  p = fma_r<kNearest>(p, r, f64(0x3eb62c0223a5c824ull));  // ln2^8/8!
-  p = fma_r<kNearest>(p, r, f64(0x3eeffcbfc588b0c7ull));  // ln2^7/7!
-  p = fma_r<kNearest>(p, r, f64(0x3f2430912f86c787ull));  // ln2^6/6!
-  p = fma_r<kNearest>(p, r, f64(0x3f55d87fe78a6731ull));  // ln2^5/5!
-  p = fma_r<kNearest>(p, r, f64(0x3f83b2ab6fba4e77ull));  // ln2^4/4!
-  p = fma_r<kNearest>(p, r, f64(0x3fac6b08d704a0c0ull));  // ln2^3/3!
-  p = fma_r<kNearest>(p, r, f64(0x3fcebfbdff82c58full));  // ln2^2/2!
-  p = fma_r<kNearest>(p, r, f64(0x3fe62e42fefa39efull));  // ln2
+  f64x8 p = f64(0x3e3e4cf5158b8ecaull);            // 7.054911620801123e-09: ln2^10/10!
+  p = fma_r<kNearest>(p, r, f64(0x3e7b5253d395e7c4ull));  // 1.01780860092397e-07: ln2^9/9!
+  p = fma_r<kNearest>(p, r, f64(0x3eb62c0223a5c824ull));  // 1.321548679014431e-06: ln2^8/8!
+  p = fma_r<kNearest>(p, r, f64(0x3eeffcbfc588b0c7ull));  // 1.5252733804059841e-05: ln2^7/7!
+  p = fma_r<kNearest>(p, r, f64(0x3f2430912f86c787ull));  // 0.0001540353039338161: ln2^6/6!
+  p = fma_r<kNearest>(p, r, f64(0x3f55d87fe78a6731ull));  // 0.0013333558146428443: ln2^5/5!
+  p = fma_r<kNearest>(p, r, f64(0x3f83b2ab6fba4e77ull));  // 0.009618129107628477: ln2^4/4!
+  p = fma_r<kNearest>(p, r, f64(0x3fac6b08d704a0c0ull));  // 0.05550410866482158: ln2^3/3!
+  p = fma_r<kNearest>(p, r, f64(0x3fcebfbdff82c58full));  // 0.24022650695910072: ln2^2/2!
+  p = fma_r<kNearest>(p, r, f64(0x3fe62e42fefa39efull));  // 0.6931471805599453: ln2
   return fma_r<kNearest>(p, r, f64(0x3ff0000000000000ull));
 }
 

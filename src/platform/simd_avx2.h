@@ -602,6 +602,7 @@ template <int Imm, class V, class I> VEKVM_AVX2_INLINE V roundscaleHalves(V a, I
         const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
         const __m256 y = _mm256_blendv_ps(x, _mm256_castsi256_ps(_mm256_add_epi32(u, up)), _mm256_castsi256_ps(nz));
         const __m256 q = _mm256_round_ps(y, Imm & 15);
+        // 3.4028234663852886e+38
         const __m256i special = _mm256_cmpgt_epi32(_mm256_and_si256(u, abs), _mm256_set1_epi32(0x7f7fffff));
         const __m256 kept = _mm256_blendv_ps(x, q, _mm256_castsi256_ps(special));  // Inf, NaN quieted
         return _mm256_blendv_ps(kept, _mm256_mul_ps(q, down), _mm256_castsi256_ps(nz));  // exact
@@ -621,6 +622,7 @@ template <int Imm, class V, class I> VEKVM_AVX2_INLINE V roundscaleHalves(V a, I
         const __m256i nz = _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_and_si256(u, abs), _mm256_setzero_si256()), keep);
         const __m256d y = _mm256_blendv_pd(x, _mm256_castsi256_pd(_mm256_add_epi64(u, up)), _mm256_castsi256_pd(nz));
         const __m256d q = _mm256_round_pd(y, Imm & 15);
+        // 1.7976931348623157e+308
         const __m256i special = _mm256_cmpgt_epi64(_mm256_and_si256(u, abs), _mm256_set1_epi64x(0x7fefffffffffffff));
         const __m256d kept = _mm256_blendv_pd(x, q, _mm256_castsi256_pd(special));
         return _mm256_blendv_pd(kept, _mm256_mul_pd(q, down), _mm256_castsi256_pd(nz));
@@ -713,6 +715,7 @@ template <int Imm> VEKVM_AVX2_INLINE i64x8 cvtI64(f64x8 a) {
     cvtI64Ref(a.lo, a.hi, Imm == 3, out);
     return load_i64(out);
   }
+  // 6755399441055744.0
   const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4338000000000000));
   const __m256d rl = _mm256_add_pd(_mm256_round_pd(a.lo, Imm), magic);
   const __m256d rh = _mm256_add_pd(_mm256_round_pd(a.hi, Imm), magic);
@@ -722,7 +725,9 @@ template <int Imm> VEKVM_AVX2_INLINE i64x8 cvtI64(f64x8 a) {
 // int64 -> double: the upper half as (hi + 2^31) 2^32 + 2^84, less 2^84 + 2^63 + 2^52 (exact),
 // plus the lower half as 2^52 + lo: one rounding, in the caller's mode. A zero sum is +0.
 VEKVM_AVX2_INLINE __m256d i64ToF64(__m256i n) {
+  // 1.9342822337206104e+25
   const __m256i hiBits = _mm256_xor_si256(_mm256_srli_epi64(n, 32), _mm256_set1_epi64x(0x4530000080000000));
+  // 4503599627370496.0
   const __m256i loBits = _mm256_blend_epi32(n, _mm256_set1_epi64x(0x4330000000000000), 0xaa);
   const __m256d off = _mm256_castsi256_pd(_mm256_set1_epi64x(0x4530000080100000));  // 2^84 + 2^63 + 2^52
   const __m256d h = _mm256_sub_pd(_mm256_castsi256_pd(hiBits), off);
@@ -776,16 +781,16 @@ VEKVM_AVX2_INLINE __m128 exp2Quarter(__m128 v) {
   const __m256d n = _mm256_sub_pd(t, shift);
   const __m256d r = _mm256_sub_pd(x, n);  // exact
   auto c = [](uint64_t b) { return _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(b))); };
-  __m256d p = c(0x3e3e4cf5158b8ecaull);     // ln2^10/10!
-  p = fmadd(p, r, c(0x3e7b5253d395e7c4ull));  // ln2^9/9!
-  p = fmadd(p, r, c(0x3eb62c0223a5c824ull));  // ln2^8/8!
-  p = fmadd(p, r, c(0x3eeffcbfc588b0c7ull));  // ln2^7/7!
-  p = fmadd(p, r, c(0x3f2430912f86c787ull));  // ln2^6/6!
-  p = fmadd(p, r, c(0x3f55d87fe78a6731ull));  // ln2^5/5!
-  p = fmadd(p, r, c(0x3f83b2ab6fba4e77ull));  // ln2^4/4!
-  p = fmadd(p, r, c(0x3fac6b08d704a0c0ull));  // ln2^3/3!
-  p = fmadd(p, r, c(0x3fcebfbdff82c58full));  // ln2^2/2!
-  p = fmadd(p, r, c(0x3fe62e42fefa39efull));  // ln2
+  __m256d p = c(0x3e3e4cf5158b8ecaull);     // 7.054911620801123e-09: ln2^10/10!
+  p = fmadd(p, r, c(0x3e7b5253d395e7c4ull));  // 1.01780860092397e-07: ln2^9/9!
+  p = fmadd(p, r, c(0x3eb62c0223a5c824ull));  // 1.321548679014431e-06: ln2^8/8!
+  p = fmadd(p, r, c(0x3eeffcbfc588b0c7ull));  // 1.5252733804059841e-05: ln2^7/7!
+  p = fmadd(p, r, c(0x3f2430912f86c787ull));  // 0.0001540353039338161: ln2^6/6!
+  p = fmadd(p, r, c(0x3f55d87fe78a6731ull));  // 0.0013333558146428443: ln2^5/5!
+  p = fmadd(p, r, c(0x3f83b2ab6fba4e77ull));  // 0.009618129107628477: ln2^4/4!
+  p = fmadd(p, r, c(0x3fac6b08d704a0c0ull));  // 0.05550410866482158: ln2^3/3!
+  p = fmadd(p, r, c(0x3fcebfbdff82c58full));  // 0.24022650695910072: ln2^2/2!
+  p = fmadd(p, r, c(0x3fe62e42fefa39efull));  // 0.6931471805599453: ln2
   p = fmadd(p, r, c(0x3ff0000000000000ull));
   // 2^n from the low bits of t (n + 1023 in [897, 1152]).
   const __m256d p2 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x(1023)), 52));
