@@ -2,7 +2,8 @@
 // backend's (the path in VEKVM_OTHER_BACKEND_LIBRARY; skipped without it) gives the same status,
 // the same output bits and the same MXCSR afterwards, on special and random inputs, in all four
 // rounding modes and with denormals-are-zero and flush-to-zero set. scripts/test runs it with the
-// generic build's library.
+// generic build's library. VEKVM_BACKENDS_ROUNDS=n repeats the comparison on n sets of inputs
+// (default 1), for a deeper check after a kernel change.
 //
 // Where an element meets several NaN operands, x86 returns one of them, and which one depends on
 // the operand order the compiler chose for the (fused) instruction, in either backend: two NaN
@@ -149,7 +150,10 @@ TEST(PlatformLibraryBackends, EveryExportAgreesBitForBit) {
   ASSERT_NE(mine, theirs);
   int compared = 0, lastBit = 0, nanPayload = 0, reported = 0;
   std::map<std::string, double> maxApart;
-  for (int i = 0; i < vekvm::kEntryCount - 1; ++i) {
+  const char* roundsText = std::getenv("VEKVM_BACKENDS_ROUNDS");
+  const int exports = vekvm::kEntryCount - 1, rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 1;
+  for (int n = 0; n < exports * rounds; ++n) {
+    const int i = n % exports, round = n / exports;
     const vekvm::ExportInfo& e = vekvm::kExportInfo[i];
     void* f1 = dlsym(mine, e.name);
     void* f2 = dlsym(theirs, e.name);
@@ -158,7 +162,7 @@ TEST(PlatformLibraryBackends, EveryExportAgreesBitForBit) {
     const bool approx = kLastBitMayDiffer.count(e.family) != 0;
     const double tolerance = 2 * classBound(e.name);
     for (const Config& c : kConfigs) {
-      const Buffers in = inputs(e, uint64_t(i) * 17 + 5);
+      const Buffers in = inputs(e, uint64_t(i) * 17 + 5 + uint64_t(round) * 1000003);
       Buffers o1 = in, o2 = in;
       int st1, st2;
       uint32_t m1, m2;
