@@ -45,25 +45,9 @@ constexpr uint64_t kPoly64A26[] = {
     0xbfa5270e22838b58,  // -0.04131359263717255
 };
 
-// What this family fixes of the cube-root scheme.
-struct CbrtFamily {
-  static constexpr Exponent kExponent = Exponent::kOne;
-  static constexpr bool kOddSign = true;
-  static constexpr bool kNanRemSpecial = false;
-  static const CbrtSchemeTables32& tables(float) { return cbrtTables_32f; }
-  static const CbrtSchemeTables64& tables(double) { return cbrtTables_64f; }
-  // The coefficients of each class, fitted for the evaluation order cbrt_scheme::order<T, C>.
-  template <class T, Recon C>
-  static constexpr const auto& coeffs() {
-    if constexpr (sizeof(T) == 4) {
-      if constexpr (C == Recon::kA11) return kPoly32A11;
-      else return kPoly32;
-    } else {
-      if constexpr (C == Recon::kA26) return kPoly64A26;
-      else return kPoly64;
-    }
-  }
-};
+// What this family fixes of the cube-root scheme: a = 1, the sign of x.
+using CbrtFamily = cbrt_scheme::Family<Exponent::kOne, true, cbrtTables_32f, cbrtTables_64f,
+                                     kPoly32A11, kPoly32, kPoly32, kPoly64A26, kPoly64>;
 template <class T, Recon C>
 using K = cbrt_scheme::Kernel<CbrtFamily, T, C>;
 

@@ -121,15 +121,15 @@ inline typename Types<T>::V eval(typename Types<T>::V x, const typename Types<T>
   using Ty = Types<T>;
   using V = typename Ty::V;
   constexpr bool k32 = sizeof(T) == 4;
-  // 1. Exponent and significand (the sign of x kept in m, so r and t are even in x).
+  // Exponent and significand (the sign of x kept in m, so r and t are even in x).
   const V e = getexp(x);
   const V m = getmant<kMant1To2, kSignSrc>(x);
-  // 2-4. Reciprocal on the grid, its index, the reduced argument (exact).
+  // Reciprocal on the grid, its index, the reduced argument (exact).
   V r;
   if constexpr (k32) r = rnd32(rcp14(m)); else r = rnd16(rcp14(m));
   const auto k = Ty::gridIndex(r);
   const V t = fms(m, r, splat(T(1)));
-  // 5. a e = 3 q + rem. E c - S/3 is e c plus a small positive offset before its one rounding,
+  // a e = 3 q + rem. E c - S/3 is e c plus a small positive offset before its one rounding,
   //    so its floor (ceiling for -e) is the quotient; R = S + rem carries rem in its last bits.
   const V S = Ty::shifter();
   V q, R;
@@ -146,9 +146,8 @@ inline typename Types<T>::V eval(typename Types<T>::V x, const typename Types<T>
   const auto ri = bits(R);
   const V H = permute(load(tb.remHi), ri);
   const V T0 = permute2(load(tb.gridHi), k, load(tb.gridHi + VecOf<T>::lanes));
-  // 6. The polynomial.
   const V p = poly<T, P>(t, a);
-  // 7. Reconstruction.
+  // Reconstruction: 2^q times the grid and remainder factors times 1 + t p.
   V y;
   if constexpr (C == Recon::kA21) {
     const V L = permute(load(tb.remLo), ri);
@@ -176,7 +175,7 @@ inline typename Types<T>::V eval(typename Types<T>::V x, const typename Types<T>
     const V w = fma(u, p, H);
     y = w * scale(T0, q);
   }
-  // 8. Odd functions take the sign of x.
+  // Odd functions take the sign of x.
   if constexpr (kOddSign) y = y | sign_of(x);
   return y;
 }
@@ -187,12 +186,39 @@ template <class T, Recon C>
 inline constexpr Poly order = sizeof(T) == 4 ? (C == Recon::kA11 ? Poly::kConst : Poly::kHorner)
                                              : (C == Recon::kA26 ? Poly::kSplit : Poly::kPairs);
 
+// A family's own part of the scheme, for Kernel: the exponent a of |x|^(a/3), whether the result
+// takes the sign of x, its remainder and grid tables, and the coefficients of each class, fitted
+// for the evaluation order order<T, C> (one array per single-precision class, one for A26, one
+// for A50 and A53; a family whose classes share a fit names the array twice). A family with
+// special lanes derives from it and adds its finish.
+template <Exponent X, bool kOdd, const auto& Tables32, const auto& Tables64, const auto& P32A11,
+          const auto& P32A21, const auto& P32A24, const auto& P64A26, const auto& P64>
+struct Family {
+  static constexpr Exponent kExponent = X;
+  static constexpr bool kOddSign = kOdd;
+  static constexpr bool kNanRemSpecial = false;
+  static const auto& tables(float) { return Tables32; }
+  static const auto& tables(double) { return Tables64; }
+  template <class T, Recon C>
+  static constexpr const auto& coeffs() {
+    if constexpr (sizeof(T) == 4) {
+      if constexpr (C == Recon::kA11) return P32A11;
+      else if constexpr (C == Recon::kA24) return P32A24;
+      else return P32A21;
+    } else {
+      if constexpr (C == Recon::kA26) return P64A26;
+      else return P64;
+    }
+  }
+};
+
 // The lane-wise kernel of one family and class, for the frame. `Fam` holds what is the family's own:
 //   kExponent, kOddSign     the a of |x|^(a/3) and whether the result takes the sign of x;
 //   kNanRemSpecial          whether the lanes whose remainder is a NaN finish in the family's
 //                           scalar `special(in, out)` (one overload per element type);
 //   tables(T())             its remainder and grid tables;
 //   coeffs<T, C>()          the polynomial coefficients of each class (for order<T, C>).
+// Family<...> below holds them for the families of this scheme.
 // The special finish exists only for families with special lanes (the frame runs it when present).
 template <class Fam, class T>
 struct SpecialFinish {};

@@ -142,24 +142,9 @@ double invCbrtScalar(double x, int& status) {
 
 // ---- vector paths -------------------------------------------------------------------------------
 // What this family fixes of the cube-root scheme.
-struct InvCbrtFamily {
-  static constexpr Exponent kExponent = Exponent::kMinusOne;
-  static constexpr bool kOddSign = true;
+struct InvCbrtFamily : cbrt_scheme::Family<Exponent::kMinusOne, true, invCbrtTables_32f, invCbrtTables_64f, kPoly32A11,
+                                           kPoly32A21, kPoly32A24, kPoly64A26, kPoly64> {
   static constexpr bool kNanRemSpecial = true;
-  static const CbrtSchemeTables32& tables(float) { return invCbrtTables_32f; }
-  static const CbrtSchemeTables64& tables(double) { return invCbrtTables_64f; }
-  // The coefficients of each class, fitted for the evaluation order cbrt_scheme::order<T, C>.
-  template <class T, Recon C>
-  static constexpr const auto& coeffs() {
-    if constexpr (sizeof(T) == 4) {
-      if constexpr (C == Recon::kA11) return kPoly32A11;
-      else if constexpr (C == Recon::kA24) return kPoly32A24;
-      else return kPoly32A21;
-    } else {
-      if constexpr (C == Recon::kA26) return kPoly64A26;
-      else return kPoly64;
-    }
-  }
   // Zeros (poles), infinities, NaNs and subnormals under denormals-are-zero.
   static int special(const float* in, float* out) { return invCbrtSpecial_32f(in, out); }
   static int special(const double* in, double* out) { return invCbrtSpecial_64f(in, out); }

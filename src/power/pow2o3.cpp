@@ -45,25 +45,9 @@ constexpr uint64_t kPoly64A26[] = {
     0xbf9d9f0034ccc20f,  // -0.02892685243858933
 };
 
-// What this family fixes of the cube-root scheme.
-struct Pow2o3Family {
-  static constexpr Exponent kExponent = Exponent::kTwo;
-  static constexpr bool kOddSign = false;
-  static constexpr bool kNanRemSpecial = false;
-  static const CbrtSchemeTables32& tables(float) { return pow2o3Tables_32f; }
-  static const CbrtSchemeTables64& tables(double) { return pow2o3Tables_64f; }
-  // The coefficients of each class, fitted for the evaluation order cbrt_scheme::order<T, C>.
-  template <class T, Recon C>
-  static constexpr const auto& coeffs() {
-    if constexpr (sizeof(T) == 4) {
-      if constexpr (C == Recon::kA11) return kPoly32A11;
-      else return kPoly32;
-    } else {
-      if constexpr (C == Recon::kA26) return kPoly64A26;
-      else return kPoly64;
-    }
-  }
-};
+// What this family fixes of the cube-root scheme: a = 2, even in x.
+using Pow2o3Family = cbrt_scheme::Family<Exponent::kTwo, false, pow2o3Tables_32f, pow2o3Tables_64f,
+                                       kPoly32A11, kPoly32, kPoly32, kPoly64A26, kPoly64>;
 template <class T, Recon C>
 using K = cbrt_scheme::Kernel<Pow2o3Family, T, C>;
 
