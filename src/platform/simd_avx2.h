@@ -122,6 +122,30 @@ template <int R, class Fn, class... V> VEKVM_AVX2_INLINE auto rounded(Fn fn, V..
   return r;
 }
 
+// fn(v...) in rounding R with exceptions suppressed, as `rounded` for one operation, for a group
+// of operations in one window: fn takes the vectors by reference, reads its operands from them and
+// writes its results into them (one switch of the register instead of one per operation).
+template <int R, class Fn, class... V> VEKVM_AVX2_INLINE void roundedGroup(Fn fn, V&... v) {
+  const uint32_t st = gCall.state;
+  if (st == (kInCall | kFree | rc<R>)) return fn(v...);
+  pin(v...);
+  if (st & kFree) {
+    loadCsr(gCall.csr[R & 3]);
+    pin(v...);
+    fn(v...);
+    pin(v...);
+    loadCsr(gCall.csr[4]);
+    return;
+  }
+  const uint32_t saved = read_mxcsr();
+  write_mxcsr((saved & ~kMxcsrRounding) | kMxcsrMasks | rc<R>);
+  pin(v...);
+  fn(v...);
+  pin(v...);
+  write_mxcsr(saved);
+  if ((st & kInCall) && (saved & kMxcsrInexact)) gCall.state = st | kFree;
+}
+
 // ---- mask expansion ----------------------------------------------------------------------------
 // Lane i of the result has bit i of m (bits 8.. for the upper half) in its sign bit.
 VEKVM_AVX2_INLINE __m256i signs32(uint32_t m, int first) {
@@ -183,6 +207,11 @@ VEKVM_AVX2_INLINE FpCallState fp_call_begin_unknown() {
   return prev;
 }
 VEKVM_AVX2_INLINE void fp_call_end(const FpCallState& prev) { avx2_detail::gCall = prev; }
+
+// A group of operations in one fixed-rounding window (see roundedGroup).
+template <int R, class Fn, class... V> VEKVM_AVX2_INLINE void rounded_group(Fn fn, V&... v) {
+  avx2_detail::roundedGroup<R>(fn, v...);
+}
 
 // ---- constants and bit views -------------------------------------------------------------------
 VEKVM_AVX2_INLINE f32x16 f32(uint32_t bits) { __m256 v = _mm256_castsi256_ps(_mm256_set1_epi32(int(bits))); return {v, v}; }
