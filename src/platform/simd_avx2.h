@@ -1102,6 +1102,24 @@ VEKVM_AVX2_INLINE void gather_rows(const double* table, i64x8 idx, f64x8 (&out)[
   }
 }
 
+// Lane l of out[c] is cols[c][idx[l]], c < K (idx[l] within every column): lookups in tables kept as
+// separate columns by scalar loads, the indices read once for all columns. A two-register permute
+// costs about fourteen instructions per four lanes and column, this one five loads.
+template <int K>
+VEKVM_AVX2_INLINE void gather_columns(const double* const* cols, i64x8 idx, f64x8 (&out)[K]) {
+  alignas(32) int64_t ix[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
+  for (int h = 0; h < 2; ++h) {
+    const int64_t i0 = ix[4 * h], i1 = ix[4 * h + 1], i2 = ix[4 * h + 2], i3 = ix[4 * h + 3];
+    for (int c = 0; c < K; ++c) {
+      const double* t = cols[c];
+      const __m128d a = _mm_loadh_pd(_mm_load_sd(t + i0), t + i1), b = _mm_loadh_pd(_mm_load_sd(t + i2), t + i3);
+      (h ? out[c].hi : out[c].lo) = _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
+    }
+  }
+}
+
 // ---- masks ---------------------------------------------------------------------------------------
 VEKVM_AVX2_INLINE int popcount(uint32_t m) { return __builtin_popcount(m); }
 // The bits of x selected by mask, packed towards bit 0 (BMI2 pext).

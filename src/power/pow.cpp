@@ -208,7 +208,15 @@ struct Pow64 {
     f64x8 value, rr;
     if constexpr (C == Cls::kLow) {
       const f64x8 u = fma(mx, r, -one);
+#if defined(VEKVM_SIMD_AVX2)
+      // A two-register permute takes several instructions per lane group here: scalar loads.
+      f64x8 T[1];
+      const double* const logCols[1] = {powLog2Table16_64f};
+      gather_columns<1>(logCols, srl<48>(bits(r)) & i64(15), T);
+      const f64x8 base = e + T[0];
+#else
       const f64x8 base = e + permute2(load(powLog2Table16_64f), srl<48>(bits(r)), load(powLog2Table16_64f + 8));
+#endif
       const f64x8 u2 = u * u;
       // 0.20645333095336202, -0.24075888383571067, 0.2885387573943004, -0.3606736083540536,
       // 0.48089834702210205, -0.7213475204630959
@@ -222,7 +230,14 @@ struct Pow64 {
       towardZeroSingle(L, y, S, f64(0x4030000000000000ull), f64(0x3fb0000000000000ull), t, pe, N);
       value = t;
       rr = boundedRem((t - (N - S)) + pe);
+#if defined(VEKVM_SIMD_AVX2)
+      f64x8 Ecol[1];
+      const double* const expCols[1] = {exp2Table16_64f.hi};
+      gather_columns<1>(expCols, bits(N) & i64(15), Ecol);
+      const f64x8 E = Ecol[0];
+#else
       const f64x8 E = permute2(load(exp2Table16_64f.hi), bits(N), load(exp2Table16_64f.hi + 8));
+#endif
       // 0.05672148645855537, 0.24017874223952365
       const f64x8 q = fma(fma(f64(0x3fad0a9942a3d753ull), rr, f64(0x3fcebe2d518e7c49ull)), rr,
                           f64(0x3fe62e444056bf23ull));  // 0.6931477791422122
@@ -232,6 +247,14 @@ struct Pow64 {
       return v * from_bits(sll<48>(bits(N)) & i64(0x7ff0000000000000ll));
     } else {
       const i64x8 j = srl<47>(bits(r));
+#if defined(VEKVM_SIMD_AVX2)
+      // Row j & 31 = 32 (r - 1) mod 32 by scalar loads, the index read once for both columns.
+      f64x8 T[2];
+      const double* const logCols[2] = {powLog2Table32_64f.hi, powLog2Table32_64f.lo};
+      gather_columns<2>(logCols, j & i64(31), T);
+      const f64x8 base = e + T[0];
+      const f64x8 Tlo = T[1];
+#else
       // Row j = 32 (r - 1) of a 32-row table in four registers: two permutes and a blend on bit 4.
       const mask8 upper = mask8(~cmp_eq(j & i64(16), i64(0)));
       const auto row = [&](const double* t) {
@@ -239,6 +262,7 @@ struct Pow64 {
       };
       const f64x8 base = e + row(powLog2Table32_64f.hi);
       const f64x8 Tlo = row(powLog2Table32_64f.lo);
+#endif
       f64x8 Lh, Ll;
       if constexpr (C == Cls::kMid) {
         const f64x8 u = fma(mx, r, -one);
@@ -302,6 +326,18 @@ struct Pow64 {
                               fma(f64(0x3f83b2ad1b14ebaaull), rr, f64(0x3fac6b08d4ad8eb9ull))),
                           rr2, fma(f64(0x3fcebfbdff84554dull), rr, f64(0x3fe62e42fefa398bull)));
       f64x8 v;
+#if defined(VEKVM_SIMD_AVX2)
+      constexpr int kE = C == Cls::kMid ? 1 : 2;
+      f64x8 E[kE];
+      const double* const expCols[2] = {exp2Table16_64f.hi, exp2Table16_64f.lo};
+      gather_columns<kE>(expCols, bits(N) & i64(15), E);
+      const f64x8 Ehi = E[0];
+      if constexpr (C == Cls::kMid) {
+        v = fma(q, rr * Ehi, Ehi);
+      } else {
+        v = fma(fma(q, rr, E[kE - 1]), Ehi, Ehi);
+      }
+#else
       const f64x8 Ehi = permute2(load(exp2Table16_64f.hi), bits(N), load(exp2Table16_64f.hi + 8));
       if constexpr (C == Cls::kMid) {
         v = fma(q, rr * Ehi, Ehi);
@@ -309,6 +345,7 @@ struct Pow64 {
         const f64x8 Elo = permute2(load(exp2Table16_64f.lo), bits(N), load(exp2Table16_64f.lo + 8));
         v = fma(fma(q, rr, Elo), Ehi, Ehi);
       }
+#endif
       special = mask8(cmp_le(x, splat(0.0)) | cmp_neq(x - x, splat(0.0)) | cmp_neq(y - y, splat(0.0)) |
                       cmp_nle(abs(value), f64(0x408fec0000000000ull)));  // 1021.5
       return v * from_bits(sll<48>(bits(N)) & i64(0x7ff0000000000000ll));
