@@ -123,25 +123,32 @@ template <int R, class Fn, class... V> VEKVM_AVX2_INLINE auto rounded(Fn fn, V..
 }
 
 // fn(v...) in rounding R with exceptions suppressed, as `rounded` for one operation, for a group
-// of operations in one window: fn takes the vectors by reference, reads its operands from them and
-// writes its results into them (one switch of the register instead of one per operation).
-template <int R, class Fn, class... V> VEKVM_AVX2_INLINE void roundedGroup(Fn fn, V&... v) {
+// of operations in one window: fn takes the vectors by reference, reads its operands from the
+// first kIn and writes its results into the others (one switch of the register instead of one
+// per operation). Only the operands are held across the switch, only the results across the
+// return.
+template <int kFrom, int kTo, class... V> VEKVM_AVX2_INLINE void pinSome(V&... v) {
+  int i = 0;
+  ((i >= kFrom && i < kTo ? pinOne(v) : void(), ++i), ...);
+}
+template <int R, int kIn, class Fn, class... V> VEKVM_AVX2_INLINE void roundedGroup(Fn fn, V&... v) {
+  constexpr int kAll = int(sizeof...(V));
   const uint32_t st = gCall.state;
   if (st == (kInCall | kFree | rc<R>)) return fn(v...);
-  pin(v...);
+  pinSome<0, kIn>(v...);
   if (st & kFree) {
     loadCsr(gCall.csr[R & 3]);
-    pin(v...);
+    pinSome<0, kIn>(v...);
     fn(v...);
-    pin(v...);
+    pinSome<kIn, kAll>(v...);
     loadCsr(gCall.csr[4]);
     return;
   }
   const uint32_t saved = read_mxcsr();
   write_mxcsr((saved & ~kMxcsrRounding) | kMxcsrMasks | rc<R>);
-  pin(v...);
+  pinSome<0, kIn>(v...);
   fn(v...);
-  pin(v...);
+  pinSome<kIn, kAll>(v...);
   write_mxcsr(saved);
   if ((st & kInCall) && (saved & kMxcsrInexact)) gCall.state = st | kFree;
 }
@@ -209,8 +216,8 @@ VEKVM_AVX2_INLINE FpCallState fp_call_begin_unknown() {
 VEKVM_AVX2_INLINE void fp_call_end(const FpCallState& prev) { avx2_detail::gCall = prev; }
 
 // A group of operations in one fixed-rounding window (see roundedGroup).
-template <int R, class Fn, class... V> VEKVM_AVX2_INLINE void rounded_group(Fn fn, V&... v) {
-  avx2_detail::roundedGroup<R>(fn, v...);
+template <int R, int kIn, class Fn, class... V> VEKVM_AVX2_INLINE void rounded_group(Fn fn, V&... v) {
+  avx2_detail::roundedGroup<R, kIn>(fn, v...);
 }
 
 // ---- constants and bit views -------------------------------------------------------------------

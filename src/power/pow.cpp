@@ -25,51 +25,49 @@ enum class Cls { kLow, kMid, kHigh };  // A11/A26, A21/A50, A24/A53
 inline f32x16 boundedRem(f32x16 r) { return r & f32(0xbfffffffu); }
 inline f64x8 boundedRem(f64x8 r) { return r & f64(0xbfffffffffffffffull); }
 
-// The steps rounded toward zero of t = y (Lh + Ll): t0 = y Lh, pe = y Lh - t0 (exact), pl = y Ll + pe
-// and t = t0 + pl; then N = v + S rounded down, v = t0 (kFromT0) or t, S a shifter whose unit in
+// The steps rounded toward zero of t = y (Lh + Ll): t0 = y Lh, pl = y Ll + (y Lh - t0) (the
+// parenthesis exact) and t = t0 + pl; then N = v + S rounded down, v = t0 (kFromT0) or t, S a shifter whose unit in
 // the last place is 1/G. Here one rounding window serves every step: for |v| within the vector
 // path (|v| <= 1021.5 < 2^10), v + S rounded down is exactly S + floor(G v) / G, and G v, its
 // floor, the division by G and the sum are exact (lanes beyond go to the special routine).
 template <bool kFromT0, class V>
-inline void towardZeroPair(V Lh, V Ll, V y, V S, V G, V invG, V& t0, V& pe, V& pl, V& t, V& N) {
+inline void towardZeroPair(V Lh, V Ll, V y, V S, V G, V invG, V& t0, V& pl, V& t, V& N) {
 #if defined(VEKVM_SIMD_AVX2)
-  t0 = pe = pl = t = N = y;
-  rounded_group<kZero>(
-      [&S, &G, &invG](V& Lh, V& Ll, V& y, V& t0, V& pe, V& pl, V& t, V& N) {
+  rounded_group<kZero, 3>(
+      [&S, &G, &invG](V& Lh, V& Ll, V& y, V& t0, V& pl, V& t, V& N) {
         t0 = Lh * y;
-        pe = fma(Lh, y, -t0);
+        const V pe = fma(Lh, y, -t0);
         pl = fma(Ll, y, pe);
         t = t0 + pl;
         N = roundscale<kRsDown | kRsNoInexact>((kFromT0 ? t0 : t) * G) * invG + S;
       },
-      Lh, Ll, y, t0, pe, pl, t, N);
+      Lh, Ll, y, t0, pl, t, N);
 #else
   (void)G, (void)invG;
   t0 = mul_r<kZero>(Lh, y);
-  pe = fma_r<kZero>(Lh, y, -t0);
+  const V pe = fma_r<kZero>(Lh, y, -t0);
   pl = fma_r<kZero>(Ll, y, pe);
   t = add_r<kZero>(t0, pl);
   N = add_r<kDown>(kFromT0 ? t0 : t, S);
 #endif
 }
 
-// The same for a single-part L = u p + base: L, t = y L, pe = y L - t (exact), each rounded
+// The same for a single-part L = u p + base: L, t = y L and pe = y L - t (exact), each rounded
 // toward zero, and N = t + S rounded down.
 template <class V>
-inline void towardZeroFma(V u, V p, V base, V y, V S, V G, V invG, V& L, V& t, V& pe, V& N) {
+inline void towardZeroFma(V u, V p, V base, V y, V S, V G, V invG, V& t, V& pe, V& N) {
 #if defined(VEKVM_SIMD_AVX2)
-  L = t = pe = N = y;
-  rounded_group<kZero>(
-      [&S, &G, &invG](V& u, V& p, V& base, V& y, V& L, V& t, V& pe, V& N) {
-        L = fma(u, p, base);
+  rounded_group<kZero, 4>(
+      [&S, &G, &invG](V& u, V& p, V& base, V& y, V& t, V& pe, V& N) {
+        const V L = fma(u, p, base);
         t = L * y;
         pe = fma(L, y, -t);
         N = roundscale<kRsDown | kRsNoInexact>(t * G) * invG + S;
       },
-      u, p, base, y, L, t, pe, N);
+      u, p, base, y, t, pe, N);
 #else
   (void)G, (void)invG;
-  L = fma_r<kZero>(u, p, base);
+  const V L = fma_r<kZero>(u, p, base);
   t = mul_r<kZero>(L, y);
   N = add_r<kDown>(t, S);
   pe = fma_r<kZero>(L, y, -t);
@@ -80,8 +78,7 @@ inline void towardZeroFma(V u, V p, V base, V y, V S, V G, V invG, V& L, V& t, V
 template <class V>
 inline void towardZeroSingle(V L, V y, V S, V G, V invG, V& t, V& pe, V& N) {
 #if defined(VEKVM_SIMD_AVX2)
-  t = pe = N = y;
-  rounded_group<kZero>(
+  rounded_group<kZero, 2>(
       [&S, &G, &invG](V& L, V& y, V& t, V& pe, V& N) {
         t = L * y;
         pe = fma(L, y, -t);
@@ -144,8 +141,8 @@ struct Pow32 {
       const f32x16 S = C == Cls::kMid ? f32(0x494007f0u) : f32(0x48c00fe0u);  // 786559.0, 393343.0
       const f32x16 G = C == Cls::kMid ? f32(0x41800000u) : f32(0x42000000u);      // 16.0, 32.0
       const f32x16 invG = C == Cls::kMid ? f32(0x3d800000u) : f32(0x3d000000u);   // 0.0625, 0.03125
-      f32x16 t0, pe, pl, t, N;
-      towardZeroPair<false>(Lh, Ll, y, S, G, invG, t0, pe, pl, t, N);
+      f32x16 t0, pl, t, N;
+      towardZeroPair<false>(Lh, Ll, y, S, G, invG, t0, pl, t, N);
       const f32x16 n = N - S;
       const f32x16 rr = boundedRem((t - n) + (pl - (t - t0)));
       f32x16 v, scale;
@@ -176,9 +173,9 @@ struct Pow32 {
       const f32x16 p = fma(fma(fma(u, f32(0xbeb8d89eu), f32(0x3ef65d69u)), u, f32(0xbf38aa39u)), u,
                            f32(0x3fb8aa3bu));  // -0.36102766, 0.4811814, -0.7213474, 1.442695
       const f32x16 S = f32(0x494007f0u);  // 786559.0
-      f32x16 L, t, pe, N;
+      f32x16 t, pe, N;
       // 16.0, 0.0625
-      towardZeroFma(u, p, base, y, S, f32(0x41800000u), f32(0x3d800000u), L, t, pe, N);
+      towardZeroFma(u, p, base, y, S, f32(0x41800000u), f32(0x3d800000u), t, pe, N);
       const f32x16 n = N - S;
       const f32x16 rr = boundedRem(pe + (t - n));
       const f32x16 E = permute(load(exp2Table16_32f.hi), bits(N));
@@ -313,9 +310,9 @@ struct Pow64 {
         Ll = lo - (Lh - hi2);
       }
       const f64x8 S = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: a 1/16 grid
-      f64x8 t0, pe, pl, t, N;
+      f64x8 t0, pl, t, N;
       // 16.0, 0.0625
-      towardZeroPair<C == Cls::kMid>(Lh, Ll, y, S, f64(0x4030000000000000ull), f64(0x3fb0000000000000ull), t0, pe, pl, t, N);
+      towardZeroPair<C == Cls::kMid>(Lh, Ll, y, S, f64(0x4030000000000000ull), f64(0x3fb0000000000000ull), t0, pl, t, N);
       value = C == Cls::kMid ? t0 : t;
       const f64x8 n = N - S;
       rr = boundedRem(C == Cls::kMid ? (t0 - n) + pl : (t - n) + (pl - (t - t0)));
