@@ -122,6 +122,37 @@ template <int R, class Fn, class... V> VEKVM_AVX2_INLINE auto rounded(Fn fn, V..
   return r;
 }
 
+// fn(v...) in rounding R with exceptions suppressed, as `rounded` for one operation, for a group
+// of operations in one window: fn takes the vectors by reference, reads its operands from the
+// first kIn and writes its results into the others (one switch of the register instead of one
+// per operation). Only the operands are held across the switch, only the results across the
+// return.
+template <int kFrom, int kTo, class... V> VEKVM_AVX2_INLINE void pinSome(V&... v) {
+  int i = 0;
+  ((i >= kFrom && i < kTo ? pinOne(v) : void(), ++i), ...);
+}
+template <int R, int kIn, class Fn, class... V> VEKVM_AVX2_INLINE void roundedGroup(Fn fn, V&... v) {
+  constexpr int kAll = int(sizeof...(V));
+  const uint32_t st = gCall.state;
+  if (st == (kInCall | kFree | rc<R>)) return fn(v...);
+  pinSome<0, kIn>(v...);
+  if (st & kFree) {
+    loadCsr(gCall.csr[R & 3]);
+    pinSome<0, kIn>(v...);
+    fn(v...);
+    pinSome<kIn, kAll>(v...);
+    loadCsr(gCall.csr[4]);
+    return;
+  }
+  const uint32_t saved = read_mxcsr();
+  write_mxcsr((saved & ~kMxcsrRounding) | kMxcsrMasks | rc<R>);
+  pinSome<0, kIn>(v...);
+  fn(v...);
+  pinSome<kIn, kAll>(v...);
+  write_mxcsr(saved);
+  if ((st & kInCall) && (saved & kMxcsrInexact)) gCall.state = st | kFree;
+}
+
 // ---- mask expansion ----------------------------------------------------------------------------
 // Lane i of the result has bit i of m (bits 8.. for the upper half) in its sign bit.
 VEKVM_AVX2_INLINE __m256i signs32(uint32_t m, int first) {
@@ -183,6 +214,11 @@ VEKVM_AVX2_INLINE FpCallState fp_call_begin_unknown() {
   return prev;
 }
 VEKVM_AVX2_INLINE void fp_call_end(const FpCallState& prev) { avx2_detail::gCall = prev; }
+
+// A group of operations in one fixed-rounding window (see roundedGroup).
+template <int R, int kIn, class Fn, class... V> VEKVM_AVX2_INLINE void rounded_group(Fn fn, V&... v) {
+  avx2_detail::roundedGroup<R, kIn>(fn, v...);
+}
 
 // ---- constants and bit views -------------------------------------------------------------------
 VEKVM_AVX2_INLINE f32x16 f32(uint32_t bits) { __m256 v = _mm256_castsi256_ps(_mm256_set1_epi32(int(bits))); return {v, v}; }
@@ -1069,6 +1105,24 @@ VEKVM_AVX2_INLINE void gather_rows(const double* table, i64x8 idx, f64x8 (&out)[
       (h ? out[j + 1].hi : out[j + 1].lo) = _mm256_unpackhi_pd(a, b);
       (h ? out[j + 2].hi : out[j + 2].lo) = _mm256_unpacklo_pd(c, d);
       (h ? out[j + 3].hi : out[j + 3].lo) = _mm256_unpackhi_pd(c, d);
+    }
+  }
+}
+
+// Lane l of out[c] is cols[c][idx[l]], c < K (idx[l] within every column): lookups in tables kept as
+// separate columns by scalar loads, the indices read once for all columns. A two-register permute
+// costs about fourteen instructions per four lanes and column, this one five loads.
+template <int K>
+VEKVM_AVX2_INLINE void gather_columns(const double* const* cols, i64x8 idx, f64x8 (&out)[K]) {
+  alignas(32) int64_t ix[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
+  for (int h = 0; h < 2; ++h) {
+    const int64_t i0 = ix[4 * h], i1 = ix[4 * h + 1], i2 = ix[4 * h + 2], i3 = ix[4 * h + 3];
+    for (int c = 0; c < K; ++c) {
+      const double* t = cols[c];
+      const __m128d a = _mm_loadh_pd(_mm_load_sd(t + i0), t + i1), b = _mm_loadh_pd(_mm_load_sd(t + i2), t + i3);
+      (h ? out[c].hi : out[c].lo) = _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
     }
   }
 }

@@ -25,6 +25,74 @@ enum class Cls { kLow, kMid, kHigh };  // A11/A26, A21/A50, A24/A53
 inline f32x16 boundedRem(f32x16 r) { return r & f32(0xbfffffffu); }
 inline f64x8 boundedRem(f64x8 r) { return r & f64(0xbfffffffffffffffull); }
 
+// The steps rounded toward zero of t = y (Lh + Ll): t0 = y Lh, pl = y Ll + (y Lh - t0) (the
+// parenthesis exact) and t = t0 + pl; then N = v + S rounded down, v = t0 (kFromT0) or t, S a shifter whose unit in
+// the last place is 1/G. Here one rounding window serves every step: for |v| within the vector
+// path (|v| <= 1021.5 < 2^10), v + S rounded down is exactly S + floor(G v) / G, and G v, its
+// floor, the division by G and the sum are exact (lanes beyond go to the special routine).
+template <bool kFromT0, class V>
+inline void towardZeroPair(V Lh, V Ll, V y, V S, V G, V invG, V& t0, V& pl, V& t, V& N) {
+#if defined(VEKVM_SIMD_AVX2)
+  rounded_group<kZero, 3>(
+      [&S, &G, &invG](V& Lh, V& Ll, V& y, V& t0, V& pl, V& t, V& N) {
+        t0 = Lh * y;
+        const V pe = fma(Lh, y, -t0);
+        pl = fma(Ll, y, pe);
+        t = t0 + pl;
+        N = roundscale<kRsDown | kRsNoInexact>((kFromT0 ? t0 : t) * G) * invG + S;
+      },
+      Lh, Ll, y, t0, pl, t, N);
+#else
+  (void)G, (void)invG;
+  t0 = mul_r<kZero>(Lh, y);
+  const V pe = fma_r<kZero>(Lh, y, -t0);
+  pl = fma_r<kZero>(Ll, y, pe);
+  t = add_r<kZero>(t0, pl);
+  N = add_r<kDown>(kFromT0 ? t0 : t, S);
+#endif
+}
+
+// The same for a single-part L = u p + base: L, t = y L and pe = y L - t (exact), each rounded
+// toward zero, and N = t + S rounded down.
+template <class V>
+inline void towardZeroFma(V u, V p, V base, V y, V S, V G, V invG, V& t, V& pe, V& N) {
+#if defined(VEKVM_SIMD_AVX2)
+  rounded_group<kZero, 4>(
+      [&S, &G, &invG](V& u, V& p, V& base, V& y, V& t, V& pe, V& N) {
+        const V L = fma(u, p, base);
+        t = L * y;
+        pe = fma(L, y, -t);
+        N = roundscale<kRsDown | kRsNoInexact>(t * G) * invG + S;
+      },
+      u, p, base, y, t, pe, N);
+#else
+  (void)G, (void)invG;
+  const V L = fma_r<kZero>(u, p, base);
+  t = mul_r<kZero>(L, y);
+  N = add_r<kDown>(t, S);
+  pe = fma_r<kZero>(L, y, -t);
+#endif
+}
+
+// t = y L and pe = y L - t (exact) rounded toward zero, N = t + S rounded down.
+template <class V>
+inline void towardZeroSingle(V L, V y, V S, V G, V invG, V& t, V& pe, V& N) {
+#if defined(VEKVM_SIMD_AVX2)
+  rounded_group<kZero, 2>(
+      [&S, &G, &invG](V& L, V& y, V& t, V& pe, V& N) {
+        t = L * y;
+        pe = fma(L, y, -t);
+        N = roundscale<kRsDown | kRsNoInexact>(t * G) * invG + S;
+      },
+      L, y, t, pe, N);
+#else
+  (void)G, (void)invG;
+  t = mul_r<kZero>(L, y);
+  pe = fma_r<kZero>(L, y, -t);
+  N = add_r<kDown>(t, S);
+#endif
+}
+
 template <Cls C>
 struct Pow32 {
   using T = float;
@@ -68,14 +136,13 @@ struct Pow32 {
         Ll = (e2 + e1) + e3;
       }
       // y (Lh + Ll) rounded toward zero, so that the split below never sees a carry upward.
-      const f32x16 t0 = mul_r<kZero>(Lh, y);
-      const f32x16 pe = fma_r<kZero>(Lh, y, -t0);
-      const f32x16 pl = fma_r<kZero>(Ll, y, pe);
-      const f32x16 t = add_r<kZero>(t0, pl);
       // 1.5*2^19 + 127 (A24: 1.5*2^18 + 127): N's low bits hold floor(16 t) (floor(32 t)) with
       // 127 + floor(t) above them.
       const f32x16 S = C == Cls::kMid ? f32(0x494007f0u) : f32(0x48c00fe0u);  // 786559.0, 393343.0
-      const f32x16 N = add_r<kDown>(t, S);
+      const f32x16 G = C == Cls::kMid ? f32(0x41800000u) : f32(0x42000000u);      // 16.0, 32.0
+      const f32x16 invG = C == Cls::kMid ? f32(0x3d800000u) : f32(0x3d000000u);   // 0.0625, 0.03125
+      f32x16 t0, pl, t, N;
+      towardZeroPair<false>(Lh, Ll, y, S, G, invG, t0, pl, t, N);
       const f32x16 n = N - S;
       const f32x16 rr = boundedRem((t - n) + (pl - (t - t0)));
       f32x16 v, scale;
@@ -105,12 +172,11 @@ struct Pow32 {
       const f32x16 base = e + permute(load(powLog2Table16_32f), srl<19>(bits(r)));
       const f32x16 p = fma(fma(fma(u, f32(0xbeb8d89eu), f32(0x3ef65d69u)), u, f32(0xbf38aa39u)), u,
                            f32(0x3fb8aa3bu));  // -0.36102766, 0.4811814, -0.7213474, 1.442695
-      const f32x16 L = fma_r<kZero>(u, p, base);
-      const f32x16 t = mul_r<kZero>(L, y);
       const f32x16 S = f32(0x494007f0u);  // 786559.0
-      const f32x16 N = add_r<kDown>(t, S);
+      f32x16 t, pe, N;
+      // 16.0, 0.0625
+      towardZeroFma(u, p, base, y, S, f32(0x41800000u), f32(0x3d800000u), t, pe, N);
       const f32x16 n = N - S;
-      const f32x16 pe = fma_r<kZero>(L, y, -t);
       const f32x16 rr = boundedRem(pe + (t - n));
       const f32x16 E = permute(load(exp2Table16_32f.hi), bits(N));
       // 0.24027348, 0.6933098
@@ -139,7 +205,15 @@ struct Pow64 {
     f64x8 value, rr;
     if constexpr (C == Cls::kLow) {
       const f64x8 u = fma(mx, r, -one);
+#if defined(VEKVM_SIMD_AVX2)
+      // A two-register permute takes several instructions per lane group here: scalar loads.
+      f64x8 T[1];
+      const double* const logCols[1] = {powLog2Table16_64f};
+      gather_columns<1>(logCols, srl<48>(bits(r)) & i64(15), T);
+      const f64x8 base = e + T[0];
+#else
       const f64x8 base = e + permute2(load(powLog2Table16_64f), srl<48>(bits(r)), load(powLog2Table16_64f + 8));
+#endif
       const f64x8 u2 = u * u;
       // 0.20645333095336202, -0.24075888383571067, 0.2885387573943004, -0.3606736083540536,
       // 0.48089834702210205, -0.7213475204630959
@@ -147,13 +221,20 @@ struct Pow64 {
                               fma(f64(0x3fd2776b43a8c495ull), u, f64(0xbfd71546c21a4d60ull))),
                           u2, fma(f64(0x3fdec709dc4a43c9ull), u, f64(0xbfe71547652e11ecull)));
       const f64x8 L = fma(u2, p, fma(u, f64(0x3ff71547652b82f4ull), base));  // 1.4426950408889612
-      const f64x8 t = mul_r<kZero>(L, y);
-      const f64x8 pe = fma_r<kZero>(L, y, -t);
-      value = t;
       const f64x8 S = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: a 1/16 grid
-      const f64x8 N = add_r<kDown>(value, S);
+      f64x8 t, pe, N;
+      // 16.0, 0.0625
+      towardZeroSingle(L, y, S, f64(0x4030000000000000ull), f64(0x3fb0000000000000ull), t, pe, N);
+      value = t;
       rr = boundedRem((t - (N - S)) + pe);
+#if defined(VEKVM_SIMD_AVX2)
+      f64x8 Ecol[1];
+      const double* const expCols[1] = {exp2Table16_64f.hi};
+      gather_columns<1>(expCols, bits(N) & i64(15), Ecol);
+      const f64x8 E = Ecol[0];
+#else
       const f64x8 E = permute2(load(exp2Table16_64f.hi), bits(N), load(exp2Table16_64f.hi + 8));
+#endif
       // 0.05672148645855537, 0.24017874223952365
       const f64x8 q = fma(fma(f64(0x3fad0a9942a3d753ull), rr, f64(0x3fcebe2d518e7c49ull)), rr,
                           f64(0x3fe62e444056bf23ull));  // 0.6931477791422122
@@ -162,14 +243,23 @@ struct Pow64 {
                       cmp_nle(abs(value), f64(0x408fec0000000000ull)));  // 1021.5
       return v * from_bits(sll<48>(bits(N)) & i64(0x7ff0000000000000ll));
     } else {
-      // Row j = 32 (r - 1) of a 32-row table in four registers: two permutes and a blend on bit 4.
       const i64x8 j = srl<47>(bits(r));
+#if defined(VEKVM_SIMD_AVX2)
+      // Row j & 31 = 32 (r - 1) mod 32 by scalar loads, the index read once for both columns.
+      f64x8 T[2];
+      const double* const logCols[2] = {powLog2Table32_64f.hi, powLog2Table32_64f.lo};
+      gather_columns<2>(logCols, j & i64(31), T);
+      const f64x8 base = e + T[0];
+      const f64x8 Tlo = T[1];
+#else
+      // Row j = 32 (r - 1) of a 32-row table in four registers: two permutes and a blend on bit 4.
       const mask8 upper = mask8(~cmp_eq(j & i64(16), i64(0)));
       const auto row = [&](const double* t) {
         return select(upper, permute2(load(t + 16), j, load(t + 24)), permute2(load(t), j, load(t + 8)));
       };
       const f64x8 base = e + row(powLog2Table32_64f.hi);
       const f64x8 Tlo = row(powLog2Table32_64f.lo);
+#endif
       f64x8 Lh, Ll;
       if constexpr (C == Cls::kMid) {
         const f64x8 u = fma(mx, r, -one);
@@ -219,13 +309,11 @@ struct Pow64 {
         Lh = hi2 + lo;
         Ll = lo - (Lh - hi2);
       }
-      const f64x8 t0 = mul_r<kZero>(Lh, y);
-      const f64x8 pe = fma_r<kZero>(Lh, y, -t0);
-      const f64x8 pl = fma_r<kZero>(Ll, y, pe);
-      const f64x8 t = add_r<kZero>(t0, pl);
-      value = C == Cls::kMid ? t0 : t;
       const f64x8 S = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: a 1/16 grid
-      const f64x8 N = add_r<kDown>(value, S);
+      f64x8 t0, pl, t, N;
+      // 16.0, 0.0625
+      towardZeroPair<C == Cls::kMid>(Lh, Ll, y, S, f64(0x4030000000000000ull), f64(0x3fb0000000000000ull), t0, pl, t, N);
+      value = C == Cls::kMid ? t0 : t;
       const f64x8 n = N - S;
       rr = boundedRem(C == Cls::kMid ? (t0 - n) + pl : (t - n) + (pl - (t - t0)));
       const f64x8 rr2 = rr * rr;
@@ -234,14 +322,27 @@ struct Pow64 {
       const f64x8 q = fma(fma(fma(f64(0x3f24a1d7f58c2d59ull), rr, f64(0x3f55d7472783d279ull)), rr2,
                               fma(f64(0x3f83b2ad1b14ebaaull), rr, f64(0x3fac6b08d4ad8eb9ull))),
                           rr2, fma(f64(0x3fcebfbdff84554dull), rr, f64(0x3fe62e42fefa398bull)));
-      const f64x8 Ehi = permute2(load(exp2Table16_64f.hi), bits(N), load(exp2Table16_64f.hi + 8));
       f64x8 v;
+#if defined(VEKVM_SIMD_AVX2)
+      constexpr int kE = C == Cls::kMid ? 1 : 2;
+      f64x8 E[kE];
+      const double* const expCols[2] = {exp2Table16_64f.hi, exp2Table16_64f.lo};
+      gather_columns<kE>(expCols, bits(N) & i64(15), E);
+      const f64x8 Ehi = E[0];
+      if constexpr (C == Cls::kMid) {
+        v = fma(q, rr * Ehi, Ehi);
+      } else {
+        v = fma(fma(q, rr, E[kE - 1]), Ehi, Ehi);
+      }
+#else
+      const f64x8 Ehi = permute2(load(exp2Table16_64f.hi), bits(N), load(exp2Table16_64f.hi + 8));
       if constexpr (C == Cls::kMid) {
         v = fma(q, rr * Ehi, Ehi);
       } else {
         const f64x8 Elo = permute2(load(exp2Table16_64f.lo), bits(N), load(exp2Table16_64f.lo + 8));
         v = fma(fma(q, rr, Elo), Ehi, Ehi);
       }
+#endif
       special = mask8(cmp_le(x, splat(0.0)) | cmp_neq(x - x, splat(0.0)) | cmp_neq(y - y, splat(0.0)) |
                       cmp_nle(abs(value), f64(0x408fec0000000000ull)));  // 1021.5
       return v * from_bits(sll<48>(bits(N)) & i64(0x7ff0000000000000ll));
