@@ -348,6 +348,36 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   return out;
 }
 
+// N square roots side by side, for callers with N independent arguments, each normal, positive
+// and finite: extSqrt's steps for such an x, every step taken for all lanes before the next, so
+// that the N dependent chains overlap. Lane by lane these are extSqrt's operations in extSqrt's
+// order, so the results are extSqrt's.
+template <int N>
+[[gnu::always_inline]] inline void extSqrtNormalN(LD out[N], const LD in[N]) {
+  static constexpr LD kOneTwo[2] = {1.0L, 2.0L};
+  LD y[N], s[N], d[N], P[N];
+  int e[N];
+  VEKVM_LANES for (int l = 0; l < N; ++l) {
+    LD x = opaque_x87(in[l]);
+    Bits b = bits(x);
+    e[l] = int(b.e()) - 16383;
+    LD m = unitScale(x, b.e());
+    int p = e[l] & 1;
+    y[l] = m * kOneTwo[p];
+    uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
+    q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
+    s[l] = invSqrtSeedTable[(unsigned(q + 256) & 0x1ff) + 256 * p];
+  }
+  VEKVM_LANES for (int l = 0; l < N; ++l) d[l] = -1.0L + (s[l] * s[l]) * y[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2255859375L - 0.20947265625L * d[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.24609375L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2734375L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.3125L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.375L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.5L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) out[l] = mulPow2((y[l] + (d[l] * P[l]) * y[l]) * s[l], e[l] >> 1);
+}
+
 // ---- Logarithms ----
 
 [[gnu::always_inline]] inline long double* extLn(long double* out, const long double* xp) {
@@ -802,6 +832,7 @@ inline double absScalar_64f(double x) {
 }  // namespace real
 
 using real::extSqrt;
+using real::extSqrtNormalN;
 using real::extLn;
 using real::extLog1p;
 using real::extExp;

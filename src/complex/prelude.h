@@ -14,6 +14,10 @@
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
+// Before a loop over the two lanes of a side-by-side computation: unrolled, so that each step
+// is taken for both lanes before the next step begins.
+#define VEKVM_LANES _Pragma("GCC unroll 8")
+
 namespace vekvm::cplx_impl {
 namespace {
 
