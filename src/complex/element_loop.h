@@ -129,6 +129,33 @@ inline void finish(const Element<C>& e, const double* r, C* dst, int i, int* sta
   if (kReportsOverflow && e.flagged && (isInf(out.re) || isInf(out.im))) *status = StatusOverflow;
 }
 
+// Elements i ... i + P::kLanes - 1 through P if all their parts are normal and all take P's
+// path (then true), else nothing done (false). Out of line: the lanes routine is large, and the
+// loop's own routine stays inlined at its one call site.
+template <LoopShape kShape, bool kReportsOverflow, class P, class C>
+[[gnu::noinline]] bool group(const C* a, const C* b, C* dst, int i, int* status) {
+  constexpr int N = P::kLanes;
+  Element<C> e[N];
+  for (int l = 0; l < N; ++l) {
+    load<kShape, kReportsOverflow>(e[l], a, b, i + l);
+    bool ok = normalElement(e[l].in);
+    if constexpr (kShape != LoopShape::kUnary) ok = ok && normalElement(e[l].ex);
+    if (!ok) return false;
+    // The widening of normal parts is exact and silent, so its order against the other
+    // elements' steps is not seen.
+    widenAll<kShape>(e[l]);
+    if (!P::eligible(e[l].x, e[l].y)) return false;
+  }
+  double x[N][2], y[N][2], r[N][2];
+  for (int l = 0; l < N; ++l) {
+    x[l][0] = e[l].x[0], x[l][1] = e[l].x[1];
+    if constexpr (kShape != LoopShape::kUnary) y[l][0] = e[l].y[0], y[l][1] = e[l].y[1];
+  }
+  P::run(r, x, y);
+  for (int l = 0; l < N; ++l) finish<kReportsOverflow>(e[l], r[l], dst, i + l, status);
+  return true;
+}
+
 }  // namespace loop_detail
 
 // One element through the routine: copied in, widened, computed, narrowed, copied out; the
@@ -160,43 +187,22 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
 
   x87ControlGuard x87;
   int status = StatusOk;
-  int i = 0;
+  [[maybe_unused]] bool groups = false;
   if constexpr (!std::is_same_v<P, NoLanes>) {
-    constexpr int N = P::kLanes;
-    using loop_detail::Element;
-    using loop_detail::normalElement;
-    const bool groups = loop_detail::groupsSafe(a, dst, len) &&
-                        (kShape != LoopShape::kTwoSources || loop_detail::groupsSafe(b, dst, len));
-    if (groups) {
-      while (i + N <= len) {
-        Element<C> e[N];
-        bool all = true;
-        for (int l = 0; l < N && all; ++l) {
-          loop_detail::load<kShape, kReportsOverflow>(e[l], a, b, i + l);
-          all = normalElement(e[l].in);
-          if constexpr (kShape != LoopShape::kUnary) all = all && normalElement(e[l].ex);
-          // The widening of normal parts is exact and silent, so its order against the other
-          // elements' steps is not seen.
-          if (all) loop_detail::widenAll<kShape>(e[l]);
-          all = all && P::eligible(e[l].x, e[l].y);
-        }
-        if (!all) {
-          oneElement<kShape, kRoutine, kReportsOverflow>(a, b, dst, i, &status);
-          ++i;
-          continue;
-        }
-        double x[N][2], y[N][2], r[N][2];
-        for (int l = 0; l < N; ++l) {
-          x[l][0] = e[l].x[0], x[l][1] = e[l].x[1];
-          if constexpr (kShape != LoopShape::kUnary) y[l][0] = e[l].y[0], y[l][1] = e[l].y[1];
-        }
-        P::run(r, x, y);
-        for (int l = 0; l < N; ++l) loop_detail::finish<kReportsOverflow>(e[l], r[l], dst, i + l, &status);
-        i += N;
+    groups = loop_detail::groupsSafe(a, dst, len) &&
+             (kShape != LoopShape::kTwoSources || loop_detail::groupsSafe(b, dst, len));
+  }
+  for (int i = 0; i < len;) {
+    if constexpr (!std::is_same_v<P, NoLanes>) {
+      if (groups && i + P::kLanes <= len && loop_detail::group<kShape, kReportsOverflow, P>(a, b, dst, i, &status)) {
+        i += P::kLanes;
+        continue;
       }
     }
+    // One call site of the routine, so that it is inlined once.
+    oneElement<kShape, kRoutine, kReportsOverflow>(a, b, dst, i, &status);
+    ++i;
   }
-  for (; i < len; ++i) oneElement<kShape, kRoutine, kReportsOverflow>(a, b, dst, i, &status);
   x87_clear_exceptions();
   x87.restore();
   fpExitStep(false, 0);  // MXCSR: flags 0-4 cleared, inexact and masks kept
