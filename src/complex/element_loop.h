@@ -192,16 +192,50 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
     groups = loop_detail::groupsSafe(a, dst, len) &&
              (kShape != LoopShape::kTwoSources || loop_detail::groupsSafe(b, dst, len));
   }
-  for (int i = 0; i < len;) {
-    if constexpr (!std::is_same_v<P, NoLanes>) {
+  if constexpr (std::is_same_v<P, NoLanes>) {
+    for (int i = 0; i < len; ++i) {
+      C in, ex{};
+      std::memcpy(&in, a + i, sizeof in);
+      if constexpr (kShape == LoopShape::kTwoSources) std::memcpy(&ex, b + i, sizeof ex);
+      if constexpr (kShape == LoopShape::kScalarOperand) std::memcpy(&ex, b, sizeof ex);
+      bool flagged = false;
+      if constexpr (kReportsOverflow) {
+        flagged = loop_detail::finiteNonzero(in.re) && loop_detail::finiteNonzero(in.im);
+        if constexpr (kShape != LoopShape::kUnary)
+          flagged = flagged && loop_detail::finiteNonzero(ex.re) && loop_detail::finiteNonzero(ex.im);
+      }
+      double x[2], y[2], r[2];
+      loop_detail::widen(in, x);
+      if constexpr (kShape == LoopShape::kUnary) {
+        kRoutine(r, x);
+      } else {
+        loop_detail::widen(ex, y);
+        kRoutine(r, x, y);
+      }
+      C out;
+      if constexpr (std::is_same_v<T, float>) {
+        out.re = float(r[0]);  // MXCSR rounding and flush-to-zero
+        out.im = float(r[1]);
+        if (loop_detail::isSubnormal(out.re) || loop_detail::isSubnormal(out.im))
+          loop_detail::signalUnderflow32();
+      } else {
+        out.re = r[0];
+        out.im = r[1];
+      }
+      std::memcpy(dst + i, &out, sizeof out);
+      if (kReportsOverflow && flagged && (loop_detail::isInf(out.re) || loop_detail::isInf(out.im)))
+        status = StatusOverflow;
+    }
+  } else {
+    for (int i = 0; i < len;) {
       if (groups && i + P::kLanes <= len && loop_detail::group<kShape, kReportsOverflow, P>(a, b, dst, i, &status)) {
         i += P::kLanes;
         continue;
       }
+      // One call site of the routine, so that it is inlined once.
+      oneElement<kShape, kRoutine, kReportsOverflow>(a, b, dst, i, &status);
+      ++i;
     }
-    // One call site of the routine, so that it is inlined once.
-    oneElement<kShape, kRoutine, kReportsOverflow>(a, b, dst, i, &status);
-    ++i;
   }
   x87_clear_exceptions();
   x87.restore();
