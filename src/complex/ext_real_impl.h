@@ -357,6 +357,7 @@ template <int N>
   static constexpr LD kOneTwo[2] = {1.0L, 2.0L};
   LD y[N], s[N], d[N], P[N];
   int e[N];
+  unsigned idx[N];
   VEKVM_LANES for (int l = 0; l < N; ++l) {
     LD x = opaque_x87(in[l]);
     Bits b = bits(x);
@@ -366,7 +367,8 @@ template <int N>
     y[l] = m * kOneTwo[p];
     uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
     q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
-    s[l] = invSqrtSeedTable[(unsigned(q + 256) & 0x1ff) + 256 * p];
+    idx[l] = (unsigned(q + 256) & 0x1ff) + 256 * p;
+    s[l] = invSqrtSeedTable[idx[l]];
   }
   VEKVM_LANES for (int l = 0; l < N; ++l) d[l] = -1.0L + (s[l] * s[l]) * y[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2255859375L - 0.20947265625L * d[l];
@@ -375,7 +377,11 @@ template <int N>
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.3125L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.375L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.5L + d[l] * P[l];
-  VEKVM_LANES for (int l = 0; l < N; ++l) out[l] = mulPow2((y[l] + (d[l] * P[l]) * y[l]) * s[l], e[l] >> 1);
+  // The seed read again from the table (a double load) rather than kept: a kept extended value
+  // would be spilled and reloaded in ten bytes, which costs more.
+  const double* table = invSqrtSeedTable;
+  asm("" : "+r"(table));
+  VEKVM_LANES for (int l = 0; l < N; ++l) out[l] = mulPow2((y[l] + (d[l] * P[l]) * y[l]) * LD(table[idx[l]]), e[l] >> 1);
 }
 
 // ---- Logarithms ----
