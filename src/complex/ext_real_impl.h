@@ -311,27 +311,27 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // ---- Square root ----
 
 [[gnu::always_inline]] inline long double* extSqrt(long double* out, const long double* xp) {
-  static constexpr LD kOneTwo[2] = {1.0L, 2.0L};
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   if (b.e() == 0x7fff) return *out = x + kInf, out;
   if (x == 0) return *out = x, out;
   if (b.neg()) return *out = defaultNan(), out;
   int e;
-  LD m;
-  uint64_t mx = b.m;  // the significand of m
+  unsigned es = b.e();  // the exponent field of x as scaled
+  uint64_t mx = b.m;    // the significand of m
   if (b.e() == 0) {
     x = x * X(0x40c7, kIntBit);  // 2^200
     Bits bs = bits(x);
-    e = int(bs.e()) - 16383 - 200;
+    es = bs.e();
+    e = int(es) - 16383 - 200;
     mx = bs.m;
-    m = unitScale(x, bs.e());
   } else {
-    e = int(b.e()) - 16383;
-    m = unitScale(x, b.e());
+    e = int(es) - 16383;
   }
   int p = e & 1;
-  LD y = m * kOneTwo[p];
+  // y = m*2^p for the significand m of x in [1, 2), in one exact product (a power of two from
+  // 2^-16382 to 2^16382, the result in [1, 4)): the same value as scaling to m and doubling.
+  LD y = mulPow2(x, 16383 - int(es) + p);
   // The low 9 significand bits of m + (2^55 + 1), round(256*(m - 1)) = 0 ... 256, from the
   // significand of m itself: the sum rounds m to a multiple of 2^-8, ties to even, and adds
   // 2^8 + 2^63 in those units. The integer steps keep the addition and a store and reload of
@@ -354,7 +354,6 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // order, so the results are extSqrt's.
 template <int N>
 [[gnu::always_inline]] inline void extSqrtNormalN(LD out[N], const LD in[N]) {
-  static constexpr LD kOneTwo[2] = {1.0L, 2.0L};
   LD y[N], s[N], d[N], P[N];
   int e[N];
   unsigned idx[N];
@@ -362,9 +361,8 @@ template <int N>
     LD x = opaque_x87(in[l]);
     Bits b = bits(x);
     e[l] = int(b.e()) - 16383;
-    LD m = unitScale(x, b.e());
     int p = e[l] & 1;
-    y[l] = m * kOneTwo[p];
+    y[l] = mulPow2(x, 16383 - int(b.e()) + p);  // as in extSqrt
     uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
     q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
     idx[l] = (unsigned(q + 256) & 0x1ff) + 256 * p;
