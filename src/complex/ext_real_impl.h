@@ -61,7 +61,7 @@ inline LD tinyForm(LD x, bool away) {
   if (x == 0) return x;
   Bits b = bits(x);
   if (b.e() == 0) {
-    LD t = signedOneTable[b.neg()] * forcedUnderflow();  // +-0 with underflow and inexact
+    LD t = signedOne(b.neg()) * forcedUnderflow();  // +-0 with underflow and inexact
     return away ? x + t : x - t;
   }
   LD big = x * k2p75;
@@ -543,7 +543,7 @@ template <int N>
 [[gnu::always_inline]] inline long double* extCosh(long double* out, const long double* xp) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
-  if (b.e() == 0x7fff) return *out = x * signedOneTable[b.neg()], out;
+  if (b.e() == 0x7fff) return *out = x * signedOne(b.neg()), out;
   LD a = x < 0 ? -x : x;
   if (b.e() < 0x3ffe) return *out = coshSmall(a, b.e()), out;
   coshSinhLarge(a, out, nullptr);
@@ -557,13 +557,13 @@ template <int N>
   if (b.e() < 0x3ffe) return *out = sinhSmall(x, b.e(), 0x3ff5, 0x3fee), out;
   LD s;
   coshSinhLarge(x < 0 ? -x : x, nullptr, &s);
-  return *out = s * signedOneTable[b.neg()], out;
+  return *out = s * signedOne(b.neg()), out;
 }
 
 [[gnu::always_inline]] inline void extSinhCosh(const long double* xp, long double* sinhOut, long double* coshOut) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
-  LD sg = signedOneTable[b.neg()];
+  LD sg = signedOne(b.neg());
   if (b.e() == 0x7fff) {
     *sinhOut = x, *coshOut = x * sg;
     return;
@@ -584,7 +584,7 @@ template <int N>
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   unsigned e = b.e();
-  LD sg = signedOneTable[b.neg()];
+  LD sg = signedOne(b.neg());
   if (e >= 0x4004) {  // |x| >= 32
     if (b.nan()) return *out = x, out;
     if (e == 0x7fff) return *out = sg, out;
@@ -670,7 +670,7 @@ template <int N>
     }
     if (e < 0x4025) ln = lnOfPair(sh, sl, 0, LnTable::kAsinh);
     else ln = lnOfPair(unitScale(a, e), 0.0L, int(e) - 16382, LnTable::kAsinh);  // ln 2a
-    return *out = ln * signedOneTable[b.neg()], out;
+    return *out = ln * signedOne(b.neg()), out;
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
@@ -773,14 +773,14 @@ template <int N>
 }
 
 [[gnu::always_inline]] inline long double* extAtanh(long double* out, const long double* xp) {
-  static constexpr LD kHalfSigned[2] = {0.5L, -0.5L};
+  static constexpr double kHalfSigned[2] = {0.5, -0.5};  // read as doubles: same values
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   unsigned e = b.e();
   LD a = x < 0 ? -x : x;
   if (b.nan()) return *out = x * 1.0L, out;
   if (e >= 0x3fff) {  // |x| >= 1 or infinite
-    return *out = (a == 1.0L) ? signedOneTable[b.neg()] / opaque(0.0L) : defaultNan(), out;
+    return *out = (a == 1.0L) ? signedOne(b.neg()) / opaque(0.0L) : defaultNan(), out;
   }
   if (e >= 0x3ffd) {  // 0.25 <= a < 1: +-0.5*ln((1 + a)/(1 - a))
     LD nh = 1.0L + a, nl = (1.0L - nh) + a;
@@ -790,7 +790,7 @@ template <int N>
     LD hh = dekkerHi(h), hl = h - hh, dhh = dekkerHi(dh), dhl = dh - dhh;
     LD rem = ((((nh - hh * dhh) - hh * dhl) - hl * dhh) - hl * dhl) + (nl - h * dl);
     LD ln = lnOfPair(h, rem * y, 0, LnTable::kLn, LnOrder::kAtanh);
-    return *out = ln * kHalfSigned[b.neg()], out;
+    return *out = ln * LD(kHalfSigned[b.neg()]), out;
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
@@ -826,7 +826,7 @@ inline long double* extAbs(long double* out, const long double* xp) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   if (b.nan()) return *out = std::bit_cast<LD>(Ext80Image{b.m, uint16_t(b.e()), {0, 0, 0}}), out;  // sign cleared
-  return *out = x * signedOneTable[b.neg()], out;
+  return *out = x * signedOne(b.neg()), out;
 }
 
 inline double absScalar_64f(double x) {

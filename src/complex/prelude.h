@@ -62,6 +62,11 @@ struct Part {
   bool subnormal() const { return field() == 0 && !zero(); }
 };
 
+// +1 or -1 by a sign bit, read as a double (an eight-byte load, cheaper than the ten-byte one of
+// the extended signedOneTable) and exactly the same value.
+constexpr double kSignedOneD[2] = {1.0, -1.0};
+inline LD signedOne(bool neg) { return kSignedOneD[neg]; }
+
 inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised (x87, discarded)
 
 inline LD withSign(LD v, bool neg) { return neg ? -v : v; }
