@@ -344,7 +344,10 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   LD d = -1.0L + (s * s) * y;  // s^2 y = 1 + d, |d| < 2^-8
   LD P = -0.5L + d * (0.375L + d * (-0.3125L + d * (0.2734375L + d * (-0.24609375L +
                                                                     d * (0.2255859375L - 0.20947265625L * d)))));
-  *out = mulPow2((y + (d * P) * y) * s, e >> 1);
+  // The result scale 2^(e/2) is taken into the seed beforehand, off the chain: s*2^(e/2) is
+  // exact, and so is the scaling of the (normal) product, so the last product rounds to the
+  // same value as the product scaled after its rounding.
+  *out = (y + (d * P) * y) * mulPow2(s, e >> 1);
   return out;
 }
 
@@ -376,10 +379,10 @@ template <int N>
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.375L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.5L + d[l] * P[l];
   // The seed read again from the table (a double load) rather than kept: a kept extended value
-  // would be spilled and reloaded in ten bytes, which costs more.
+  // would be spilled and reloaded in ten bytes, which costs more. Its scale as in extSqrt.
   const double* table = invSqrtSeedTable;
   asm("" : "+r"(table));
-  VEKVM_LANES for (int l = 0; l < N; ++l) out[l] = mulPow2((y[l] + (d[l] * P[l]) * y[l]) * LD(table[idx[l]]), e[l] >> 1);
+  VEKVM_LANES for (int l = 0; l < N; ++l) out[l] = (y[l] + (d[l] * P[l]) * y[l]) * mulPow2(LD(table[idx[l]]), e[l] >> 1);
 }
 
 // ---- Logarithms ----
