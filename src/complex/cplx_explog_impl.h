@@ -386,6 +386,34 @@ inline double* cplxSqrt_64fc(double* out, const double* z) {
   return out;
 }
 
+// N elements of cplxSqrt_64fc side by side where all take its general path (both parts finite
+// and nonzero): there x^2 + y^2 and (r +- x)/2 are normal, positive and finite, so both square
+// roots of each element are extSqrt's main path, taken for the N elements at once.
+template <int N>
+struct SqrtLanes {
+  static constexpr int kLanes = N;
+  static bool eligible(const double* z, const double*) {
+    const Part px(z[0]), py(z[1]);
+    return px.finite() && py.finite() && !px.zero() && !py.zero();
+  }
+  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+    LD xl[N], yl[N], s[N], r[N], q[N], t[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) xl[l] = z[l][0], yl[l] = z[l][1];
+    VEKVM_LANES for (int l = 0; l < N; ++l) s[l] = xl[l] * xl[l] + yl[l] * yl[l];
+    extSqrtNormalN<N>(r, s);
+    VEKVM_LANES for (int l = 0; l < N; ++l) q[l] = Part(z[l][0]).neg() ? 0.5L * (r[l] - xl[l]) : 0.5L * (r[l] + xl[l]);
+    extSqrtNormalN<N>(t, q);
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      LD u = 0.5L * yl[l] / t[l];
+      if (Part(z[l][0]).neg()) {
+        out[l][0] = double(u < 0 ? -u : u), out[l][1] = double(withSign(t[l], Part(z[l][1]).neg()));
+      } else {
+        out[l][0] = double(t[l]), out[l][1] = double(u);
+      }
+    }
+  }
+};
+
 #undef D
 
 }  // namespace explog
@@ -396,6 +424,7 @@ using explog::cplxLog10_64fc;
 using explog::cplxPow_64fc;
 using explog::cplxPowDoubleExponent_64fc;
 using explog::cplxSqrt_64fc;
+using explog::SqrtLanes;
 
 }  // namespace
 }  // namespace vekvm::cplx_impl

@@ -55,10 +55,128 @@ inline void widen(const C& e, double* slot) {
 
 }  // namespace loop_detail
 
+// A lanes routine P computes P::kLanes consecutive elements of a routine side by side, so that
+// their dependent x87 chains overlap in the pipelines instead of following one another.
+// P::eligible(x, y) tells from an element's widened parts (bit tests only) whether it takes the
+// path that P::run computes; run(r, x, y) gives the results r[l] of the elements x[l], y[l] with
+// the routine's own operations in its own order lane by lane (so the same bits), and touches no
+// MXCSR state, so every MXCSR flag of an element is still raised in the element's own turn.
+struct NoLanes {};
+
+namespace loop_detail {
+
+// Normal (neither zero, subnormal, infinite nor NaN): its widening is exact and raises nothing,
+// under DAZ too.
+template <class T>
+inline bool normalPart(T v) {
+  return finiteNonzero(v) && !isSubnormal(v);
+}
+template <class C>
+inline bool normalElement(const C& e) {
+  return normalPart(e.re) && normalPart(e.im);
+}
+
+// Neither array starts within the other's first len elements except at the same address: an
+// element is then never read after an element before it was written, also when a group of
+// elements is read before any of them is written.
+template <class C>
+inline bool groupsSafe(const C* src, const C* dst, int len) {
+  auto s = reinterpret_cast<uintptr_t>(src), d = reinterpret_cast<uintptr_t>(dst);
+  const uintptr_t n = uintptr_t(len) * sizeof(C);
+  return s == d || s + n <= d || d + n <= s;
+}
+
+template <class C>
+struct Element {
+  C in, ex{};
+  bool flagged = false;
+  double x[2], y[2];
+};
+
+template <LoopShape kShape, bool kReportsOverflow, class C>
+inline void load(Element<C>& e, const C* a, const C* b, int i) {
+  // The arrays need not be aligned to their element type: elements are copied in and out
+  // bytewise, never accessed in place.
+  std::memcpy(&e.in, a + i, sizeof e.in);
+  if constexpr (kShape == LoopShape::kTwoSources) std::memcpy(&e.ex, b + i, sizeof e.ex);
+  if constexpr (kShape == LoopShape::kScalarOperand) std::memcpy(&e.ex, b, sizeof e.ex);
+  if constexpr (kReportsOverflow) {
+    e.flagged = finiteNonzero(e.in.re) && finiteNonzero(e.in.im);
+    if constexpr (kShape != LoopShape::kUnary)
+      e.flagged = e.flagged && finiteNonzero(e.ex.re) && finiteNonzero(e.ex.im);
+  }
+}
+
+template <LoopShape kShape, class C>
+inline void widenAll(Element<C>& e) {
+  widen(e.in, e.x);
+  if constexpr (kShape != LoopShape::kUnary) widen(e.ex, e.y);
+}
+
+template <bool kReportsOverflow, class C>
+inline void finish(const Element<C>& e, const double* r, C* dst, int i, int* status) {
+  using T = decltype(C::re);
+  C out;
+  if constexpr (std::is_same_v<T, float>) {
+    out.re = float(r[0]);  // MXCSR rounding and flush-to-zero
+    out.im = float(r[1]);
+    if (isSubnormal(out.re) || isSubnormal(out.im)) signalUnderflow32();
+  } else {
+    out.re = r[0];
+    out.im = r[1];
+  }
+  std::memcpy(dst + i, &out, sizeof out);
+  if (kReportsOverflow && e.flagged && (isInf(out.re) || isInf(out.im))) *status = StatusOverflow;
+}
+
+// Elements i ... i + P::kLanes - 1 through P if all their parts are normal and all take P's
+// path (then true), else nothing done (false). Out of line: the lanes routine is large, and the
+// loop's own routine stays inlined at its one call site.
+template <LoopShape kShape, bool kReportsOverflow, class P, class C>
+[[gnu::noinline]] bool group(const C* a, const C* b, C* dst, int i, int* status) {
+  constexpr int N = P::kLanes;
+  Element<C> e[N];
+  for (int l = 0; l < N; ++l) {
+    load<kShape, kReportsOverflow>(e[l], a, b, i + l);
+    bool ok = normalElement(e[l].in);
+    if constexpr (kShape != LoopShape::kUnary) ok = ok && normalElement(e[l].ex);
+    if (!ok) return false;
+    // The widening of normal parts is exact and silent, so its order against the other
+    // elements' steps is not seen.
+    widenAll<kShape>(e[l]);
+    if (!P::eligible(e[l].x, e[l].y)) return false;
+  }
+  double x[N][2], y[N][2], r[N][2];
+  for (int l = 0; l < N; ++l) {
+    x[l][0] = e[l].x[0], x[l][1] = e[l].x[1];
+    if constexpr (kShape != LoopShape::kUnary) y[l][0] = e[l].y[0], y[l][1] = e[l].y[1];
+  }
+  P::run(r, x, y);
+  for (int l = 0; l < N; ++l) finish<kReportsOverflow>(e[l], r[l], dst, i + l, status);
+  return true;
+}
+
+}  // namespace loop_detail
+
+// One element through the routine: copied in, widened, computed, narrowed, copied out; the
+// overflow report folded into *status.
+template <LoopShape kShape, auto kRoutine, bool kReportsOverflow, class C>
+inline void oneElement(const C* a, const C* b, C* dst, int i, int* status) {
+  loop_detail::Element<C> e;
+  loop_detail::load<kShape, kReportsOverflow>(e, a, b, i);
+  loop_detail::widenAll<kShape>(e);
+  double r[2];
+  if constexpr (kShape == LoopShape::kUnary) kRoutine(r, e.x);
+  else kRoutine(r, e.x, e.y);
+  loop_detail::finish<kReportsOverflow>(e, r, dst, i, status);
+}
+
 // One call of a loop: checks, guard, elements in ascending order, exit step. For kUnary `b` is
 // unused (pass nullptr); for kTwoSources it is src2; for kScalarOperand it points at the loop's
-// own copy of the scalar operand, which is not checked. C is vek32fc or vek64fc.
-template <LoopShape kShape, auto kRoutine, bool kReportsOverflow, class C>
+// own copy of the scalar operand, which is not checked. C is vek32fc or vek64fc. With a lanes
+// routine P (see NoLanes), P::kLanes consecutive elements whose parts are all normal and which
+// all take P's path are computed together; any other element goes through kRoutine alone.
+template <LoopShape kShape, auto kRoutine, bool kReportsOverflow, class P = NoLanes, class C>
 int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int len) {
   using T = decltype(C::re);
   static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
@@ -69,40 +187,55 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
 
   x87ControlGuard x87;
   int status = StatusOk;
-  for (int i = 0; i < len; ++i) {
-    // The arrays need not be aligned to their element type: elements are copied in and out
-    // bytewise, never accessed in place.
-    C in, ex{};
-    std::memcpy(&in, a + i, sizeof in);
-    if constexpr (kShape == LoopShape::kTwoSources) std::memcpy(&ex, b + i, sizeof ex);
-    if constexpr (kShape == LoopShape::kScalarOperand) std::memcpy(&ex, b, sizeof ex);
-    bool flagged = false;
-    if constexpr (kReportsOverflow) {
-      flagged = loop_detail::finiteNonzero(in.re) && loop_detail::finiteNonzero(in.im);
-      if constexpr (kShape != LoopShape::kUnary)
-        flagged = flagged && loop_detail::finiteNonzero(ex.re) && loop_detail::finiteNonzero(ex.im);
+  [[maybe_unused]] bool groups = false;
+  if constexpr (!std::is_same_v<P, NoLanes>) {
+    groups = loop_detail::groupsSafe(a, dst, len) &&
+             (kShape != LoopShape::kTwoSources || loop_detail::groupsSafe(b, dst, len));
+  }
+  if constexpr (std::is_same_v<P, NoLanes>) {
+    for (int i = 0; i < len; ++i) {
+      C in, ex{};
+      std::memcpy(&in, a + i, sizeof in);
+      if constexpr (kShape == LoopShape::kTwoSources) std::memcpy(&ex, b + i, sizeof ex);
+      if constexpr (kShape == LoopShape::kScalarOperand) std::memcpy(&ex, b, sizeof ex);
+      bool flagged = false;
+      if constexpr (kReportsOverflow) {
+        flagged = loop_detail::finiteNonzero(in.re) && loop_detail::finiteNonzero(in.im);
+        if constexpr (kShape != LoopShape::kUnary)
+          flagged = flagged && loop_detail::finiteNonzero(ex.re) && loop_detail::finiteNonzero(ex.im);
+      }
+      double x[2], y[2], r[2];
+      loop_detail::widen(in, x);
+      if constexpr (kShape == LoopShape::kUnary) {
+        kRoutine(r, x);
+      } else {
+        loop_detail::widen(ex, y);
+        kRoutine(r, x, y);
+      }
+      C out;
+      if constexpr (std::is_same_v<T, float>) {
+        out.re = float(r[0]);  // MXCSR rounding and flush-to-zero
+        out.im = float(r[1]);
+        if (loop_detail::isSubnormal(out.re) || loop_detail::isSubnormal(out.im))
+          loop_detail::signalUnderflow32();
+      } else {
+        out.re = r[0];
+        out.im = r[1];
+      }
+      std::memcpy(dst + i, &out, sizeof out);
+      if (kReportsOverflow && flagged && (loop_detail::isInf(out.re) || loop_detail::isInf(out.im)))
+        status = StatusOverflow;
     }
-    double x[2], y[2], r[2];
-    loop_detail::widen(in, x);
-    if constexpr (kShape == LoopShape::kUnary) {
-      kRoutine(r, x);
-    } else {
-      loop_detail::widen(ex, y);
-      kRoutine(r, x, y);
+  } else {
+    for (int i = 0; i < len;) {
+      if (groups && i + P::kLanes <= len && loop_detail::group<kShape, kReportsOverflow, P>(a, b, dst, i, &status)) {
+        i += P::kLanes;
+        continue;
+      }
+      // One call site of the routine, so that it is inlined once.
+      oneElement<kShape, kRoutine, kReportsOverflow>(a, b, dst, i, &status);
+      ++i;
     }
-    C out;
-    if constexpr (std::is_same_v<T, float>) {
-      out.re = float(r[0]);  // MXCSR rounding and flush-to-zero
-      out.im = float(r[1]);
-      if (loop_detail::isSubnormal(out.re) || loop_detail::isSubnormal(out.im))
-        loop_detail::signalUnderflow32();
-    } else {
-      out.re = r[0];
-      out.im = r[1];
-    }
-    std::memcpy(dst + i, &out, sizeof out);
-    if (kReportsOverflow && flagged && (loop_detail::isInf(out.re) || loop_detail::isInf(out.im)))
-      status = StatusOverflow;
   }
   x87_clear_exceptions();
   x87.restore();

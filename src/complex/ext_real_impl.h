@@ -61,7 +61,7 @@ inline LD tinyForm(LD x, bool away) {
   if (x == 0) return x;
   Bits b = bits(x);
   if (b.e() == 0) {
-    LD t = signedOneTable[b.neg()] * forcedUnderflow();  // +-0 with underflow and inexact
+    LD t = signedOne(b.neg()) * forcedUnderflow();  // +-0 with underflow and inexact
     return away ? x + t : x - t;
   }
   LD big = x * k2p75;
@@ -311,27 +311,27 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // ---- Square root ----
 
 [[gnu::always_inline]] inline long double* extSqrt(long double* out, const long double* xp) {
-  static constexpr LD kOneTwo[2] = {1.0L, 2.0L};
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   if (b.e() == 0x7fff) return *out = x + kInf, out;
   if (x == 0) return *out = x, out;
   if (b.neg()) return *out = defaultNan(), out;
   int e;
-  LD m;
-  uint64_t mx = b.m;  // the significand of m
+  unsigned es = b.e();  // the exponent field of x as scaled
+  uint64_t mx = b.m;    // the significand of m
   if (b.e() == 0) {
     x = x * X(0x40c7, kIntBit);  // 2^200
     Bits bs = bits(x);
-    e = int(bs.e()) - 16383 - 200;
+    es = bs.e();
+    e = int(es) - 16383 - 200;
     mx = bs.m;
-    m = unitScale(x, bs.e());
   } else {
-    e = int(b.e()) - 16383;
-    m = unitScale(x, b.e());
+    e = int(es) - 16383;
   }
   int p = e & 1;
-  LD y = m * kOneTwo[p];
+  // y = m*2^p for the significand m of x in [1, 2), in one exact product (a power of two from
+  // 2^-16382 to 2^16382, the result in [1, 4)): the same value as scaling to m and doubling.
+  LD y = mulPow2(x, 16383 - int(es) + p);
   // The low 9 significand bits of m + (2^55 + 1), round(256*(m - 1)) = 0 ... 256, from the
   // significand of m itself: the sum rounds m to a multiple of 2^-8, ties to even, and adds
   // 2^8 + 2^63 in those units. The integer steps keep the addition and a store and reload of
@@ -344,8 +344,45 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   LD d = -1.0L + (s * s) * y;  // s^2 y = 1 + d, |d| < 2^-8
   LD P = -0.5L + d * (0.375L + d * (-0.3125L + d * (0.2734375L + d * (-0.24609375L +
                                                                     d * (0.2255859375L - 0.20947265625L * d)))));
-  *out = mulPow2((y + (d * P) * y) * s, e >> 1);
+  // The result scale 2^(e/2) is taken into the seed beforehand, off the chain: s*2^(e/2) is
+  // exact, and so is the scaling of the (normal) product, so the last product rounds to the
+  // same value as the product scaled after its rounding.
+  *out = (y + (d * P) * y) * mulPow2(s, e >> 1);
   return out;
+}
+
+// N square roots side by side, for callers with N independent arguments, each normal, positive
+// and finite: extSqrt's steps for such an x, every step taken for all lanes before the next, so
+// that the N dependent chains overlap. Lane by lane these are extSqrt's operations in extSqrt's
+// order, so the results are extSqrt's.
+template <int N>
+[[gnu::always_inline]] inline void extSqrtNormalN(LD out[N], const LD in[N]) {
+  LD y[N], s[N], d[N], P[N];
+  int e[N];
+  unsigned idx[N];
+  VEKVM_LANES for (int l = 0; l < N; ++l) {
+    LD x = opaque_x87(in[l]);
+    Bits b = bits(x);
+    e[l] = int(b.e()) - 16383;
+    int p = e[l] & 1;
+    y[l] = mulPow2(x, 16383 - int(b.e()) + p);  // as in extSqrt
+    uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
+    q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
+    idx[l] = (unsigned(q + 256) & 0x1ff) + 256 * p;
+    s[l] = invSqrtSeedTable[idx[l]];
+  }
+  VEKVM_LANES for (int l = 0; l < N; ++l) d[l] = -1.0L + (s[l] * s[l]) * y[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2255859375L - 0.20947265625L * d[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.24609375L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2734375L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.3125L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.375L + d[l] * P[l];
+  VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.5L + d[l] * P[l];
+  // The seed read again from the table (a double load) rather than kept: a kept extended value
+  // would be spilled and reloaded in ten bytes, which costs more. Its scale as in extSqrt.
+  const double* table = invSqrtSeedTable;
+  asm("" : "+r"(table));
+  VEKVM_LANES for (int l = 0; l < N; ++l) out[l] = (y[l] + (d[l] * P[l]) * y[l]) * mulPow2(LD(table[idx[l]]), e[l] >> 1);
 }
 
 // ---- Logarithms ----
@@ -509,7 +546,7 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 [[gnu::always_inline]] inline long double* extCosh(long double* out, const long double* xp) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
-  if (b.e() == 0x7fff) return *out = x * signedOneTable[b.neg()], out;
+  if (b.e() == 0x7fff) return *out = x * signedOne(b.neg()), out;
   LD a = x < 0 ? -x : x;
   if (b.e() < 0x3ffe) return *out = coshSmall(a, b.e()), out;
   coshSinhLarge(a, out, nullptr);
@@ -523,13 +560,13 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   if (b.e() < 0x3ffe) return *out = sinhSmall(x, b.e(), 0x3ff5, 0x3fee), out;
   LD s;
   coshSinhLarge(x < 0 ? -x : x, nullptr, &s);
-  return *out = s * signedOneTable[b.neg()], out;
+  return *out = s * signedOne(b.neg()), out;
 }
 
 [[gnu::always_inline]] inline void extSinhCosh(const long double* xp, long double* sinhOut, long double* coshOut) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
-  LD sg = signedOneTable[b.neg()];
+  LD sg = signedOne(b.neg());
   if (b.e() == 0x7fff) {
     *sinhOut = x, *coshOut = x * sg;
     return;
@@ -550,7 +587,7 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   unsigned e = b.e();
-  LD sg = signedOneTable[b.neg()];
+  LD sg = signedOne(b.neg());
   if (e >= 0x4004) {  // |x| >= 32
     if (b.nan()) return *out = x, out;
     if (e == 0x7fff) return *out = sg, out;
@@ -636,7 +673,7 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
     }
     if (e < 0x4025) ln = lnOfPair(sh, sl, 0, LnTable::kAsinh);
     else ln = lnOfPair(unitScale(a, e), 0.0L, int(e) - 16382, LnTable::kAsinh);  // ln 2a
-    return *out = ln * signedOneTable[b.neg()], out;
+    return *out = ln * signedOne(b.neg()), out;
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
@@ -739,14 +776,14 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 }
 
 [[gnu::always_inline]] inline long double* extAtanh(long double* out, const long double* xp) {
-  static constexpr LD kHalfSigned[2] = {0.5L, -0.5L};
+  static constexpr double kHalfSigned[2] = {0.5, -0.5};  // read as doubles: same values
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   unsigned e = b.e();
   LD a = x < 0 ? -x : x;
   if (b.nan()) return *out = x * 1.0L, out;
   if (e >= 0x3fff) {  // |x| >= 1 or infinite
-    return *out = (a == 1.0L) ? signedOneTable[b.neg()] / opaque(0.0L) : defaultNan(), out;
+    return *out = (a == 1.0L) ? signedOne(b.neg()) / opaque(0.0L) : defaultNan(), out;
   }
   if (e >= 0x3ffd) {  // 0.25 <= a < 1: +-0.5*ln((1 + a)/(1 - a))
     LD nh = 1.0L + a, nl = (1.0L - nh) + a;
@@ -756,7 +793,7 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
     LD hh = dekkerHi(h), hl = h - hh, dhh = dekkerHi(dh), dhl = dh - dhh;
     LD rem = ((((nh - hh * dhh) - hh * dhl) - hl * dhh) - hl * dhl) + (nl - h * dl);
     LD ln = lnOfPair(h, rem * y, 0, LnTable::kLn, LnOrder::kAtanh);
-    return *out = ln * kHalfSigned[b.neg()], out;
+    return *out = ln * LD(kHalfSigned[b.neg()]), out;
   }
   if (e >= 0x3ff8) {
     static constexpr LD c[] = {
@@ -792,7 +829,7 @@ inline long double* extAbs(long double* out, const long double* xp) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   if (b.nan()) return *out = std::bit_cast<LD>(Ext80Image{b.m, uint16_t(b.e()), {0, 0, 0}}), out;  // sign cleared
-  return *out = x * signedOneTable[b.neg()], out;
+  return *out = x * signedOne(b.neg()), out;
 }
 
 inline double absScalar_64f(double x) {
@@ -802,6 +839,7 @@ inline double absScalar_64f(double x) {
 }  // namespace real
 
 using real::extSqrt;
+using real::extSqrtNormalN;
 using real::extLn;
 using real::extLog1p;
 using real::extExp;

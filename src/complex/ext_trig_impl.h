@@ -415,7 +415,7 @@ constexpr LD kPiHi = X(0x4000, 0xc90fdaa200000000u), kPiLo = X(0x3fde, 0x85a308d
 // ---- Payne-Hanek reduction ----
 
 inline int extTrigReduce(const long double* xp, int p, double* out) {
-  static constexpr LD kOddAdjust[2] = {0.0L, -1.0L};
+  static constexpr double kOddAdjust[2] = {0.0, -1.0};  // read as doubles: same values
   // 0.7853981633670628, 3.038550253253096e-11
   static constexpr double kPi4Hi = D(0x3fe921fb54400000), kPi4Lo = D(0x3dc0b4611a626331);
   const LD* s = extTwoOverPiChunks;
@@ -460,7 +460,7 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
     fh = r.hi;
     fl += r.lo;
   };
-  add(kOddAdjust[(q + uint32_t(p)) & 1]);  // the even multiple q or q + 1
+  add(LD(kOddAdjust[(q + uint32_t(p)) & 1]));  // the even multiple q or q + 1
   add(carriedErr);
   add(s1.lo);
   add(s2.lo);
@@ -535,7 +535,7 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   LD x = opaque_x87(*xp);
   Bits b = bits(x);
   unsigned e = b.e();
-  LD sg = signedOneTable[b.neg()];
+  LD sg = signedOne(b.neg());
   if (b.nan()) return *out = x, out;
   if (e >= 0x4040) return *out = sg * kPi2 - sg * opaque(kTiny), out;  // |x| >= 2^65, +-Inf
   LD a = absOf(x);
@@ -576,7 +576,7 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   static constexpr double kPiHiD = D(0x400921fb54400000), kPiLoD = D(0x3de0b4611a626331);
   LD y = opaque_x87(*yp), x = opaque_x87(*xp);
   Bits by = bits(y), bx = bits(x);
-  LD sg = signedOneTable[by.neg()];
+  LD sg = signedOne(by.neg());
   bool yInf = by.e() == 0x7fff && !by.nan(), xInf = bx.e() == 0x7fff && !bx.nan();
   LD tiny = opaque(kTiny);
   if (yInf) {
@@ -629,7 +629,7 @@ inline Pair atan2Pair(LD y, LD x) {
   // 2^8192, 2^-8192
   static constexpr LD k2p8192 = X(0x5fff, kIntBit), k2m8192 = X(0x1fff, kIntBit);
   Bits by = bits(y), bx = bits(x);
-  LD sg = signedOneTable[by.neg()];
+  LD sg = signedOne(by.neg());
   auto scaled = [&](Pair p) { return Pair{sg * p.hi, sg * p.lo}; };
   if (y == 0) return bx.neg() ? scaled({kPiHi, kPiLo}) : Pair{sg * 0.0L, 0.0L};
   if (x == 0) return scaled({kPi2Hi, kPi2Lo});
@@ -677,7 +677,7 @@ inline LD asinAcos(LD x, Inverse which) {
   LD a = absOf(x);
   if (e >= 0x3fff) {  // |x| >= 1 or infinite
     if (a != 1.0L) return defaultNan();
-    if (asin) return signedOneTable[b.neg()] * kPi2;
+    if (asin) return signedOne(b.neg()) * kPi2;
     return b.neg() ? kPi : 0.0L;
   }
   if (e == 0x3ffe) {  // 0.5 <= a < 1: a = 1 - 2v^2 with v = sqrt((1 - a)/2)
@@ -690,7 +690,7 @@ inline LD asinAcos(LD x, Inverse which) {
     Pair S2 = {S.hi + S.hi, S.lo + S.lo};
     if (asin) {
       Pair d = twoSum(kPi2Hi, -S2.hi);
-      return signedOneTable[b.neg()] * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
+      return signedOne(b.neg()) * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
     }
     if (!b.neg()) return S2.hi + S2.lo;
     Pair d = twoSum(kPiHi, -S2.hi);

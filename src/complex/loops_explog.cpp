@@ -28,8 +28,10 @@ int powxLoop_64fc(const vek64fc* src, vek64fc value, vek64fc* dst, int len) {
   return complexElementLoop<LoopShape::kScalarOperand, cplx_impl::cplxPow_64fc, true>(src, &value, dst, len);
 }
 
+// Four elements side by side: their chains of two dependent square roots then overlap (two
+// lanes leave the pipelines half idle, eight spill the x87 stack more than they gain).
 int sqrtLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSqrt_64fc, false>(src, nullptr, dst, len);
+  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSqrt_64fc, false, cplx_impl::SqrtLanes<4>>(src, nullptr, dst, len);
 }
 
 }  // namespace vekvm

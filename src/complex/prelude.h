@@ -14,6 +14,10 @@
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
+// Before a loop over the two lanes of a side-by-side computation: unrolled, so that each step
+// is taken for both lanes before the next step begins.
+#define VEKVM_LANES _Pragma("GCC unroll 8")
+
 namespace vekvm::cplx_impl {
 namespace {
 
@@ -57,6 +61,11 @@ struct Part {
   bool zero() const { return (b << 1) == 0; }
   bool subnormal() const { return field() == 0 && !zero(); }
 };
+
+// +1 or -1 by a sign bit, read as a double (an eight-byte load, cheaper than the ten-byte one of
+// the extended signedOneTable) and exactly the same value.
+constexpr double kSignedOneD[2] = {1.0, -1.0};
+inline LD signedOne(bool neg) { return kSignedOneD[neg]; }
 
 inline LD defaultNan() { return opaque(kInf) * 0.0L; }  // invalid raised (x87, discarded)
 

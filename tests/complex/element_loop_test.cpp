@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "complex/element_loop.h"
 #include "platform/fpenv.h"
@@ -60,6 +61,30 @@ int powLoop64(const vek64fc* a, const vek64fc* b, vek64fc* d, int n) {
 }
 int powxLoop32(const vek32fc* a, vek32fc v, vek32fc* d, int n) {
   return vekvm::complexElementLoop<LoopShape::kScalarOperand, productRoutine, true>(a, &v, d, n);
+}
+
+// A routine and a three-lane form of it that give the same results, counting which one ran:
+// the lanes take elements with a positive real part.
+int laneGroups, laneSingles;
+double* diffRoutine(double* out, const double* in) {
+  ++laneSingles;
+  out[0] = in[0] * in[1];
+  out[1] = in[0] - in[1];
+  return out;
+}
+struct DiffLanes {
+  static constexpr int kLanes = 3;
+  static bool eligible(const double* x, const double*) { return x[0] > 0; }
+  static void run(double r[][2], const double x[][2], const double (*)[2]) {
+    ++laneGroups;
+    for (int l = 0; l < kLanes; ++l) r[l][0] = x[l][0] * x[l][1], r[l][1] = x[l][0] - x[l][1];
+  }
+};
+int lanesLoop(const vek64fc* s, vek64fc* d, int n) {
+  return vekvm::complexElementLoop<LoopShape::kUnary, diffRoutine, false, DiffLanes>(s, nullptr, d, n);
+}
+int singlesLoop(const vek64fc* s, vek64fc* d, int n) {
+  return vekvm::complexElementLoop<LoopShape::kUnary, diffRoutine, false>(s, nullptr, d, n);
 }
 
 // Restores the caller-side state each test changes.
@@ -203,3 +228,51 @@ TEST(ComplexElementLoop, NarrowsInTheCallersRoundingMode) {
 }
 
 }  // namespace
+
+// Groups of lanes: only runs of kLanes elements that are all normal and eligible, never past len
+// (the element after the last is untouched), the same results as one at a time; a destination
+// that starts one element after or before the source (each element then reads what the one
+// before it wrote, or not) keeps the one-at-a-time order.
+TEST(ComplexElementLoop, LanesTakeOnlyWholeEligibleGroups) {
+  FpScope fp;
+  struct Case {
+    std::vector<vek64fc> in;
+    int groups, singles;
+  };
+  const vek64fc p{2, 3}, n{-2, 3}, z{2, 0}, sub{2, 0x1p-1070};
+  const Case cases[] = {
+      {{p, p, p, p, p, p, p}, 2, 1},  // two groups and a tail
+      {{p, p}, 0, 2},                 // shorter than a group
+      {{p, n, p, p, p, p}, 1, 3},     // 0 and 1 alone, 2-4 together, 5 alone
+      {{p, p, z, p, p, p}, 1, 3},     // a zero part is not normal
+      {{sub, p, p, p}, 1, 1},         // nor a subnormal one
+  };
+  for (const Case& c : cases) {
+    const int len = int(c.in.size());
+    std::vector<vek64fc> a(len + 1, vek64fc{9, 9}), b(len + 1, vek64fc{9, 9});
+    laneGroups = laneSingles = 0;
+    EXPECT_EQ(lanesLoop(c.in.data(), a.data(), len), StatusOk);
+    EXPECT_EQ(laneGroups, c.groups) << len;
+    EXPECT_EQ(laneSingles, c.singles) << len;
+    singlesLoop(c.in.data(), b.data(), len);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(vek64fc) * (len + 1)), 0) << len;
+    EXPECT_EQ(a[len].re, 9.0);
+  }
+  for (int shift : {1, -1}) {
+    vek64fc x[9], y[9];
+    for (int i = 0; i < 9; ++i) x[i] = y[i] = vek64fc{1.5 + i, 0.25 * (i + 1)};
+    const int from = shift > 0 ? 0 : 1;
+    laneGroups = 0;
+    lanesLoop(x + from, x + from + shift, 8);
+    singlesLoop(y + from, y + from + shift, 8);
+    EXPECT_EQ(laneGroups, 0) << shift;
+    EXPECT_EQ(std::memcmp(x, y, sizeof x), 0) << shift;
+  }
+  vek64fc x[6], y[6];
+  for (int i = 0; i < 6; ++i) x[i] = y[i] = vek64fc{1.0 + i, 2.0 - i};
+  laneGroups = 0;
+  lanesLoop(x, x, 6);  // in place: groups allowed
+  singlesLoop(y, y, 6);
+  EXPECT_GT(laneGroups, 0);
+  EXPECT_EQ(std::memcmp(x, y, sizeof x), 0);
+}
