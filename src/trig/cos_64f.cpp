@@ -5,11 +5,13 @@
 // degree 15; A26: m from the nearest multiple of pi around pi/2 - |x|, two pieces, degree 9).
 // A53 shares the pi/16 reduction and tables of the A53 sine with the cosine formula. Lanes
 // beyond the fast range take, in A50 and A53, the reduction by the bits of 1/(2 pi) and the
-// 512-row cosine table, in A26 the scalar routine.
+// 512-row cosine table, in A26 the scalar routine (on AVX2 the lanes below 2^30 run its steps
+// eight at a time, trig/steps_64f.h).
 #include "trig/cos_64f.h"
 
 #include "frame/frame.h"
 #include "trig/reduce_64f.h"
+#include "trig/steps_64f.h"
 #include "trig/trig_special_64f.h"
 
 namespace vekvm {
@@ -103,8 +105,19 @@ struct CosA26 {
     f64x8 p = fma(f64(0x3ec5d4567512bbd5ull), rp.r2, f64(0xbf29f67d9395d587ull));  // r^9, r^7
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162
-    const f64x8 y = fma(p, rp.r2 * rs, rs);
-    return select(cmp_eq(u, halfPi), splat(1.0), y);
+    f64x8 y = fma(p, rp.r2 * rs, rs);
+    y = select(cmp_eq(u, halfPi), splat(1.0), y);
+#if defined(VEKVM_SIMD_AVX2)
+    // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
+    const mask8 band = special & codyWaite5Lanes(x);
+    if (band != 0) {
+      f64x8 s, c;
+      codyWaiteSinCos<false, true>(x, s, c);
+      y = select(band, c, y);
+      special = mask8(special & ~band);
+    }
+#endif
+    return y;
   }
   static int special(const double* in, double* out) { return cosSpecial_64f_A26(in, out); }
 };

@@ -4,11 +4,13 @@
 // double-double, the row of k mod 16 from register tables and short sine and cosine polynomials;
 // A26: |x| - k pi (two pieces) and an odd polynomial of degree 9. Beyond 2^24 in magnitude the
 // A50 and A53 kernels reduce by the bits of 1/(2 pi) and finish from the 512-row sine table
-// (only for steps holding such a lane); the A26 kernel sends those lanes to its scalar routine.
+// (only for steps holding such a lane); the A26 kernel sends those lanes to its scalar routine
+// (on AVX2 those below 2^30 run its steps eight at a time, trig/steps_64f.h).
 #include "trig/sin_64f.h"
 
 #include "frame/frame.h"
 #include "trig/reduce_64f.h"
+#include "trig/steps_64f.h"
 #include "trig/trig_special_64f.h"
 
 namespace vekvm {
@@ -102,6 +104,16 @@ struct SinA26 {
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162
     const f64x8 y = fma(p * rp.r2, rs, rs) ^ sign_of(x);
+#if defined(VEKVM_SIMD_AVX2)
+    // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
+    const mask8 band = special & codyWaite5Lanes(x);
+    if (band != 0) {
+      f64x8 s, c;
+      codyWaiteSinCos<true, false>(x, s, c);
+      special = mask8(special & ~band);
+      return select(band, s, select(cmp_eq(x, splat(0.0)), x, y));
+    }
+#endif
     return select(cmp_eq(x, splat(0.0)), x, y);  // the sign of a zero whatever the caller's mode
   }
   static int special(const double* in, double* out) { return sinSpecial_64f_A26(in, out); }
