@@ -138,7 +138,8 @@ inline ReducedPi16 trigReducePi16_64f(f64x8 x) {
 }
 
 // The product of two 64-bit lanes that both lie below 2^32 (exact). AVX2 has no 64-bit
-// product: its full form takes three 32-bit products, where this one takes one.
+// product: its full form takes three 32-bit products, where this one takes one (and reads only
+// the low halves of its operands).
 inline i64x8 mulHalves(i64x8 a, i64x8 b) {
 #if defined(VEKVM_SIMD_AVX2)
   return mul_u32x32(a, b);
@@ -173,10 +174,13 @@ inline LargeReduced trigLargeReduce_64f(f64x8 x) {
   const i64x8 w23 = gather(rows, idx + i64(1));
   const i64x8 w45 = gather(rows, idx + i64(2));
 #endif
-  const i64x8 w0 = srl<32>(w01), w1 = w01 & lo32;
-  const i64x8 w2 = srl<32>(w23), w3 = w23 & lo32;
-  const i64x8 w4 = srl<32>(w45), w5 = w45 & lo32;
-  const i64x8 A = srl<32>(M), B = M & lo32;
+  const i64x8 w0 = srl<32>(w01), w2 = srl<32>(w23), w4 = srl<32>(w45), A = srl<32>(M);
+#if defined(VEKVM_SIMD_AVX2)
+  // Its products read only the low halves of their operands.
+  const i64x8 w1 = w01, w3 = w23, w5 = w45, B = M;
+#else
+  const i64x8 w1 = w01 & lo32, w3 = w23 & lo32, w5 = w45 & lo32, B = M & lo32;
+#endif
   // 32 x 32-bit products of unsigned halves (each below 2^64, exact).
   const i64x8 a1 = mulHalves(A, w1), a2 = mulHalves(A, w2), a3 = mulHalves(A, w3),
               a4 = mulHalves(A, w4), a5 = mulHalves(A, w5);
