@@ -58,12 +58,9 @@ struct CosA53 {
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 x, mask8& special) {
     const mask8 flagged = cmp_nle(abs(x), f64(kTwo24));
-    const Table16Regs tab;
     const ReducedPi16 rp = trigReducePi16_64f(x);
-    const i64x8 j = bits(rp.t);  // the permutes read the low four bits
-    const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
-    const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
-    const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+    f64x8 sj, cj, low;
+    trigRow16_64f(bits(rp.t), sj, cj, low);  // the row of the low four bits
     const f64x8 cjlo = low;
     const f64x8 sjlo = from_bits(sll<32>(bits(low)));
     const f64x8 r = rp.r, r2 = rp.r2;

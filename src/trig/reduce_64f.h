@@ -34,6 +34,8 @@ struct SinCosTable16 {
   uint64_t low[16];
 };
 extern const SinCosTable16 sinCosTable16_64f;
+// The same numbers by rows {sin, cos, low, 0} (bit images), for whole-row loads.
+extern const uint64_t sinCosRows16_64f[16][4];
 
 namespace trig64 {
 
@@ -262,6 +264,24 @@ struct Table16Regs {
         lowLo(load(reinterpret_cast<const double*>(sinCosTable16_64f.low))),
         lowHi(load(reinterpret_cast<const double*>(sinCosTable16_64f.low + 8))) {}
 };
+
+// sin, cos and the low word of j pi/16 for the low four bits of j: on AVX2 whole rows by plain
+// loads (three two-register permutes take several instructions each there), elsewhere the
+// register tables.
+inline void trigRow16_64f(i64x8 j, f64x8& sj, f64x8& cj, f64x8& low) {
+#if defined(VEKVM_SIMD_AVX2)
+  f64x8 row[4];
+  gather_rows<4, 4>(reinterpret_cast<const double*>(&sinCosRows16_64f[0][0]), j & i64(15), row);
+  sj = row[0];
+  cj = row[1];
+  low = row[2];
+#else
+  const Table16Regs tab;
+  sj = permute2(tab.sinLo, j, tab.sinHi);
+  cj = permute2(tab.cosLo, j, tab.cosHi);
+  low = permute2(tab.lowLo, j, tab.lowHi);
+#endif
+}
 
 }  // namespace trig64
 }  // namespace vekvm

@@ -88,12 +88,9 @@ inline SinCos8 byPi(f64x8 x) {
 
 // A53: the steps of the A53 sine and cosine kernels on one reduction and one table read.
 inline SinCos8 byPi16(f64x8 x) {
-  const Table16Regs tab;
   const ReducedPi16 rp = trigReducePi16_64f(x);
-  const i64x8 j = bits(rp.t);  // the permutes read the low four bits
-  const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
-  const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
-  const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+  f64x8 sj, cj, low;
+  trigRow16_64f(bits(rp.t), sj, cj, low);  // the row of the low four bits
   const f64x8 cjlo = low;
   const f64x8 sjlo = from_bits(sll<32>(bits(low)));
   const f64x8 r = rp.r, r2 = rp.r2;
