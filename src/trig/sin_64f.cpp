@@ -103,10 +103,10 @@ struct SinA26 {
     const f64x8 y = fma(p * rp.r2, rs, rs) ^ sign_of(x);
 #if defined(VEKVM_SIMD_AVX2)
     // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
-    const mask8 band = special & codyWaite5Lanes(x);
+    const mask8 band = codyWaite5Lanes(x, special);
     if (band != 0) {
       f64x8 s, c;
-      codyWaiteSinCos<true, false>(x, s, c);
+      codyWaiteSinCosApart<true, false>(x, s, c);
       special = mask8(special & ~band);
       return select(band, s, select(cmp_eq(x, splat(0.0)), x, y));
     }

@@ -129,10 +129,10 @@ inline mask8 sinCos8(f64x8 x, SinCos8& o) {
     const mask8 flagged = cmp_nle(abs(x), f64(kTwo23));  // beyond the fast range, +-Inf, NaN
 #if defined(VEKVM_SIMD_AVX2)
     // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
-    const mask8 band = flagged & codyWaite5Lanes(x);
+    const mask8 band = codyWaite5Lanes(x, flagged);
     if (band != 0) {
       SinCos8 b;
-      codyWaiteSinCos<true, true>(x, b.s, b.c);
+      codyWaiteSinCosApart<true, true>(x, b.s, b.c);
       o.s = select(band, b.s, o.s);
       o.c = select(band, b.c, o.c);
       return mask8(flagged & ~band);

@@ -18,10 +18,11 @@ namespace vekvm::trig64 {
 inline constexpr uint64_t kBandLo = 0x4160000000000000ull;  // 2^23
 inline constexpr uint64_t kBandHi = 0x41d0000000000000ull;  // 2^30
 
-// The lanes the five-piece reduction serves: 2^23 <= |x| < 2^30 (false for NaN).
-inline mask8 codyWaite5Lanes(f64x8 x) {
+// The lanes of m the five-piece reduction serves: 2^23 <= |x| < 2^30 (false for NaN).
+inline mask8 codyWaite5Lanes(f64x8 x, mask8 m) {
+  if (__builtin_expect(m == 0, 1)) return 0;
   const f64x8 a = abs(x);
-  return mask8(cmp_ge(a, f64(kBandLo)) & cmp_lt(a, f64(kBandHi)));
+  return mask8(m & cmp_ge(a, f64(kBandLo)) & cmp_lt(a, f64(kBandHi)));
 }
 
 // sin(t + w + wlo) for the rows of t (cosOffset, sinHigh, sinLow, cosBase) and the short
@@ -103,6 +104,13 @@ inline void codyWaiteSinCos(f64x8 x, f64x8& sinOut, f64x8& cosOut) {
     gather_rows<4, 4>(table, (i + i64(16)) & i64(63), row);
     cosOut = combineRows(row, w, wlo, ps, pc);
   }
+}
+
+// The same out of line, for the kernels' loops: inlined, its many values would crowd the
+// registers of the fast path even where no lane takes it.
+template <bool kSin, bool kCos>
+[[gnu::noinline]] void codyWaiteSinCosApart(const f64x8& x, f64x8& sinOut, f64x8& cosOut) {
+  codyWaiteSinCos<kSin, kCos>(x, sinOut, cosOut);
 }
 
 }  // namespace vekvm::trig64
