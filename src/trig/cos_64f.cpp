@@ -106,12 +106,10 @@ struct CosA26 {
     y = select(cmp_eq(u, halfPi), splat(1.0), y);
 #if defined(VEKVM_SIMD_AVX2)
     // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
-    const mask8 band = codyWaite5Lanes(x, special);
-    if (band != 0) {
-      f64x8 s, c;
-      codyWaiteSinCosApart<false, true>(x, s, c);
-      y = select(band, c, y);
-      special = mask8(special & ~band);
+    if (special != 0) {
+      const CodyWaiteInto b = codyWaiteInto<false>(x, y, special);
+      y = b.y;
+      special = b.left;
     }
 #endif
     return y;

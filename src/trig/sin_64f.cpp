@@ -101,17 +101,16 @@ struct SinA26 {
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162
     const f64x8 y = fma(p * rp.r2, rs, rs) ^ sign_of(x);
+    f64x8 v = select(cmp_eq(x, splat(0.0)), x, y);  // the sign of a zero whatever the caller's mode
 #if defined(VEKVM_SIMD_AVX2)
     // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
-    const mask8 band = codyWaite5Lanes(x, special);
-    if (band != 0) {
-      f64x8 s, c;
-      codyWaiteSinCosApart<true, false>(x, s, c);
-      special = mask8(special & ~band);
-      return select(band, s, select(cmp_eq(x, splat(0.0)), x, y));
+    if (__builtin_expect(special != 0, 0)) {
+      const CodyWaiteInto b = codyWaiteInto<true>(x, v, special);
+      v = b.y;
+      special = b.left;
     }
 #endif
-    return select(cmp_eq(x, splat(0.0)), x, y);  // the sign of a zero whatever the caller's mode
+    return v;
   }
   static int special(const double* in, double* out) { return sinSpecial_64f_A26(in, out); }
 };

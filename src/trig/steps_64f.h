@@ -107,10 +107,27 @@ inline void codyWaiteSinCos(f64x8 x, f64x8& sinOut, f64x8& cosOut) {
 }
 
 // The same out of line, for the kernels' loops: inlined, its many values would crowd the
-// registers of the fast path even where no lane takes it.
+// registers of the fast path even where no lane takes it (x by value: a copy made on the rare
+// path, where a reference would keep x in memory on every step).
 template <bool kSin, bool kCos>
-[[gnu::noinline]] void codyWaiteSinCosApart(const f64x8& x, f64x8& sinOut, f64x8& cosOut) {
+[[gnu::noinline]] void codyWaiteSinCosApart(f64x8 x, f64x8& sinOut, f64x8& cosOut) {
   codyWaiteSinCos<kSin, kCos>(x, sinOut, cosOut);
+}
+
+// y with the lanes of flagged that codyWaite5Lanes takes replaced by sin x (kSin) or cos x,
+// and the flagged lanes left; out of line for the same reason (and everything by value, so
+// that nothing of the caller's has to live in memory for it).
+struct CodyWaiteInto {
+  f64x8 y;
+  mask8 left;
+};
+template <bool kSin>
+[[gnu::noinline]] CodyWaiteInto codyWaiteInto(f64x8 x, f64x8 y, mask8 flagged) {
+  const mask8 band = codyWaite5Lanes(x, flagged);
+  if (band == 0) return {y, flagged};
+  f64x8 s, c;
+  codyWaiteSinCos<kSin, !kSin>(x, s, c);
+  return {select(band, kSin ? s : c, y), mask8(flagged & ~band)};
 }
 
 }  // namespace vekvm::trig64
