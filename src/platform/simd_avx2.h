@@ -1127,6 +1127,39 @@ VEKVM_AVX2_INLINE void gather_columns(const double* const* cols, i64x8 idx, f64x
   }
 }
 
+// ---- exact 32-bit products and rows of three words ----------------------------------------------
+// The unsigned product of the low 32-bit halves of 64-bit lanes (exact): mullo where both
+// operands lie below 2^32, in one instruction instead of three products.
+VEKVM_AVX2_INLINE i64x8 mul_u32x32(i64x8 a, i64x8 b) {
+  return {_mm256_mul_epu32(a.lo, b.lo), _mm256_mul_epu32(a.hi, b.hi)};
+}
+// Rows of three 64-bit words: out[k] holds, in lane l, table[idx[l] * 3 + k]; a 128-bit and a
+// 64-bit load per lane and three unpacks per four lanes, in place of three gathers.
+VEKVM_AVX2_INLINE void gather_rows3(const int64_t* table, i64x8 idx, i64x8 (&out)[3]) {
+  alignas(32) int64_t ix[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
+  auto pair = [](const int64_t* a, const int64_t* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+  };
+  auto single = [](const int64_t* a, const int64_t* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), 1);
+  };
+  for (int h = 0; h < 2; ++h) {
+    const int64_t* p0 = table + ix[4 * h] * 3;
+    const int64_t* p1 = table + ix[4 * h + 1] * 3;
+    const int64_t* p2 = table + ix[4 * h + 2] * 3;
+    const int64_t* p3 = table + ix[4 * h + 3] * 3;
+    const __m256i a = pair(p0, p2), b = pair(p1, p3);                  // words 0, 1
+    const __m256i c = single(p0 + 2, p2 + 2), d = single(p1 + 2, p3 + 2);  // word 2
+    (h ? out[0].hi : out[0].lo) = _mm256_unpacklo_epi64(a, b);
+    (h ? out[1].hi : out[1].lo) = _mm256_unpackhi_epi64(a, b);
+    (h ? out[2].hi : out[2].lo) = _mm256_unpacklo_epi64(c, d);
+  }
+}
+
 // ---- masks ---------------------------------------------------------------------------------------
 VEKVM_AVX2_INLINE int popcount(uint32_t m) { return __builtin_popcount(m); }
 // The bits of x selected by mask, packed towards bit 0 (BMI2 pext).

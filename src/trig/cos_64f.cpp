@@ -5,11 +5,13 @@
 // degree 15; A26: m from the nearest multiple of pi around pi/2 - |x|, two pieces, degree 9).
 // A53 shares the pi/16 reduction and tables of the A53 sine with the cosine formula. Lanes
 // beyond the fast range take, in A50 and A53, the reduction by the bits of 1/(2 pi) and the
-// 512-row cosine table, in A26 the scalar routine.
+// 512-row cosine table, in A26 the scalar routine (on AVX2 the lanes below 2^30 run its steps
+// eight at a time, trig/steps_64f.h).
 #include "trig/cos_64f.h"
 
 #include "frame/frame.h"
 #include "trig/reduce_64f.h"
+#include "trig/steps_64f.h"
 #include "trig/trig_special_64f.h"
 
 namespace vekvm {
@@ -56,12 +58,9 @@ struct CosA53 {
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 x, mask8& special) {
     const mask8 flagged = cmp_nle(abs(x), f64(kTwo24));
-    const Table16Regs tab;
     const ReducedPi16 rp = trigReducePi16_64f(x);
-    const i64x8 j = bits(rp.t);  // the permutes read the low four bits
-    const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
-    const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
-    const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+    f64x8 sj, cj, low;
+    trigRow16_64f(bits(rp.t), sj, cj, low);  // the row of the low four bits
     const f64x8 cjlo = low;
     const f64x8 sjlo = from_bits(sll<32>(bits(low)));
     const f64x8 r = rp.r, r2 = rp.r2;
@@ -103,8 +102,17 @@ struct CosA26 {
     f64x8 p = fma(f64(0x3ec5d4567512bbd5ull), rp.r2, f64(0xbf29f67d9395d587ull));  // r^9, r^7
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162
-    const f64x8 y = fma(p, rp.r2 * rs, rs);
-    return select(cmp_eq(u, halfPi), splat(1.0), y);
+    f64x8 y = fma(p, rp.r2 * rs, rs);
+    y = select(cmp_eq(u, halfPi), splat(1.0), y);
+#if defined(VEKVM_SIMD_AVX2)
+    // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
+    if (special != 0) {
+      const CodyWaiteInto b = codyWaiteInto<false>(x, y, special);
+      y = b.y;
+      special = b.left;
+    }
+#endif
+    return y;
   }
   static int special(const double* in, double* out) { return cosSpecial_64f_A26(in, out); }
 };

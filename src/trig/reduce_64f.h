@@ -34,6 +34,8 @@ struct SinCosTable16 {
   uint64_t low[16];
 };
 extern const SinCosTable16 sinCosTable16_64f;
+// The same numbers by rows {sin, cos, low, 0} (bit images), for whole-row loads.
+extern const uint64_t sinCosRows16_64f[16][4];
 
 namespace trig64 {
 
@@ -137,6 +139,17 @@ inline ReducedPi16 trigReducePi16_64f(f64x8 x) {
   return o;
 }
 
+// The product of two 64-bit lanes that both lie below 2^32 (exact). AVX2 has no 64-bit
+// product: its full form takes three 32-bit products, where this one takes one (and reads only
+// the low halves of its operands).
+inline i64x8 mulHalves(i64x8 a, i64x8 b) {
+#if defined(VEKVM_SIMD_AVX2)
+  return mul_u32x32(a, b);
+#else
+  return mullo(a, b);
+#endif
+}
+
 struct LargeReduced {
   i64x8 j;     // 0..511
   f64x8 rhi;   // radians, about |rhi| <= pi/512
@@ -153,19 +166,28 @@ inline LargeReduced trigLargeReduce_64f(f64x8 x) {
   const i64x8 e = srl<52>(ax);
   const i64x8 M = (ax & i64(0x000fffffffffffffll)) | i64(0x0010000000000000ll);
   const int64_t* rows = reinterpret_cast<const int64_t*>(&invTwoPiBits_64f[0][0]);
+#if defined(VEKVM_SIMD_AVX2)
+  i64x8 row[3];
+  gather_rows3(rows, e, row);  // plain loads: three gathers cost more here
+  const i64x8 w01 = row[0], w23 = row[1], w45 = row[2];
+#else
   const i64x8 idx = e + e + e;
   const i64x8 w01 = gather(rows, idx);
   const i64x8 w23 = gather(rows, idx + i64(1));
   const i64x8 w45 = gather(rows, idx + i64(2));
-  const i64x8 w0 = srl<32>(w01), w1 = w01 & lo32;
-  const i64x8 w2 = srl<32>(w23), w3 = w23 & lo32;
-  const i64x8 w4 = srl<32>(w45), w5 = w45 & lo32;
-  const i64x8 A = srl<32>(M), B = M & lo32;
+#endif
+  const i64x8 w0 = srl<32>(w01), w2 = srl<32>(w23), w4 = srl<32>(w45), A = srl<32>(M);
+#if defined(VEKVM_SIMD_AVX2)
+  // Its products read only the low halves of their operands.
+  const i64x8 w1 = w01, w3 = w23, w5 = w45, B = M;
+#else
+  const i64x8 w1 = w01 & lo32, w3 = w23 & lo32, w5 = w45 & lo32, B = M & lo32;
+#endif
   // 32 x 32-bit products of unsigned halves (each below 2^64, exact).
-  const i64x8 a1 = mullo(A, w1), a2 = mullo(A, w2), a3 = mullo(A, w3), a4 = mullo(A, w4),
-              a5 = mullo(A, w5);
-  const i64x8 b0 = mullo(B, w0), b1 = mullo(B, w1), b2 = mullo(B, w2), b3 = mullo(B, w3),
-              b4 = mullo(B, w4);
+  const i64x8 a1 = mulHalves(A, w1), a2 = mulHalves(A, w2), a3 = mulHalves(A, w3),
+              a4 = mulHalves(A, w4), a5 = mulHalves(A, w5);
+  const i64x8 b0 = mulHalves(B, w0), b1 = mulHalves(B, w1), b2 = mulHalves(B, w2),
+              b3 = mulHalves(B, w3), b4 = mulHalves(B, w4);
   // Sums by 32-bit columns with carries; at most six 32-bit terms per column.
   const i64x8 c0 = (a4 & lo32) + (b3 & lo32) + srl<32>(a5) + srl<32>(b4);
   const i64x8 c1 = srl<32>(a4) + srl<32>(b3) + (a3 & lo32) + (b2 & lo32) + srl<32>(c0);
@@ -201,11 +223,18 @@ inline LargeReduced trigLargeReduce_64f(f64x8 x) {
 // polynomials of rhi for sin r - r and cos r - 1, and the first-order term of rlo.
 inline f64x8 trigTableEval_64f(const TrigRow512* table, const LargeReduced& lr) {
   const double* base = &table[0].P;
+#if defined(VEKVM_SIMD_AVX2)
+  // Whole rows by plain loads: four gathers cost more here.
+  f64x8 row[4];
+  gather_rows<4, 4>(base, lr.j, row);
+  const f64x8 P = row[0], d = row[1], Vhi = row[2], Vlo = row[3];
+#else
   const i64x8 i4 = sll<2>(lr.j);
   const f64x8 P = gather(base, i4);
   const f64x8 d = gather(base, i4 + i64(1));
   const f64x8 Vhi = gather(base, i4 + i64(2));
   const f64x8 Vlo = gather(base, i4 + i64(3));
+#endif
   const f64x8 rhi = lr.rhi;
   const f64x8 u = fma(rhi, d, Vhi);
   const f64x8 v = fma(rhi, P, u);
@@ -235,6 +264,24 @@ struct Table16Regs {
         lowLo(load(reinterpret_cast<const double*>(sinCosTable16_64f.low))),
         lowHi(load(reinterpret_cast<const double*>(sinCosTable16_64f.low + 8))) {}
 };
+
+// sin, cos and the low word of j pi/16 for the low four bits of j: on AVX2 whole rows by plain
+// loads (three two-register permutes take several instructions each there), elsewhere the
+// register tables.
+inline void trigRow16_64f(i64x8 j, f64x8& sj, f64x8& cj, f64x8& low) {
+#if defined(VEKVM_SIMD_AVX2)
+  f64x8 row[4];
+  gather_rows<4, 4>(reinterpret_cast<const double*>(&sinCosRows16_64f[0][0]), j & i64(15), row);
+  sj = row[0];
+  cj = row[1];
+  low = row[2];
+#else
+  const Table16Regs tab;
+  sj = permute2(tab.sinLo, j, tab.sinHi);
+  cj = permute2(tab.cosLo, j, tab.cosHi);
+  low = permute2(tab.lowLo, j, tab.lowHi);
+#endif
+}
 
 }  // namespace trig64
 }  // namespace vekvm

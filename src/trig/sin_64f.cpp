@@ -4,11 +4,13 @@
 // double-double, the row of k mod 16 from register tables and short sine and cosine polynomials;
 // A26: |x| - k pi (two pieces) and an odd polynomial of degree 9. Beyond 2^24 in magnitude the
 // A50 and A53 kernels reduce by the bits of 1/(2 pi) and finish from the 512-row sine table
-// (only for steps holding such a lane); the A26 kernel sends those lanes to its scalar routine.
+// (only for steps holding such a lane); the A26 kernel sends those lanes to its scalar routine
+// (on AVX2 those below 2^30 run its steps eight at a time, trig/steps_64f.h).
 #include "trig/sin_64f.h"
 
 #include "frame/frame.h"
 #include "trig/reduce_64f.h"
+#include "trig/steps_64f.h"
 #include "trig/trig_special_64f.h"
 
 namespace vekvm {
@@ -53,12 +55,9 @@ struct SinA53 {
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 x, mask8& special) {
     const mask8 flagged = cmp_nle(abs(x), f64(kTwo24));
-    const Table16Regs tab;
     const ReducedPi16 rp = trigReducePi16_64f(x);
-    const i64x8 j = bits(rp.t);  // the permutes read the low four bits
-    const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
-    const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
-    const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+    f64x8 sj, cj, low;
+    trigRow16_64f(bits(rp.t), sj, cj, low);  // the row of the low four bits
     const f64x8 cjlo = low;
     const f64x8 sjlo = from_bits(sll<32>(bits(low)));
     const f64x8 r = rp.r, r2 = rp.r2;
@@ -102,7 +101,16 @@ struct SinA26 {
     p = fma(p, rp.r2, f64(0x3f8110ea968a0185ull));  // 0.008333046645248707
     p = fma(p, rp.r2, f64(0xbfc55554ad3eaf1full));  // -0.16666658839437162
     const f64x8 y = fma(p * rp.r2, rs, rs) ^ sign_of(x);
-    return select(cmp_eq(x, splat(0.0)), x, y);  // the sign of a zero whatever the caller's mode
+    f64x8 v = select(cmp_eq(x, splat(0.0)), x, y);  // the sign of a zero whatever the caller's mode
+#if defined(VEKVM_SIMD_AVX2)
+    // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
+    if (__builtin_expect(special != 0, 0)) {
+      const CodyWaiteInto b = codyWaiteInto<true>(x, v, special);
+      v = b.y;
+      special = b.left;
+    }
+#endif
+    return v;
   }
   static int special(const double* in, double* out) { return sinSpecial_64f_A26(in, out); }
 };

@@ -10,7 +10,7 @@
 // and one table read for both, with the steps of the A53 sine and cosine kernels (its results
 // are theirs bit for bit). Beyond the fast range A50 and A53 reduce |x| by the bits of 1/(2 pi)
 // and evaluate the 512-row sine and cosine tables at the same remainder; A26 sends those lanes
-// to the scalar steps.
+// to the scalar steps (on AVX2 those below 2^30 run them eight at a time, trig/steps_64f.h).
 #include "trig/sincos_64f.h"
 
 #include <bit>
@@ -19,6 +19,7 @@
 #include "frame/frame.h"
 #include "platform/barrier.h"
 #include "trig/reduce_64f.h"
+#include "trig/steps_64f.h"
 
 namespace vekvm {
 namespace {
@@ -87,12 +88,9 @@ inline SinCos8 byPi(f64x8 x) {
 
 // A53: the steps of the A53 sine and cosine kernels on one reduction and one table read.
 inline SinCos8 byPi16(f64x8 x) {
-  const Table16Regs tab;
   const ReducedPi16 rp = trigReducePi16_64f(x);
-  const i64x8 j = bits(rp.t);  // the permutes read the low four bits
-  const f64x8 sj = permute2(tab.sinLo, j, tab.sinHi);
-  const f64x8 cj = permute2(tab.cosLo, j, tab.cosHi);
-  const f64x8 low = permute2(tab.lowLo, j, tab.lowHi);
+  f64x8 sj, cj, low;
+  trigRow16_64f(bits(rp.t), sj, cj, low);  // the row of the low four bits
   const f64x8 cjlo = low;
   const f64x8 sjlo = from_bits(sll<32>(bits(low)));
   const f64x8 r = rp.r, r2 = rp.r2;
@@ -128,7 +126,19 @@ template <Cls C>
 inline mask8 sinCos8(f64x8 x, SinCos8& o) {
   if constexpr (C == Cls::kA26) {
     o = byPi<C>(x);
-    return cmp_nle(abs(x), f64(kTwo23));  // every lane beyond the fast range, +-Inf, NaN
+    const mask8 flagged = cmp_nle(abs(x), f64(kTwo23));  // beyond the fast range, +-Inf, NaN
+#if defined(VEKVM_SIMD_AVX2)
+    // The flagged lanes below 2^30 run the scalar routine's steps here, all at once.
+    const mask8 band = codyWaite5Lanes(x, flagged);
+    if (band != 0) {
+      SinCos8 b;
+      codyWaiteSinCosApart<true, true>(x, b.s, b.c);
+      o.s = select(band, b.s, o.s);
+      o.c = select(band, b.c, o.c);
+      return mask8(flagged & ~band);
+    }
+#endif
+    return flagged;
   } else {
     const mask8 flagged = cmp_nle(abs(x), f64(C == Cls::kA53 ? kTwo24 : kTwo23));
     o = C == Cls::kA53 ? byPi16(x) : byPi<C>(x);

@@ -154,6 +154,59 @@ TEST(SinCos64f, LargeArgumentsAcrossClassesAndFamilies) {
   }
 }
 
+// The A26 kernels' flagged lanes hold the scalar routine's results bit for bit in every mode
+// (and under FTZ/DAZ), in whole arrays where they sit among fast-path lanes, infinities and NaNs:
+// most of all from 2^23 to 2^30, where a vector form of the routine's steps may serve them.
+TEST(SinCos64f, A26FlaggedLanesAreTheRoutines) {
+  using K = et::Kernel<double>;
+  K* sinA26 = et::resolve(VEKVM_BUILT_Sin_64f, "veksSin_64f_A26", vekvm::sinKernel_64f_A26);
+  K* cosA26 = et::resolve(VEKVM_BUILT_Cos_64f, "veksCos_64f_A26", vekvm::cosKernel_64f_A26);
+  vt::Rng rng(0x26a);
+  std::vector<double> xs;
+  for (int i = 0; i < 6000; ++i) {
+    const uint64_t r = rng.next() % 16;
+    double x = r < 11 ? rng.uniform(0x1p23, 0x1p30)
+             : r < 13 ? rng.uniform(0, 0x1p24)
+             : r == 13 ? f64(rng.next() & 0x7fefffffffffffffull)
+             : r == 14 ? (rng.next() & 1 ? INFINITY : NAN)
+                       : f64(vt::bitsOf(0x1p30) + rng.next() % 5 - 2);
+    xs.push_back(rng.next() & 1 ? -x : x);
+  }
+  for (double e : {0x1p23, 0x1.0000000000001p23, 0x1.0000000000001p24, 0x1.fffffffffffffp29})
+    xs.push_back(e);
+  const int n = int(xs.size());
+  const auto flaggedIn = [](double x, double limit) { return !(std::fabs(x) <= limit); };
+  for (uint32_t m : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x8040u}) {
+    vt::FpStateScope scope;
+    vt::setMxcsr(vt::kMxcsrDefault | m);
+    std::vector<double> s(n), c(n), sk(n), ck(n);
+    std::vector<vek64fc> z(n);
+    pair(A26).sinCos(xs.data(), s.data(), c.data(), n);
+    pair(A26).cis(xs.data(), z.data(), n);
+    sinA26(xs.data(), sk.data(), n);
+    cosA26(xs.data(), ck.data(), n);
+    for (int i = 0; i < n; ++i) {
+      double rs, rc;
+      vekvm::sinCosSpecial_64f_A26(&xs[i], &rs, &rc);
+      const std::string at = "x " + vt::hexOf(xs[i]) + " mode " + std::to_string(m);
+      if (flaggedIn(xs[i], 0x1p23)) {
+        ASSERT_EQ(vt::bitsOf(s[i]), vt::bitsOf(rs)) << "SinCos sin " << at;
+        ASSERT_EQ(vt::bitsOf(c[i]), vt::bitsOf(rc)) << "SinCos cos " << at;
+        ASSERT_EQ(vt::bitsOf(z[i].im), vt::bitsOf(rs)) << "CIS sin " << at;
+        ASSERT_EQ(vt::bitsOf(z[i].re), vt::bitsOf(rc)) << "CIS cos " << at;
+      }
+      if (flaggedIn(xs[i], 0x1p24)) {
+        ASSERT_EQ(vt::bitsOf(sk[i]), vt::bitsOf(rs)) << "Sin " << at;
+      }
+      // (Cos flags from |pi/2 - |x|| > 2^23, rounded in the mode: arguments within 2 of 2^23 are
+      // left out.)
+      if (flaggedIn(xs[i], 0x1p23 + 2)) {
+        ASSERT_EQ(vt::bitsOf(ck[i]), vt::bitsOf(rc)) << "Cos " << at;
+      }
+    }
+  }
+}
+
 // sin(+-0) = +-0 and cos(+-0) = 1 in every class, both families and every rounding mode.
 TEST(SinCos64f, ZerosInEveryMode) {
   for (const auto& mode : vt::kRoundingModes) {

@@ -11,6 +11,8 @@ cosTable512_64f     the same with cos t as value and -sin t as derivative: row j
 sinCosTable16_64f   sin and cos of j pi/16 to nearest, and one word per j whose high half is the
                     high half of the cosine's low part and whose low half the high half of the
                     sine's low part.
+sinCosRows16_64f    the same numbers by rows {sin, cos, low word, 0}, for the backends that read
+                    whole rows.
 
 Values come from 1500-bit mpmath, rounded once; the known rows are checked.
 """
@@ -131,6 +133,12 @@ def generate():
     text += "  {\n" + genlib.rows(sin16, 4, D, "    ") + "  },\n"
     text += "  {\n" + genlib.rows(cos16, 4, D, "    ") + "  },\n"
     text += "  {\n" + genlib.rows(low16, 4, lambda v: H(v) + "ull", "    ") + "  },\n"
+    text += "};\n\n"
+    text += "// Rows {sin, cos, low word, 0} of j pi/16: the numbers of sinCosTable16_64f.\n"
+    text += "alignas(64) const uint64_t sinCosRows16_64f[16][4] = {\n"
+    for j in range(16):
+        row = (sin16[j], cos16[j], low16[j], 0)
+        text += "    {" + ", ".join(H(v) + "ull" for v in row) + f"}},  // {j}\n"
     text += "};\n"
     return {OUT: text}
 
