@@ -20,6 +20,7 @@ namespace vekvm {
 namespace {
 
 using erfdetail::horner;
+using erfdetail::hornerPair;
 
 constexpr uint32_t kSign32 = 0x80000000u;
 constexpr uint32_t kOne32 = 0x3f800000u;
@@ -51,12 +52,11 @@ constexpr uint32_t kSatA21 = 0x41558c5au;  // 13.346765518188477: erfc(sqrt T) ~
 struct ErfA21 {
   using T = float;
   static constexpr int kBlock = 32;
-  static f32x8 half(f64x8 xd) {
-    const f64x8 p = horner(xd * xd, kErfA21);  // x^2 exact in double
-    return cvt_f32(p * p);
-  }
   static f32x16 apply(f32x16 x, mask16&) {
-    const f32x16 s = combine(half(cvt_lo_f64(x)), half(cvt_hi_f64(x)));
+    const f64x8 lo = cvt_lo_f64(x), hi = cvt_hi_f64(x);
+    f64x8 pl, ph;
+    hornerPair(lo * lo, hi * hi, kErfA21, pl, ph);  // x^2 exact in double
+    const f32x16 s = combine(cvt_f32(pl * pl), cvt_f32(ph * ph));
     return saturate(x, x * x, kSatA21, s * x);
   }
 };
@@ -86,9 +86,11 @@ constexpr uint32_t kSatA24 = 0x416b027fu;  // 14.688109397888184: erfc(sqrt T) ~
 struct ErfA24 {
   using T = float;
   static constexpr int kBlock = 32;
-  static f32x8 half(f64x8 xd) { return cvt_f32(xd * horner(xd * xd, kErfA24)); }
   static f32x16 apply(f32x16 x, mask16&) {
-    const f32x16 r = combine(half(cvt_lo_f64(x)), half(cvt_hi_f64(x)));
+    const f64x8 lo = cvt_lo_f64(x), hi = cvt_hi_f64(x);
+    f64x8 pl, ph;
+    hornerPair(lo * lo, hi * hi, kErfA24, pl, ph);
+    const f32x16 r = combine(cvt_f32(lo * pl), cvt_f32(hi * ph));
     return saturate(x, x * x, kSatA24, r);
   }
 };
