@@ -1,5 +1,5 @@
-// The table lookups of the inverse error function kernels (ErfInv, ErfcInv, CdfNormInv).
-// 32f: per-lane coefficients from 16-entry slices of a constant array, picked inside the register
+// What the inverse error function kernels (ErfInv, ErfcInv, CdfNormInv) share: their frame
+// settings and their table lookups. 32f: per-lane coefficients from 16-entry slices of a constant array, picked inside the register
 // file by permutes on the low bits of the interval index and merged by masked blends on its high
 // range (no gathers), and the polynomial on them. 64f: the rows of the node and cubic tables.
 #pragma once
@@ -8,6 +8,16 @@
 #include "platform/simd.h"
 
 namespace vekvm::coefficientBank {
+
+// The frame side of a kernel over V: blocks of 32, the dead lanes of a tail on kDeadLane, the
+// special lanes to the family's routine.
+template <class V, int (*kRoutine)(const V*, V*), V kDeadLane = V(1)>
+struct Frame {
+  using T = V;
+  static constexpr int kBlock = 32;
+  static constexpr V kFill = kDeadLane;
+  static int special(const V* in, V* out) { return kRoutine(in, out); }
+};
 
 // The interval tables the three families lay out alike, one array per coefficient.
 struct QuarterOctaves {  // 96 intervals: (g0 + g1 t) + (q0 + ... + q5 t^5)

@@ -79,6 +79,10 @@ namespace {
 
 namespace cb = coefficientBank;
 
+// Dead lanes on an ordinary argument; the special lanes to the routines.
+using Frame32 = cb::Frame<float, cdfNormInvSpecial_32f, 0.25f>;
+using Frame64 = cb::Frame<double, cdfNormInvSpecial_64f, 0.25>;
+
 // ---- 32f ----------------------------------------------------------------------------------------
 // Lanes at or above 1 and below 2^-24 (ordered: NaN stays here) go to the routine and compute
 // on 2^-24 meanwhile.
@@ -93,10 +97,7 @@ inline Fold32 fold32(f32x16 p, mask16& special) {
   return {d, d - splat(1.0f), select(cmp_gt(ps, splat(0.5f)), splat(2.0f) - d, d)};
 }
 
-struct CdfNormInvA21 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+struct CdfNormInvA21 : Frame32 {
   static f32x16 apply(f32x16 p, mask16& special) {
     const auto& c = cdfNormInvIntervalTable32_A21;
     const Fold32 f = fold32(p, special);
@@ -106,15 +107,11 @@ struct CdfNormInvA21 {
     const f32x16 R = cb::horner(r, cb::Pick96{i, cb::ranges(i)}, {c.c4, c.c3, c.c2, c.c1, c.c0});
     return R * f.f;
   }
-  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
 };
 
 // A24: s the offset from the interval's centre in units of its power of two, the head h + e
 // and the factor fh + fl = 2p - 1 carried beyond single precision.
-struct CdfNormInvA24 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+struct CdfNormInvA24 : Frame32 {
   static f32x16 apply(f32x16 p, mask16& special) {
     const auto& c = cdfNormInvIntervalTable32_A24;
     const Fold32 f = fold32(p, special);
@@ -134,13 +131,9 @@ struct CdfNormInvA24 {
     w = fma(f.f, v, w);
     return fma(fh, h, w);
   }
-  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
 };
 
-struct CdfNormInvA11 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+struct CdfNormInvA11 : Frame32 {
   static f32x16 apply(f32x16 p, mask16& special) {
     const auto& c = cdfNormInvIntervalTable32_A11;
     const Fold32 f = fold32(p, special);
@@ -150,7 +143,6 @@ struct CdfNormInvA11 {
     const f32x16 R = cb::horner(r, cb::Pick32{i}, {c.c3, c.c2, c.c1, c.c0});
     return R * f.f;
   }
-  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
 };
 
 // ---- 64f node series ----------------------------------------------------------------------------
@@ -158,10 +150,7 @@ struct CdfNormInvA11 {
 // with eight significant bits in y' below 0.25 and in 0.5 - y' from 0.25 up (rounded so that
 // y_k <= y').
 template <bool kA53>
-struct CdfNormInvNodes {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;  // dead lanes: an ordinary argument
+struct CdfNormInvNodes : Frame64 {
   static f64x8 apply(f64x8 p, mask8& special) {
     const f64x8 half = splat(0.5), quarter = splat(0.25);
     const mask8 upper = cmp_gt(p, half);
@@ -226,14 +215,10 @@ struct CdfNormInvNodes {
     r = select(centre, splat(0.0), r);
     return select(upper, abs(r), r);
   }
-  static int special(const double* in, double* out) { return cdfNormInvSpecial_64f(in, out); }
 };
 
 // A26: (2p - 1) times a cubic of G per sixteenth of a binade of y, from the node y_k.
-struct CdfNormInvCubic {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;  // dead lanes: an ordinary argument
+struct CdfNormInvCubic : Frame64 {
   static f64x8 apply(f64x8 p, mask8& special) {
     const f64x8 tiny = f64(0x3ca0000000000000ull);  // 2^-53
     special = mask8(cmp_ge(p, splat(1.0)) | cmp_lt(p, tiny));
@@ -249,7 +234,6 @@ struct CdfNormInvCubic {
     const f64x8 R = cb::cubicRow<false>(cdfNormInvCubicTable_64f_A26, k, h);
     return R * c;
   }
-  static int special(const double* in, double* out) { return cdfNormInvSpecial_64f(in, out); }
 };
 
 }  // namespace

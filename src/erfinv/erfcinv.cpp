@@ -64,6 +64,10 @@ namespace {
 
 namespace cb = coefficientBank;
 
+// The special lanes to the routines.
+using Frame32 = cb::Frame<float, erfcInvSpecial_32f>;
+using Frame64 = cb::Frame<double, erfcInvSpecial_64f>;
+
 // ---- 32f ----------------------------------------------------------------------------------------
 // Lanes at or above 2 and below 2^-24 (ordered: NaN stays here) go to the routine and compute
 // on 2^-24 meanwhile.
@@ -78,9 +82,7 @@ inline Fold32 fold32(f32x16 x, mask16& special) {
 }
 
 // A21: half-octave start b from the bits of min(y, 1.5), degree 5 in d = y - b.
-struct ErfcInvA21 {
-  using T = float;
-  static constexpr int kBlock = 32;
+struct ErfcInvA21 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfcInvIntervalTable32_A21;
     const Fold32 f = fold32(x, special);
@@ -92,14 +94,11 @@ struct ErfcInvA21 {
     const f32x16 R = fnms(p, d, pick(c.c0));  // -(p d) - c0
     return R * (splat(1.0f) - x);
   }
-  static int special(const float* in, float* out) { return erfcInvSpecial_32f(in, out); }
 };
 
 // A24: quarter-octaves, t the offset from the centre in units of the interval's power of two;
 // the head h + l and the factor c_hi + c_lo = 1 - x carried beyond single precision.
-struct ErfcInvA24 {
-  using T = float;
-  static constexpr int kBlock = 32;
+struct ErfcInvA24 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfcInvIntervalTable32_A24;
     const Fold32 f = fold32(x, special);
@@ -121,13 +120,10 @@ struct ErfcInvA24 {
     const f32x16 w = fma(u, cf, v);
     return fma(h, cHi, w);  // h c_hi is exact inside: c_hi has 12 significant bits
   }
-  static int special(const float* in, float* out) { return erfcInvSpecial_32f(in, out); }
 };
 
 // A11: octaves, degree 3; the factor x - 1.
-struct ErfcInvA11 {
-  using T = float;
-  static constexpr int kBlock = 32;
+struct ErfcInvA11 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfcInvIntervalTable32_A11;
     const Fold32 f = fold32(x, special);
@@ -137,16 +133,13 @@ struct ErfcInvA11 {
     const f32x16 p = cb::horner(d, cb::Pick32{i}, {c.c3, c.c2, c.c1, c.c0});
     return p * (x - splat(1.0f));
   }
-  static int special(const float* in, float* out) { return erfcInvSpecial_32f(in, out); }
 };
 
 // ---- 64f node series ----------------------------------------------------------------------------
 // erfcinv(y_k + h) = w + sum c_n(w) u^n, u = h e^(w^2), c_n = (-sqrt(pi)/2)^n Q_n(w)/n!; nodes
 // with eight significant bits in y below 0.5 and in 1 - y from 0.5 up (rounded so that y_k <= y).
 template <bool kA53>
-struct ErfcInvNodes {
-  using T = double;
-  static constexpr int kBlock = 32;
+struct ErfcInvNodes : Frame64 {
   static f64x8 apply(f64x8 x, mask8& special) {
     const f64x8 one = splat(1.0), half = splat(0.5);
     const mask8 upper = cmp_gt(x, one);
@@ -205,13 +198,10 @@ struct ErfcInvNodes {
     r = select(centre, splat(0.0), r);
     return select(upper, r | f64(0x8000000000000000ull), r);
   }
-  static int special(const double* in, double* out) { return erfcInvSpecial_64f(in, out); }
 };
 
 // A26: (x - 1) times a cubic of -R per sixteenth of a binade of y, from the node y_k.
-struct ErfcInvCubic {
-  using T = double;
-  static constexpr int kBlock = 32;
+struct ErfcInvCubic : Frame64 {
   static f64x8 apply(f64x8 x, mask8& special) {
     const f64x8 tiny = f64(0x3ca0000000000000ull);  // 2^-53
     special = mask8(cmp_ge(x, splat(2.0)) | cmp_lt(x, tiny));
@@ -225,7 +215,6 @@ struct ErfcInvCubic {
     const f64x8 p = cb::cubicRow<false>(erfcInvCubicTable_64f_A26, k, d);
     return p * (x - splat(1.0));
   }
-  static int special(const double* in, double* out) { return erfcInvSpecial_64f(in, out); }
 };
 
 }  // namespace

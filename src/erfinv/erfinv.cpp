@@ -106,12 +106,13 @@ namespace {
 
 namespace cb = coefficientBank;
 
+// Dead lanes on an ordinary argument; the special lanes to the inline finish.
+using Frame32 = cb::Frame<float, erfInvFinish_32f, 0.5f>;
+using Frame64 = cb::Frame<double, erfInvFinish_64f, 0.25>;
+
 // ---- 32f ----------------------------------------------------------------------------------------
 // A21: y = 2 - 2a, half-octave b from the bits of min(y, 1.5), degree 5 in r = y - b.
-struct ErfInvA21 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.5f;
+struct ErfInvA21 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfInvIntervalTable32_A21;
     const f32x16 a = abs(x);
@@ -127,16 +128,12 @@ struct ErfInvA21 {
     // operand's NaN the product passes on.
     return (x * p) | sign_of(x);
   }
-  static int special(const float* in, float* out) { return erfInvFinish_32f(in, out); }
 };
 
 // A24: y = 1 - a compensated (yh + yl exact), quarter-octave index from the bits of yh, t the
 // offset from the interval's centre in units of its power of two; head g0 + g1 t carried to
 // about twice single precision.
-struct ErfInvA24 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.5f;
+struct ErfInvA24 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfInvIntervalTable32_A24;
     const f32x16 ax = abs(x);
@@ -160,14 +157,10 @@ struct ErfInvA24 {
     const f32x16 v = x * u;
     return fma(x, h, v);
   }
-  static int special(const float* in, float* out) { return erfInvFinish_32f(in, out); }
 };
 
 // A11: octaves of y = 2 - 2a, degree 3; |x| >= 1 computes on 1 - 2^-24 and is finished inline.
-struct ErfInvA11 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.5f;
+struct ErfInvA11 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfInvIntervalTable32_A11;
     const f32x16 ax = abs(x);
@@ -181,17 +174,13 @@ struct ErfInvA11 {
     const f32x16 p = cb::horner(r, cb::Pick32{i}, {c.c3, c.c2, c.c1, c.c0});
     return (x * p) | sign_of(x);  // P > 0; keeps the sign of a NaN
   }
-  static int special(const float* in, float* out) { return erfInvFinish_32f(in, out); }
 };
 
 // ---- 64f node series ----------------------------------------------------------------------------
 // erfinv(a) = w + sum q_n(w) s^n, s = (a - x_k) e^(w^2), q_n = c^n P_n(w)/n!, about the node
 // x_k <= a: the grid in a below 0.5, the grid in 1 - a (rounded up, so x_k <= a) from 0.5 up.
 template <bool kPacked>
-struct ErfInvNodes {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;
+struct ErfInvNodes : Frame64 {
   static constexpr int kB = kPacked ? 7 : 6;  // nodes per binade: 2^kB
   static constexpr int64_t kMiddle = kPacked ? 8704 : 4352;
   static f64x8 apply(f64x8 x, mask8& special) {
@@ -249,14 +238,10 @@ struct ErfInvNodes {
     mag = select(tiny, splat(0.0), mag);
     return mag | sign_of(x);
   }
-  static int special(const double* in, double* out) { return erfInvFinish_64f(in, out); }
 };
 
 // A26: a cubic per sixteenth of a binade of y = 1 - a, in t = y - (middle of the interval).
-struct ErfInvCubic {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;
+struct ErfInvCubic : Frame64 {
   static f64x8 apply(f64x8 x, mask8& special) {
     special = cmp_ge(abs(x), splat(1.0));
     // 0.9999999999999999
@@ -268,7 +253,6 @@ struct ErfInvCubic {
     const f64x8 q = cb::cubicRow<true>(erfInvCubicTable, row, t);
     return (q * x) | sign_of(x);  // Q > 0; keeps the sign of a NaN
   }
-  static int special(const double* in, double* out) { return erfInvFinish_64f(in, out); }
 };
 
 }  // namespace
