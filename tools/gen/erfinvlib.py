@@ -305,3 +305,18 @@ def c_rows32(name, values, per=8):
         out.append("    " + ", ".join(f"F(0x{v:08x})" for v in values[i:i + per]) + ",\n")
     out.append("  },\n")
     return "".join(out)
+
+
+def node_tables(head, names, plain, packed, cubic):
+    """The text of a family's node-table file: the {w, exp(w^2)} rows (plain and packed) and the
+    cubic rows as 64-bit images, under the three array names given."""
+    n = [head, "// Rows of 64-bit images (doubles, or the packed words of the A53 table).\n",
+         "// clang-format off\n"]
+    n.append(f"alignas(64) const uint64_t {names[0]}[{len(plain)}][2] = {{\n")
+    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in plain]
+    n.append(f"}};\n\nalignas(64) const uint64_t {names[1]}[{len(packed)}][2] = {{\n")
+    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in packed]
+    n.append(f"}};\n\nalignas(64) const uint64_t {names[2]}[{len(cubic)}][4] = {{\n")
+    n += ["  {" + ", ".join(f"0x{v:016x}" for v in r) + "},\n" for r in cubic]
+    n.append("};\n// clang-format on\n")
+    return "".join(n)

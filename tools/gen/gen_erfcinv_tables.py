@@ -284,16 +284,8 @@ def generate():
             t.append(f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},  // {h!r}, {l!r}\n  }},\n")
     t.append("  },\n};\n// clang-format on\n")
 
-    n = [head, "// Rows of 64-bit images (doubles, or the packed words of the A53 table).\n",
-         "// clang-format off\n"]
-    n.append("alignas(64) const uint64_t erfcInvNodeTable_64f_A50[11009][2] = {\n")
-    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in plain]
-    n.append("};\n\nalignas(64) const uint64_t erfcInvNodeTable_64f_A53[11009][2] = {\n")
-    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in packed]
-    n.append("};\n\nalignas(64) const uint64_t erfcInvCubicTable_64f_A26[849][4] = {\n")
-    n += ["  {" + ", ".join(f"0x{v:016x}" for v in r) + "},\n" for r in cubic]
-    n.append("};\n// clang-format on\n")
-    return {OUT: "".join(t), OUT_NODES: "".join(n)}
+    n = L.node_tables(head, ("erfcInvNodeTable_64f_A50", "erfcInvNodeTable_64f_A53", "erfcInvCubicTable_64f_A26"), plain, packed, cubic)
+    return {OUT: "".join(t), OUT_NODES: n}
 
 
 if __name__ == "__main__":
