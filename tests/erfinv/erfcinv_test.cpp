@@ -13,18 +13,14 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-const char* kNames32[3] = {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"};
-const char* kNames64[3] = {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"};
-eit::Kernel<float>* k32(int slot) {
-  static eit::Kernel<float>* internal[3] = {vekvm::erfcInvKernel_32f_A21, vekvm::erfcInvKernel_32f_A24,
-                                            vekvm::erfcInvKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_ErfcInv, kNames32[slot], internal[slot]);
-}
-eit::Kernel<double>* k64(int slot) {
-  static eit::Kernel<double>* internal[3] = {vekvm::erfcInvKernel_64f_A50, vekvm::erfcInvKernel_64f_A53,
-                                             vekvm::erfcInvKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_ErfcInv, kNames64[slot], internal[slot]);
-}
+const vt::ClassKernels<eit::Kernel<float>> k32{VEKVM_BUILT_ErfcInv,
+    {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"},
+    {vekvm::erfcInvKernel_32f_A21, vekvm::erfcInvKernel_32f_A24, vekvm::erfcInvKernel_32f_A11}};
+const vt::ClassKernels<eit::Kernel<double>> k64{VEKVM_BUILT_ErfcInv,
+    {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"},
+    {vekvm::erfcInvKernel_64f_A50, vekvm::erfcInvKernel_64f_A53, vekvm::erfcInvKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
 constexpr uint32_t kNan32 = 0xffc00000;

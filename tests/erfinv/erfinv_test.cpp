@@ -11,18 +11,14 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-const char* kNames32[3] = {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"};
-const char* kNames64[3] = {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"};
-eit::Kernel<float>* k32(int slot) {
-  static eit::Kernel<float>* internal[3] = {vekvm::erfInvKernel_32f_A21, vekvm::erfInvKernel_32f_A24,
-                                            vekvm::erfInvKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_ErfInv, kNames32[slot], internal[slot]);
-}
-eit::Kernel<double>* k64(int slot) {
-  static eit::Kernel<double>* internal[3] = {vekvm::erfInvKernel_64f_A50, vekvm::erfInvKernel_64f_A53,
-                                             vekvm::erfInvKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_ErfInv, kNames64[slot], internal[slot]);
-}
+const vt::ClassKernels<eit::Kernel<float>> k32{VEKVM_BUILT_ErfInv,
+    {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"},
+    {vekvm::erfInvKernel_32f_A21, vekvm::erfInvKernel_32f_A24, vekvm::erfInvKernel_32f_A11}};
+const vt::ClassKernels<eit::Kernel<double>> k64{VEKVM_BUILT_ErfInv,
+    {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"},
+    {vekvm::erfInvKernel_64f_A50, vekvm::erfInvKernel_64f_A53, vekvm::erfInvKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
 

@@ -114,8 +114,8 @@ Result sweep(const char* name, Kernel<T>* k, const std::vector<T>& xs, const Ref
 
 // f(m(x)) = -f(x) to the bit in every class of both types: n pairs (x, m(x)) of each type, drawn
 // in turn from one generator (a float pair, then a double pair).
-template <class Draw32, class Draw64>
-void expectMirrorNegates(vt::Rng& rng, int n, Kernel<float>* (*k32)(int), Kernel<double>* (*k64)(int),
+template <class K32, class K64, class Draw32, class Draw64>
+void expectMirrorNegates(vt::Rng& rng, int n, const K32& k32, const K64& k64,
                          const char* const* names32, const char* const* names64, Draw32 draw32,
                          Draw64 draw64) {
   std::vector<float> xf(n), mf(n), yf(n), zf(n);
