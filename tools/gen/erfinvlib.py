@@ -320,3 +320,18 @@ def node_tables(head, names, plain, packed, cubic):
     n += ["  {" + ", ".join(f"0x{v:016x}" for v in r) + "},\n" for r in cubic]
     n.append("};\n// clang-format on\n")
     return "".join(n)
+
+
+def interval_tables(prefix, a21, a24, a11):
+    """The text of a family's three 32f interval tables, {Prefix}Table32_<class>
+    {prefix}IntervalTable32_<class>: a21 and a11 the columns c0, c1, ... (each padded to its
+    table's length), a24 the rows (g0, g1, q0 .. q5)."""
+    cap = prefix[0].upper() + prefix[1:]
+    t = [f"alignas(64) const {cap}Table32_A21 {prefix}IntervalTable32_A21 = {{\n"]
+    t += [c_rows32(f"c{c}", col) for c, col in enumerate(a21)]
+    t.append(f"}};\n\nalignas(64) const {cap}Table32_A24 {prefix}IntervalTable32_A24 = {{\n")
+    t += [c_rows32(name, [r[c] for r in a24]) for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"])]
+    t.append(f"}};\n\nalignas(64) const {cap}Table32_A11 {prefix}IntervalTable32_A11 = {{\n")
+    t += [c_rows32(f"c{c}", col) for c, col in enumerate(a11)]
+    t.append("};\n")
+    return "".join(t)

@@ -165,16 +165,9 @@ def generate():
     t = [head, f"// A21: largest relative error of G {fitErr:.3g} over the fitted rows, {rowErr:.3g} with the\n"
          "// given rows 0, 45, 80, 88 and 91.\n",
          "// F and D build a float and a double from their bit images.\n// clang-format off\n"]
-    t.append("alignas(64) const CdfNormInvTable32_A21 cdfNormInvIntervalTable32_A21 = {\n")
-    for c in range(5):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in a21]))
-    t.append("};\n\nalignas(64) const CdfNormInvTable32_A24 cdfNormInvIntervalTable32_A24 = {\n")
-    for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"]):
-        t.append(L.c_rows32(name, [r[c] for r in a24]))
-    t.append("};\n\nalignas(64) const CdfNormInvTable32_A11 cdfNormInvIntervalTable32_A11 = {\n")
-    for c in range(4):
-        t.append(L.c_rows32(f"c{c}", [A11[i][c] if i in A11 else 0 for i in range(32)]))
-    t.append("};\n\n")
+    t.append(L.interval_tables("cdfNormInv", [[r[c] for r in a21] for c in range(5)], a24,
+                               [[A11[i][c] if i in A11 else 0 for i in range(32)] for c in range(4)]))
+    t.append("\n")
     t.append(GC.tail_tables("CdfNormInv", "cdfNormInv", rcp32, ln32, sq32, T, lnt, sq, False))
 
     n = L.node_tables(head, ("cdfNormInvNodeTable_64f_A50", "cdfNormInvNodeTable_64f_A53", "cdfNormInvCubicTable_64f_A26"), plain, packed, cubic)

@@ -284,16 +284,9 @@ def generate():
 
     head = genlib.header(__file__, "interval fits of erfcinv(y)/(1-y), the routines' tables, erfcinv at the nodes.")
     t = [head, "// F and D build a float and a double from their bit images.\n// clang-format off\n"]
-    t.append("alignas(64) const ErfcInvTable32_A21 erfcInvIntervalTable32_A21 = {\n")
-    for c in range(6):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in a21] + [0] * 16))
-    t.append("};\n\nalignas(64) const ErfcInvTable32_A24 erfcInvIntervalTable32_A24 = {\n")
-    for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"]):
-        t.append(L.c_rows32(name, [r[c] for r in a24]))
-    t.append("};\n\nalignas(64) const ErfcInvTable32_A11 erfcInvIntervalTable32_A11 = {\n")
-    for c in range(4):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in A11] + [0] * 8))
-    t.append("};\n\n")
+    t.append(L.interval_tables("erfcInv", [[r[c] for r in a21] + [0] * 16 for c in range(6)], a24,
+                               [[r[c] for r in A11] + [0] * 8 for c in range(4)]))
+    t.append("\n")
     t.append(tail_tables("ErfcInv", "erfcInv", rcp32, ln32, sq32, T, lnt, sq, True))
 
     n = L.node_tables(head, ("erfcInvNodeTable_64f_A50", "erfcInvNodeTable_64f_A53", "erfcInvCubicTable_64f_A26"), plain, packed, cubic)

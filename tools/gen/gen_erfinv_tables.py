@@ -202,16 +202,9 @@ def generate():
 
     head = genlib.header(__file__, "interval fits of erfinv(a)/a and erfinv at the nodes.")
     t = [head, "// F builds a float from its bit image.\n// clang-format off\n"]
-    t.append("alignas(64) const ErfInvTable32_A21 erfInvIntervalTable32_A21 = {\n")
-    for c in range(6):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in a21]))
-    t.append("};\n\nalignas(64) const ErfInvTable32_A24 erfInvIntervalTable32_A24 = {\n")
-    for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"]):
-        t.append(L.c_rows32(name, [r[c] for r in a24]))
-    t.append("};\n\nalignas(64) const ErfInvTable32_A11 erfInvIntervalTable32_A11 = {\n")
-    for c in range(4):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in A11] + [0] * 8))
-    t.append("};\n// clang-format on\n")
+    t.append(L.interval_tables("erfInv", [[r[c] for r in a21] for c in range(6)], a24,
+                               [[r[c] for r in A11] + [0] * 8 for c in range(4)]))
+    t.append("// clang-format on\n")
 
     n = L.node_tables(head, ("erfInvNodeTable", "erfInvPackedNodeTable", "erfInvCubicTable"), plain, packed, cubic)
     return {OUT: "".join(t), OUT_NODES: n}
