@@ -10,6 +10,7 @@
 #include "erf/erf.h"
 
 #include "erf/erf_common.h"
+#include "erf/node_scheme.h"
 #include "frame/frame.h"
 
 namespace vekvm {
@@ -19,7 +20,7 @@ namespace vekvm {
 namespace {
 
 using erfdetail::horner;
-using erfdetail::lowIndex;
+using erfdetail::hornerPair;
 
 constexpr uint32_t kSign32 = 0x80000000u;
 constexpr uint32_t kOne32 = 0x3f800000u;
@@ -51,12 +52,11 @@ constexpr uint32_t kSatA21 = 0x41558c5au;  // 13.346765518188477: erfc(sqrt T) ~
 struct ErfA21 {
   using T = float;
   static constexpr int kBlock = 32;
-  static f32x8 half(f64x8 xd) {
-    const f64x8 p = horner(xd * xd, kErfA21);  // x^2 exact in double
-    return cvt_f32(p * p);
-  }
   static f32x16 apply(f32x16 x, mask16&) {
-    const f32x16 s = combine(half(cvt_lo_f64(x)), half(cvt_hi_f64(x)));
+    const f64x8 lo = cvt_lo_f64(x), hi = cvt_hi_f64(x);
+    f64x8 pl, ph;
+    hornerPair(lo * lo, hi * hi, kErfA21, pl, ph);  // x^2 exact in double
+    const f32x16 s = combine(cvt_f32(pl * pl), cvt_f32(ph * ph));
     return saturate(x, x * x, kSatA21, s * x);
   }
 };
@@ -86,9 +86,11 @@ constexpr uint32_t kSatA24 = 0x416b027fu;  // 14.688109397888184: erfc(sqrt T) ~
 struct ErfA24 {
   using T = float;
   static constexpr int kBlock = 32;
-  static f32x8 half(f64x8 xd) { return cvt_f32(xd * horner(xd * xd, kErfA24)); }
   static f32x16 apply(f32x16 x, mask16&) {
-    const f32x16 r = combine(half(cvt_lo_f64(x)), half(cvt_hi_f64(x)));
+    const f64x8 lo = cvt_lo_f64(x), hi = cvt_hi_f64(x);
+    f64x8 pl, ph;
+    hornerPair(lo * lo, hi * hi, kErfA24, pl, ph);
+    const f32x16 r = combine(cvt_f32(lo * pl), cvt_f32(hi * ph));
     return saturate(x, x * x, kSatA24, r);
   }
 };
@@ -114,45 +116,26 @@ struct ErfA11 {
   }
 };
 
-// ---- 64f: the node step shared by the three classes ------------------------------------------------
-constexpr uint64_t kAbs64 = 0x7fffffffffffffffull;
-constexpr uint64_t kSign64 = 0x8000000000000000ull;
+// ---- 64f: the node step of the tail kernels (erf/node_scheme.h) ------------------------------------
 constexpr uint64_t kClamp = 0x4017f80000000000ull;    // 767/128 = 5.9921875, the last node
 constexpr uint64_t kShift45 = 0x42c0000000000000ull;  // 2^45: its last fraction bit is 1/128
 constexpr uint64_t kTinyD = 0x2ff0000000000000ull;    // 2^-256: below it d^2 is taken as 0
 
-struct Node {
-  f64x8 ax;     // |x|
-  f64x8 sign;   // the sign bit of x
-  f64x8 x0;     // the node k/128
-  f64x8 d;      // |x| (clamped) - x0, exact
-  f64x8 v;      // d^2, or 0 for a tiny argument
-  f64x8 a;      // min(|x|, 767/128); the clamp for a NaN
-  i64x8 k;      // the row
+// The node k/128 of |x| (clamped to 767/128) with its table row; d = |x| - x0 is exact (the node
+// step's floor of |x| is +0). The node is the nearest one in every rounding mode: a directed
+// rounding would take a tiny |x| to node 1/128, where erf(x0) and the series cancel to a result
+// with no correct digit (even of the wrong sign), and would double |d| for every other argument.
+struct Node : erfdetail::Node64 {
+  f64x8 ax;  // |x|
+  f64x8 v;   // d^2, or 0 for a tiny argument
 };
 
-inline Node node(f64x8 x) {
+inline Node node(f64x8 x, const uint64_t* table) {
   Node n;
-  n.ax = x & f64(kAbs64);
-  n.sign = x & f64(kSign64);
-  n.a = min(n.ax, f64(kClamp));  // second operand on NaN: the clamp
-  // The node is the nearest one in every rounding mode (the shifted sum rounds to nearest,
-  // without flags): a directed rounding would take a tiny |x| to node 1/128, where erf(x0) and
-  // the series cancel to a result with no correct digit (even of the wrong sign), and would
-  // double |d| for every other argument.
-  const f64x8 m = add_r<kNearest>(n.a, f64(kShift45));
-  n.x0 = m - f64(kShift45);
-  n.k = lowIndex(m);
-  n.d = n.a - n.x0;
-  n.v = select(cmp_gt(n.a, f64(kTinyD)), n.d * n.d, splat(0.0));
+  static_cast<erfdetail::Node64&>(n) = erfdetail::node64(x, table, kClamp, kShift45, 0);
+  n.ax = abs(x);
+  n.v = select(cmp_gt(n.a, f64(kTinyD)), n.d2, splat(0.0));
   return n;
-}
-
-inline void row(const uint64_t* table, i64x8 k, f64x8& w0, f64x8& w1) {
-  const auto* t = reinterpret_cast<const int64_t*>(table);
-  const i64x8 i = sll<1>(k);
-  w0 = from_bits(gather(t, i));
-  w1 = from_bits(gather(t, i + i64(1)));
 }
 
 // erf(x) = sigma (A + D (1 + Q)), D = (sigma d') B, d' = min(d, |x|) carries a NaN.
@@ -183,10 +166,8 @@ struct ErfA50 {
   using T = double;
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 x, mask8&) {
-    const Node n = node(x);
-    f64x8 A, B;
-    row(erfNodeTable, n.k, A, B);
-    const f64x8 u = n.x0 * n.d;
+    const Node n = node(x, erfNodeTable);
+    const f64x8 A = n.w0, B = n.w1, u = n.u;
     const f64x8 P = fms(horner(u, kA50P), u * u, u);
     const f64x8 r = fma(fma(f64(kA50F1), u, f64(kA50F0)), n.v, f64(kA50G0));
     const f64x8 q = fma(horner(u, kA50E), u, r);
@@ -205,10 +186,8 @@ struct ErfA26 {
   using T = double;
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 x, mask8&) {
-    const Node n = node(x);
-    f64x8 A, B;
-    row(erfNodeTable, n.k, A, B);
-    const f64x8 u = n.x0 * n.d;
+    const Node n = node(x, erfNodeTable);
+    const f64x8 A = n.w0, B = n.w1, u = n.u;
     const f64x8 p = fma(f64(kA26C2), u, f64(kA26C1)) * u;
     const f64x8 r = fma(f64(kA26E1), u, f64(kA26E0));
     const f64x8 Q = fma(r, n.v, p);
@@ -250,14 +229,13 @@ struct ErfA53 {
   using T = double;
   static constexpr int kBlock = 8;
   static f64x8 apply(f64x8 x, mask8&) {
-    Node n = node(x);
+    Node n = node(x, erfPackedNodeTable);
     // Below 3.5/128 the node is 0..3 (rows of h = 0, W1 = 2^32): the series at 0.
     const mask8 series = cmp_lt(n.a, f64(kSeriesBound));
     n.x0 = select(series, splat(0.0), n.x0);
     n.d = select(series, n.a, n.d);
     n.v = select(cmp_gt(n.a, f64(kTinyD)), n.d * n.d, splat(0.0));
-    f64x8 W0, W1;
-    row(erfPackedNodeTable, n.k, W0, W1);
+    const f64x8 W0 = n.w0, W1 = n.w1;
     const f64x8 u = n.x0 * n.d;
     const f64x8 h = min(W0 & f64(kPatternMask), n.ax) * f64(k2p1016);
     const f64x8 onePlusF = from_bits(bits(f64(kOne64)) | srl<32>(bits(W0)));

@@ -35,14 +35,8 @@ int cdfNormInvSpecial_32f(const float* in, float* out) {
     return StatusDomain;
   }
   const double p = pf;
-  if (!(p > 0.0 && p < 1.0)) {
-    if (p == 0.0 || p == 1.0) {
-      *out = float((2.0 * p - 1.0) / opaque(0.0));
-      return StatusPole;
-    }
-    *out = float(opaque(0.0) / 0.0);
-    return StatusDomain;
-  }
+  int status;
+  if (erfcTail::outsideDomain(p, 1.0, [](double v) { return 2.0 * v - 1.0; }, out, status)) return status;
   const erfcTail::Rational32 r = erfcTail::rational32(p + p, cdfNormInvTail32);
   const double N = r.P * (-r.t);
   // 1.4142135623730951
@@ -60,14 +54,8 @@ int cdfNormInvSpecial_64f(const double* in, double* out) {
     *out = opaque(0.0) / 0.0;
     return StatusDomain;
   }
-  if (!(p > 0.0 && p < 1.0)) {
-    if (p == 0.0 || p == 1.0) {
-      *out = ((p + p) - 1.0) / opaque(0.0);
-      return StatusPole;
-    }
-    *out = opaque(0.0) / 0.0;
-    return StatusDomain;
-  }
+  int status;
+  if (erfcTail::outsideDomain(p, 1.0, [](double v) { return (v + v) - 1.0; }, out, status)) return status;
   const double x = p + p;  // exact
   const bool lower = p < 0.5;
   const double y = lower ? x : 2.0 - x;  // exact
@@ -91,6 +79,10 @@ namespace {
 
 namespace cb = coefficientBank;
 
+// Dead lanes on an ordinary argument; the special lanes to the routines.
+using Frame32 = cb::Frame<float, cdfNormInvSpecial_32f, 0.25f>;
+using Frame64 = cb::Frame<double, cdfNormInvSpecial_64f, 0.25>;
+
 // ---- 32f ----------------------------------------------------------------------------------------
 // Lanes at or above 1 and below 2^-24 (ordered: NaN stays here) go to the routine and compute
 // on 2^-24 meanwhile.
@@ -105,48 +97,33 @@ inline Fold32 fold32(f32x16 p, mask16& special) {
   return {d, d - splat(1.0f), select(cmp_gt(ps, splat(0.5f)), splat(2.0f) - d, d)};
 }
 
-struct CdfNormInvA21 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+struct CdfNormInvA21 : Frame32 {
   static f32x16 apply(f32x16 p, mask16& special) {
     const auto& c = cdfNormInvIntervalTable32_A21;
     const Fold32 f = fold32(p, special);
     const f32x16 b = min(f.y, f32(0x3fe00000u)) & f32(0x3fe00000u);  // a NaN y gives 1.75
     const i32x16 i = srl<21>(bits(b)) - i32(416);  // y = 1: 92, NaN: 95 (zero rows)
-    const cb::Ranges rg = cb::ranges(i);
     const f32x16 r = f.y - b;
-    f32x16 R = fma(cb::pick96(c.c4, i, rg), r, cb::pick96(c.c3, i, rg));
-    R = fma(R, r, cb::pick96(c.c2, i, rg));
-    R = fma(R, r, cb::pick96(c.c1, i, rg));
-    R = fma(R, r, cb::pick96(c.c0, i, rg));
+    const f32x16 R = cb::horner(r, cb::Pick96{i, cb::ranges(i)}, {c.c4, c.c3, c.c2, c.c1, c.c0});
     return R * f.f;
   }
-  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
 };
 
 // A24: s the offset from the interval's centre in units of its power of two, the head h + e
 // and the factor fh + fl = 2p - 1 carried beyond single precision.
-struct CdfNormInvA24 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+struct CdfNormInvA24 : Frame32 {
   static f32x16 apply(f32x16 p, mask16& special) {
     const auto& c = cdfNormInvIntervalTable32_A24;
     const Fold32 f = fold32(p, special);
     const i32x16 i = srl<21>(bits(min(f.y, f32(0x3fe00000u))) & i32(0x3fe00000)) - i32(416);
-    const cb::Ranges rg = cb::ranges(i);
+    const cb::Pick96 pick{i, cb::ranges(i)};
     const f32x16 u = from_bits(i32(0x3f800000) | (bits(f.y) & i32(0x001fffff)));
     const f32x16 s = u - f32(0x3f900000u);  // 1.125
-    const f32x16 g0 = cb::pick96(c.g0, i, rg);
-    const f32x16 g1 = cb::pick96(c.g1, i, rg);
+    const f32x16 g0 = pick(c.g0);
+    const f32x16 g1 = pick(c.g1);
     const f32x16 h = fma(g1, s, g0);
     const f32x16 e = fma(g1, s, g0 - h);
-    f32x16 q = fma(cb::pick96(c.q5, i, rg), s, cb::pick96(c.q4, i, rg));
-    q = fma(q, s, cb::pick96(c.q3, i, rg));
-    q = fma(q, s, cb::pick96(c.q2, i, rg));
-    q = fma(q, s, cb::pick96(c.q1, i, rg));
-    q = fma(q, s, cb::pick96(c.q0, i, rg));
+    const f32x16 q = cb::horner(s, pick, {c.q5, c.q4, c.q3, c.q2, c.q1, c.q0});
     const f32x16 v = q + e;
     const f32x16 fh = f.f & f32(0xfffff000u);
     const f32x16 fl = f.d - (splat(1.0f) + fh);
@@ -154,25 +131,18 @@ struct CdfNormInvA24 {
     w = fma(f.f, v, w);
     return fma(fh, h, w);
   }
-  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
 };
 
-struct CdfNormInvA11 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.25f;  // dead lanes: an ordinary argument
+struct CdfNormInvA11 : Frame32 {
   static f32x16 apply(f32x16 p, mask16& special) {
     const auto& c = cdfNormInvIntervalTable32_A11;
     const Fold32 f = fold32(p, special);
     const f32x16 b = min(f.y, splat(1.0f)) & f32(0x3f800000u);  // y = 1 and NaN: 1
     const i32x16 i = srl<23>(bits(b)) - i32(96);  // 31 + E; 31 is a zero row
     const f32x16 r = f.y - b;
-    f32x16 R = fma(cb::pick32(c.c3, i), r, cb::pick32(c.c2, i));
-    R = fma(R, r, cb::pick32(c.c1, i));
-    R = fma(R, r, cb::pick32(c.c0, i));
+    const f32x16 R = cb::horner(r, cb::Pick32{i}, {c.c3, c.c2, c.c1, c.c0});
     return R * f.f;
   }
-  static int special(const float* in, float* out) { return cdfNormInvSpecial_32f(in, out); }
 };
 
 // ---- 64f node series ----------------------------------------------------------------------------
@@ -180,10 +150,7 @@ struct CdfNormInvA11 {
 // with eight significant bits in y' below 0.25 and in 0.5 - y' from 0.25 up (rounded so that
 // y_k <= y').
 template <bool kA53>
-struct CdfNormInvNodes {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;  // dead lanes: an ordinary argument
+struct CdfNormInvNodes : Frame64 {
   static f64x8 apply(f64x8 p, mask8& special) {
     const f64x8 half = splat(0.5), quarter = splat(0.25);
     const mask8 upper = cmp_gt(p, half);
@@ -201,20 +168,9 @@ struct CdfNormInvNodes {
     const f64x8 yk = select(central, half - n, n);
     const i64x8 k = sra<45>(nb - i64(0x3dc0000000000000ll));  // 2^-35
     const i64x8 j = select(central, i64(8448) - k, k);
-    const int64_t* tab = reinterpret_cast<const int64_t*>(kA53 ? &cdfNormInvNodeTable_64f_A53[0][0]
-                                                                : &cdfNormInvNodeTable_64f_A50[0][0]);
-    const i64x8 idx = j + j;
-    const i64x8 w0 = gather(tab, idx);
-    const f64x8 E = from_bits(gather(tab, idx + i64(1)));
-    f64x8 w, wLo;
-    if constexpr (kA53) {
-      // 4.85722573273506e-17
-      w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3c8c000000000000ll));
-      const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
-      wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
-    } else {
-      w = from_bits(w0);
-    }
+    const cb::NodeRow nr = cb::nodeRow<kA53>(kA53 ? cdfNormInvNodeTable_64f_A53 : cdfNormInvNodeTable_64f_A50, j,
+                                             0x3c8c000000000000ull);  // 4.85722573273506e-17
+    const f64x8 w = nr.w, E = nr.e;
     const f64x8 u = (ys - yk) * E;
     const f64x8 w2 = w * w;
     // -233.86398399985404, -317.66524493313506
@@ -251,7 +207,7 @@ struct CdfNormInvNodes {
       const f64x8 P = w * sh;
       f64x8 e = fms(sh, w, P);  // the exact error of P
       e = fma(sl, w, e);
-      e = fma(wLo, sh, e);
+      e = fma(nr.wLo, sh, e);
       r = P + ((u * S) + e);
     } else {
       r = fma(f64(0xbff6a09e667f3bcdull), w, u * S);  // -1.4142135623730951
@@ -259,14 +215,10 @@ struct CdfNormInvNodes {
     r = select(centre, splat(0.0), r);
     return select(upper, abs(r), r);
   }
-  static int special(const double* in, double* out) { return cdfNormInvSpecial_64f(in, out); }
 };
 
 // A26: (2p - 1) times a cubic of G per sixteenth of a binade of y, from the node y_k.
-struct CdfNormInvCubic {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;  // dead lanes: an ordinary argument
+struct CdfNormInvCubic : Frame64 {
   static f64x8 apply(f64x8 p, mask8& special) {
     const f64x8 tiny = f64(0x3ca0000000000000ull);  // 2^-53
     special = mask8(cmp_ge(p, splat(1.0)) | cmp_lt(p, tiny));
@@ -279,16 +231,9 @@ struct CdfNormInvCubic {
     // A NaN lane's node (1.9375) lies beyond the table: any row gives its NaN, so clamp.
     const i64x8 k = min(srl<48>(nb) - i64(0x3cb0), i64(832));
     const f64x8 h = y - from_bits(nb);
-    const int64_t* tab = reinterpret_cast<const int64_t*>(&cdfNormInvCubicTable_64f_A26[0][0]);
-    const i64x8 idx = sll<2>(k);
-    const f64x8 t0 = from_bits(gather(tab, idx));
-    const f64x8 t1 = from_bits(gather(tab, idx + i64(1)));
-    const f64x8 t2 = from_bits(gather(tab, idx + i64(2)));
-    const f64x8 t3 = from_bits(gather(tab, idx + i64(3)));
-    const f64x8 R = fma(fma(fma(t3, h, t2), h, t1), h, t0);
+    const f64x8 R = cb::cubicRow<false>(cdfNormInvCubicTable_64f_A26, k, h);
     return R * c;
   }
-  static int special(const double* in, double* out) { return cdfNormInvSpecial_64f(in, out); }
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "erfinv/bank.h"
+#include "erfinv/erfc_tail.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -11,20 +13,12 @@ namespace vekvm {
 struct CdfNormInvTable32_A21 {  // quarter-octaves from 2^-23: c0 + ... + c4 r^4; 92..95 zero
   float c0[96], c1[96], c2[96], c3[96], c4[96];
 };
-struct CdfNormInvTable32_A24 {  // the same intervals: (g0 + g1 s) + (q0 + ... + q5 s^5)
-  float g0[96], g1[96], q0[96], q1[96], q2[96], q3[96], q4[96], q5[96];
-};
-struct CdfNormInvTable32_A11 {  // octave E in entry 31 + E: c0 + ... + c3 r^3; others zero
-  float c0[32], c1[32], c2[32], c3[32];
-};
+using CdfNormInvTable32_A24 = coefficientBank::QuarterOctaves;  // the same intervals as A21
+using CdfNormInvTable32_A11 = coefficientBank::Octaves;  // octave E in entry 31 + E; others zero
 // The routines' constants, the family's own copy of the inverse complementary error function
-// tail tables (layouts as ErfcInvTail32 and ErfcInvTail64).
-struct CdfNormInvTail32 {
-  double pq[14], rcp[32], ln[16], sqrt[32];
-};
-struct CdfNormInvTail64 {
-  double T[512], ln[256][2], sq[512][2], rat[4][13][2];
-};
+// tail tables (layouts in erfinv/erfc_tail.h).
+using CdfNormInvTail32 = erfcTail::Tables32;
+using CdfNormInvTail64 = erfcTail::Tables64;
 extern const CdfNormInvTable32_A21 cdfNormInvIntervalTable32_A21;
 extern const CdfNormInvTable32_A24 cdfNormInvIntervalTable32_A24;
 extern const CdfNormInvTable32_A11 cdfNormInvIntervalTable32_A11;

@@ -11,8 +11,39 @@
 #include <cstdint>
 
 #include "frame/bits.h"
+#include "platform/barrier.h"
+#include "vekvm.h"
 
 namespace vekvm::erfcTail {
+
+// The single routine's constants: the tail rational (p_i, q_i interleaved from degree 0), the
+// reciprocals r_k of the sixteenths of [1, 2) and [2, 4), L_j = -ln r_j, S_k = sqrt(1/r_k).
+struct Tables32 {
+  double pq[14], rcp[32], ln[16], sqrt[32];
+};
+// The double routine's constants: 21-bit reciprocals T_i of the 256ths of [1, 2) and [2, 4),
+// -ln T_j and T_i^(-1/2) as (21-bit head, tail), and the tail rational's sets: numerator A,
+// numerator B, denominator A, denominator B, (hi, lo) from degree 0 and the split of the
+// degree-11 hi.
+struct Tables64 {
+  double T[512], ln[256][2], sq[512][2], rat[4][13][2];
+};
+
+// The ends of the open domain (0, hi) of the routines (hi = 2 for ErfcInv, 1 for CdfNormInv),
+// for an x that is neither NaN nor infinite: false inside; outside, true with *out and status
+// set: at 0 and hi the pole, pole(x) / 0 (StatusPole), elsewhere the default NaN (StatusDomain).
+template <class T, class Pole>
+inline bool outsideDomain(double x, double hi, Pole pole, T* out, int& status) {
+  if (x > 0.0 && x < hi) return false;
+  if (x == 0.0 || x == hi) {
+    *out = T(pole(x) / opaque(0.0));
+    status = StatusPole;
+  } else {
+    *out = T(opaque(0.0) / 0.0);
+    status = StatusDomain;
+  }
+  return true;
+}
 
 inline double withExponent(double x, int field) {
   return dbits((bitsOf(x) & 0x800fffffffffffffull) | (uint64_t(field) << 52));

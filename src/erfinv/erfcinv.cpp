@@ -34,14 +34,8 @@ int erfcInvSpecial_32f(const float* in, float* out) {
     return StatusDomain;
   }
   const double x = xf;
-  if (!(x > 0.0 && x < 2.0)) {
-    if (x == 0.0 || x == 2.0) {
-      *out = float((1.0 - x) / opaque(0.0));
-      return StatusPole;
-    }
-    *out = float(opaque(0.0) / 0.0);
-    return StatusDomain;
-  }
+  int status;
+  if (erfcTail::outsideDomain(x, 2.0, [](double v) { return 1.0 - v; }, out, status)) return status;
   const erfcTail::Rational32 r = erfcTail::rational32(x, erfcInvTail32);
   *out = float((r.P * r.t) / r.Q);
   return StatusOk;
@@ -57,14 +51,8 @@ int erfcInvSpecial_64f(const double* in, double* out) {
     *out = opaque(0.0) / 0.0;
     return StatusDomain;
   }
-  if (!(x > 0.0 && x < 2.0)) {
-    if (x == 0.0 || x == 2.0) {
-      *out = (1.0 - x) / opaque(0.0);
-      return StatusPole;
-    }
-    *out = opaque(0.0) / 0.0;
-    return StatusDomain;
-  }
+  int status;
+  if (erfcTail::outsideDomain(x, 2.0, [](double v) { return 1.0 - v; }, out, status)) return status;
   const bool upper = x > 1.0;
   const double y = upper ? 2.0 - x : x;  // exact
   const erfcTail::Quot q = erfcTail::quotient64(y, upper ? -1.0 : 1.0, erfcInvTail64);
@@ -75,6 +63,10 @@ int erfcInvSpecial_64f(const double* in, double* out) {
 namespace {
 
 namespace cb = coefficientBank;
+
+// The special lanes to the routines.
+using Frame32 = cb::Frame<float, erfcInvSpecial_32f>;
+using Frame64 = cb::Frame<double, erfcInvSpecial_64f>;
 
 // ---- 32f ----------------------------------------------------------------------------------------
 // Lanes at or above 2 and below 2^-24 (ordered: NaN stays here) go to the routine and compute
@@ -90,31 +82,23 @@ inline Fold32 fold32(f32x16 x, mask16& special) {
 }
 
 // A21: half-octave start b from the bits of min(y, 1.5), degree 5 in d = y - b.
-struct ErfcInvA21 {
-  using T = float;
-  static constexpr int kBlock = 32;
+struct ErfcInvA21 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfcInvIntervalTable32_A21;
     const Fold32 f = fold32(x, special);
     const f32x16 b = min(f.y, f32(0x3fc00000u)) & f32(0x3fc00000u);  // a NaN y gives 1.5
     const i32x16 i = srl<22>(bits(b)) - i32(206);  // y = 1: 48, read as row 32 (times 0 below)
-    const cb::Ranges rg = cb::ranges(i);
+    const cb::Pick48 pick{i, cb::ranges(i)};
     const f32x16 d = f.y - b;
-    f32x16 p = fma(cb::pick48(c.c5, i, rg), d, cb::pick48(c.c4, i, rg));
-    p = fma(p, d, cb::pick48(c.c3, i, rg));
-    p = fma(p, d, cb::pick48(c.c2, i, rg));
-    p = fma(p, d, cb::pick48(c.c1, i, rg));
-    const f32x16 R = fnms(p, d, cb::pick48(c.c0, i, rg));  // -(p d) - c0
+    const f32x16 p = cb::horner(d, pick, {c.c5, c.c4, c.c3, c.c2, c.c1});
+    const f32x16 R = fnms(p, d, pick(c.c0));  // -(p d) - c0
     return R * (splat(1.0f) - x);
   }
-  static int special(const float* in, float* out) { return erfcInvSpecial_32f(in, out); }
 };
 
 // A24: quarter-octaves, t the offset from the centre in units of the interval's power of two;
 // the head h + l and the factor c_hi + c_lo = 1 - x carried beyond single precision.
-struct ErfcInvA24 {
-  using T = float;
-  static constexpr int kBlock = 32;
+struct ErfcInvA24 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfcInvIntervalTable32_A24;
     const Fold32 f = fold32(x, special);
@@ -125,14 +109,10 @@ struct ErfcInvA24 {
     const i32x16 i = srl<21>(bits(f.y) & i32(0x3fe00000)) - i32(412);  // y = 1: 96, row 64
     const f32x16 m = from_bits(i32(0x3f800000) | (bits(f.y) & i32(0x001fffff)));
     const f32x16 t = m - f32(0x3f900000u);  // 1.125
-    const cb::Ranges rg = cb::ranges(i);
-    f32x16 q = fma(cb::pick96(c.q5, i, rg), t, cb::pick96(c.q4, i, rg));
-    q = fma(q, t, cb::pick96(c.q3, i, rg));
-    q = fma(q, t, cb::pick96(c.q2, i, rg));
-    q = fma(q, t, cb::pick96(c.q1, i, rg));
-    q = fma(q, t, cb::pick96(c.q0, i, rg));
-    const f32x16 g0 = cb::pick96(c.g0, i, rg);
-    const f32x16 g1 = cb::pick96(c.g1, i, rg);
+    const cb::Pick96 pick{i, cb::ranges(i)};
+    const f32x16 q = cb::horner(t, pick, {c.q5, c.q4, c.q3, c.q2, c.q1, c.q0});
+    const f32x16 g0 = pick(c.g0);
+    const f32x16 g1 = pick(c.g1);
     const f32x16 h = fma(g1, t, g0);
     const f32x16 l = fma(g1, t, g0 - h);
     const f32x16 u = l + q;
@@ -140,34 +120,26 @@ struct ErfcInvA24 {
     const f32x16 w = fma(u, cf, v);
     return fma(h, cHi, w);  // h c_hi is exact inside: c_hi has 12 significant bits
   }
-  static int special(const float* in, float* out) { return erfcInvSpecial_32f(in, out); }
 };
 
 // A11: octaves, degree 3; the factor x - 1.
-struct ErfcInvA11 {
-  using T = float;
-  static constexpr int kBlock = 32;
+struct ErfcInvA11 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfcInvIntervalTable32_A11;
     const Fold32 f = fold32(x, special);
     const f32x16 b = min(f.y, splat(1.0f)) & f32(0x3f800000u);  // a NaN y gives 1
     const i32x16 i = srl<23>(bits(b)) - i32(103);  // y = 1: the zero row 24
     const f32x16 d = f.y - b;
-    f32x16 p = fma(cb::pick32(c.c3, i), d, cb::pick32(c.c2, i));
-    p = fma(p, d, cb::pick32(c.c1, i));
-    p = fma(p, d, cb::pick32(c.c0, i));
+    const f32x16 p = cb::horner(d, cb::Pick32{i}, {c.c3, c.c2, c.c1, c.c0});
     return p * (x - splat(1.0f));
   }
-  static int special(const float* in, float* out) { return erfcInvSpecial_32f(in, out); }
 };
 
 // ---- 64f node series ----------------------------------------------------------------------------
 // erfcinv(y_k + h) = w + sum c_n(w) u^n, u = h e^(w^2), c_n = (-sqrt(pi)/2)^n Q_n(w)/n!; nodes
 // with eight significant bits in y below 0.5 and in 1 - y from 0.5 up (rounded so that y_k <= y).
 template <bool kA53>
-struct ErfcInvNodes {
-  using T = double;
-  static constexpr int kBlock = 32;
+struct ErfcInvNodes : Frame64 {
   static f64x8 apply(f64x8 x, mask8& special) {
     const f64x8 one = splat(1.0), half = splat(0.5);
     const mask8 upper = cmp_gt(x, one);
@@ -186,20 +158,9 @@ struct ErfcInvNodes {
     const f64x8 yk = select(low, node, one - node);
     const i64x8 m = sra<45>(nb - i64(0x3dc0000000000000ll));  // 2^-35
     const i64x8 k = select(low, m, i64(8704) - m);
-    const int64_t* tab = reinterpret_cast<const int64_t*>(kA53 ? &erfcInvNodeTable_64f_A53[0][0]
-                                                                : &erfcInvNodeTable_64f_A50[0][0]);
-    const i64x8 idx = k + k;
-    const i64x8 w0 = gather(tab, idx);
-    const f64x8 g = from_bits(gather(tab, idx + i64(1)));
-    f64x8 w, wLo;
-    if constexpr (kA53) {
-      // 9.71445146547012e-17
-      w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3c9c000000000000ll));
-      const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
-      wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
-    } else {
-      w = from_bits(w0);
-    }
+    const cb::NodeRow nr = cb::nodeRow<kA53>(kA53 ? erfcInvNodeTable_64f_A53 : erfcInvNodeTable_64f_A50, k,
+                                             0x3c9c000000000000ull);  // 9.71445146547012e-17
+    const f64x8 w = nr.w, g = nr.e;
     const f64x8 u = (ys - yk) * g;
     const f64x8 s = w * w;
     const f64x8 c2 = w * f64(0x3fe921fb54442d18ull);  // 0.7853981633974483
@@ -230,20 +191,17 @@ struct ErfcInvNodes {
     hs = fma(hs, u, f64(0xbfec5bf891b4ef6bull));  // -0.886226925452758: -sqrt(pi)/2
     f64x8 r;
     if constexpr (kA53) {
-      r = fma(u, hs, wLo) + w;
+      r = fma(u, hs, nr.wLo) + w;
     } else {
       r = fma(u, hs, w);
     }
     r = select(centre, splat(0.0), r);
     return select(upper, r | f64(0x8000000000000000ull), r);
   }
-  static int special(const double* in, double* out) { return erfcInvSpecial_64f(in, out); }
 };
 
 // A26: (x - 1) times a cubic of -R per sixteenth of a binade of y, from the node y_k.
-struct ErfcInvCubic {
-  using T = double;
-  static constexpr int kBlock = 32;
+struct ErfcInvCubic : Frame64 {
   static f64x8 apply(f64x8 x, mask8& special) {
     const f64x8 tiny = f64(0x3ca0000000000000ull);  // 2^-53
     special = mask8(cmp_ge(x, splat(2.0)) | cmp_lt(x, tiny));
@@ -254,16 +212,9 @@ struct ErfcInvCubic {
     // A NaN lane's node (1.9375) lies beyond the table: any row gives its NaN, so clamp.
     const i64x8 k = min(srl<48>(nb) - i64(15520), i64(848));
     const f64x8 d = y - from_bits(nb);
-    const int64_t* tab = reinterpret_cast<const int64_t*>(&erfcInvCubicTable_64f_A26[0][0]);
-    const i64x8 idx = sll<2>(k);
-    const f64x8 t0 = from_bits(gather(tab, idx));
-    const f64x8 t1 = from_bits(gather(tab, idx + i64(1)));
-    const f64x8 t2 = from_bits(gather(tab, idx + i64(2)));
-    const f64x8 t3 = from_bits(gather(tab, idx + i64(3)));
-    const f64x8 p = fma(fma(fma(t3, d, t2), d, t1), d, t0);
+    const f64x8 p = cb::cubicRow<false>(erfcInvCubicTable_64f_A26, k, d);
     return p * (x - splat(1.0));
   }
-  static int special(const double* in, double* out) { return erfcInvSpecial_64f(in, out); }
 };
 
 }  // namespace

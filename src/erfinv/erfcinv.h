@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "erfinv/bank.h"
+#include "erfinv/erfc_tail.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -11,24 +13,11 @@ namespace vekvm {
 struct ErfcInvTable32_A21 {  // half-octaves: -(c0 + c1 d + ... + c5 d^5); entries 48..63 zero
   float c0[64], c1[64], c2[64], c3[64], c4[64], c5[64];
 };
-struct ErfcInvTable32_A24 {  // quarter-octaves: (g0 + g1 t) + (q0 + ... + q5 t^5)
-  float g0[96], g1[96], q0[96], q1[96], q2[96], q3[96], q4[96], q5[96];
-};
-struct ErfcInvTable32_A11 {  // octaves: -(c0 + ... + c3 d^3); entries 24..31 zero
-  float c0[32], c1[32], c2[32], c3[32];
-};
-// The single routine's constants: the tail rational (p_i, q_i interleaved from degree 0), the
-// reciprocals r_k of the sixteenths of [1, 2) and [2, 4), L_j = -ln r_j, S_k = sqrt(1/r_k).
-struct ErfcInvTail32 {
-  double pq[14], rcp[32], ln[16], sqrt[32];
-};
-// The double routine's constants: 21-bit reciprocals T_i of the 256ths of [1, 2) and [2, 4),
-// -ln T_j and T_i^(-1/2) as (21-bit head, tail), and the tail rational's sets: numerator A,
-// numerator B, denominator A, denominator B, (hi, lo) from degree 0 and the split of the
-// degree-11 hi.
-struct ErfcInvTail64 {
-  double T[512], ln[256][2], sq[512][2], rat[4][13][2];
-};
+using ErfcInvTable32_A24 = coefficientBank::QuarterOctaves;  // quarter-octaves
+using ErfcInvTable32_A11 = coefficientBank::Octaves;  // octaves: -(c0 + ... + c3 d^3); 24..31 zero
+// The routines' constants (layouts in erfinv/erfc_tail.h).
+using ErfcInvTail32 = erfcTail::Tables32;
+using ErfcInvTail64 = erfcTail::Tables64;
 extern const ErfcInvTable32_A21 erfcInvIntervalTable32_A21;
 extern const ErfcInvTable32_A24 erfcInvIntervalTable32_A24;
 extern const ErfcInvTable32_A11 erfcInvIntervalTable32_A11;

@@ -106,12 +106,13 @@ namespace {
 
 namespace cb = coefficientBank;
 
+// Dead lanes on an ordinary argument; the special lanes to the inline finish.
+using Frame32 = cb::Frame<float, erfInvFinish_32f, 0.5f>;
+using Frame64 = cb::Frame<double, erfInvFinish_64f, 0.25>;
+
 // ---- 32f ----------------------------------------------------------------------------------------
 // A21: y = 2 - 2a, half-octave b from the bits of min(y, 1.5), degree 5 in r = y - b.
-struct ErfInvA21 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.5f;
+struct ErfInvA21 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfInvIntervalTable32_A21;
     const f32x16 a = abs(x);
@@ -119,28 +120,20 @@ struct ErfInvA21 {
     const f32x16 m = min(y, f32(0x3fc00000u));  // a NaN y gives 1.5
     const f32x16 b = max(m & f32(0x3fc00000u), f32(0x34000000u));  // at least 2^-23
     const i32x16 i = srl<22>(bits(b)) - i32(208);
-    const cb::Ranges rg = cb::ranges(i);
+    const cb::Pick48 pick{i, cb::ranges(i)};
     const f32x16 r = y - b;
-    f32x16 p = fma(cb::pick48(c.c5, i, rg), r, cb::pick48(c.c4, i, rg));
-    p = fma(p, r, cb::pick48(c.c3, i, rg));
-    p = fma(p, r, cb::pick48(c.c2, i, rg));
-    p = fma(p, r, cb::pick48(c.c1, i, rg));
-    p = fma(p, r, cb::pick48(c.c0, i, rg));
+    const f32x16 p = cb::horner(r, pick, {c.c5, c.c4, c.c3, c.c2, c.c1, c.c0});
     special = cmp_le(y, f32(0x34000000u));  // 2^-23: |x| >= 1 - 2^-24 and the infinities
     // P > 0, so the sign of x is the result's; OR-ing it in keeps a NaN's sign whichever
     // operand's NaN the product passes on.
     return (x * p) | sign_of(x);
   }
-  static int special(const float* in, float* out) { return erfInvFinish_32f(in, out); }
 };
 
 // A24: y = 1 - a compensated (yh + yl exact), quarter-octave index from the bits of yh, t the
 // offset from the interval's centre in units of its power of two; head g0 + g1 t carried to
 // about twice single precision.
-struct ErfInvA24 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.5f;
+struct ErfInvA24 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfInvIntervalTable32_A24;
     const f32x16 ax = abs(x);
@@ -154,28 +147,20 @@ struct ErfInvA24 {
     const f32x16 s = from_bits(i32(0x7f000000) - (bits(yh) & i32(0x3f800000)));
     const f32x16 m = from_bits(i32(0x3f800000) | (bits(yh) & i32(0x001fffff)));
     const f32x16 t = fma(yl, s, m - f32(0x3f900000u));  // 1.125
-    const cb::Ranges rg = cb::ranges(i);
-    f32x16 q = fma(cb::pick96(c.q5, i, rg), t, cb::pick96(c.q4, i, rg));
-    q = fma(q, t, cb::pick96(c.q3, i, rg));
-    q = fma(q, t, cb::pick96(c.q2, i, rg));
-    q = fma(q, t, cb::pick96(c.q1, i, rg));
-    q = fma(q, t, cb::pick96(c.q0, i, rg));
-    const f32x16 g0 = cb::pick96(c.g0, i, rg);
-    const f32x16 g1 = cb::pick96(c.g1, i, rg);
+    const cb::Pick96 pick{i, cb::ranges(i)};
+    const f32x16 q = cb::horner(t, pick, {c.q5, c.q4, c.q3, c.q2, c.q1, c.q0});
+    const f32x16 g0 = pick(c.g0);
+    const f32x16 g1 = pick(c.g1);
     const f32x16 h = fma(g1, t, g0);
     const f32x16 l = fma(g1, t, g0 - h);
     const f32x16 u = l + q;
     const f32x16 v = x * u;
     return fma(x, h, v);
   }
-  static int special(const float* in, float* out) { return erfInvFinish_32f(in, out); }
 };
 
 // A11: octaves of y = 2 - 2a, degree 3; |x| >= 1 computes on 1 - 2^-24 and is finished inline.
-struct ErfInvA11 {
-  using T = float;
-  static constexpr int kBlock = 32;
-  static constexpr float kFill = 0.5f;
+struct ErfInvA11 : Frame32 {
   static f32x16 apply(f32x16 x, mask16& special) {
     const auto& c = erfInvIntervalTable32_A11;
     const f32x16 ax = abs(x);
@@ -186,22 +171,16 @@ struct ErfInvA11 {
     const f32x16 b = select(cmp_lt(ax, f32(0x34000000u)), splat(1.0f), y & f32(0x3f800000u));
     const i32x16 i = srl<23>(bits(b)) - i32(104);
     const f32x16 r = y - b;
-    f32x16 p = fma(cb::pick32(c.c3, i), r, cb::pick32(c.c2, i));
-    p = fma(p, r, cb::pick32(c.c1, i));
-    p = fma(p, r, cb::pick32(c.c0, i));
+    const f32x16 p = cb::horner(r, cb::Pick32{i}, {c.c3, c.c2, c.c1, c.c0});
     return (x * p) | sign_of(x);  // P > 0; keeps the sign of a NaN
   }
-  static int special(const float* in, float* out) { return erfInvFinish_32f(in, out); }
 };
 
 // ---- 64f node series ----------------------------------------------------------------------------
 // erfinv(a) = w + sum q_n(w) s^n, s = (a - x_k) e^(w^2), q_n = c^n P_n(w)/n!, about the node
 // x_k <= a: the grid in a below 0.5, the grid in 1 - a (rounded up, so x_k <= a) from 0.5 up.
 template <bool kPacked>
-struct ErfInvNodes {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;
+struct ErfInvNodes : Frame64 {
   static constexpr int kB = kPacked ? 7 : 6;  // nodes per binade: 2^kB
   static constexpr int64_t kMiddle = kPacked ? 8704 : 4352;
   static f64x8 apply(f64x8 x, mask8& special) {
@@ -223,20 +202,9 @@ struct ErfInvNodes {
     const f64x8 yk = from_bits(nb);
     const f64x8 xk = select(tail, splat(1.0) - yk, yk);
     const f64x8 h = a - xk;
-    const int64_t* tab = reinterpret_cast<const int64_t*>(kPacked ? &erfInvPackedNodeTable[0][0]
-                                                                   : &erfInvNodeTable[0][0]);
-    const i64x8 idx = row + row;
-    const i64x8 w0 = gather(tab, idx);
-    const f64x8 E = from_bits(gather(tab, idx + i64(1)));
-    f64x8 w, wLo;
-    if constexpr (kPacked) {
-      // 2.546585164964199e-11
-      w = from_bits((w0 & i64(0x03ffffffffffffffll)) + i64(0x3dbc000000000000ll));
-      const f64x8 ulp = (w & f64(0x7ff0000000000000ull)) * f64(0x3cb0000000000000ull);  // 2^-52
-      wLo = from_bits(bits(ulp) | sll<46>(srl<58>(w0))) - ulp;
-    } else {
-      w = from_bits(w0);
-    }
+    const cb::NodeRow nr = cb::nodeRow<kPacked>(kPacked ? erfInvPackedNodeTable : erfInvNodeTable, row,
+                                                0x3dbc000000000000ull);  // 2.546585164964199e-11
+    const f64x8 w = nr.w, E = nr.e;
     const f64x8 s = h * E;
     const f64x8 W = w * w;
     const f64x8 q2 = w * f64(0x3fe921fb54442d18ull);  // 0.7853981633974483
@@ -263,21 +231,17 @@ struct ErfInvNodes {
     p = fma(p, s, f64(0x3fec5bf891b4ef6bull));  // 0.886226925452758
     f64x8 mag;
     if constexpr (kPacked) {
-      mag = fma(s, p, wLo) + w;
+      mag = fma(s, p, nr.wLo) + w;
     } else {
       mag = fma(s, p, w);
     }
     mag = select(tiny, splat(0.0), mag);
     return mag | sign_of(x);
   }
-  static int special(const double* in, double* out) { return erfInvFinish_64f(in, out); }
 };
 
 // A26: a cubic per sixteenth of a binade of y = 1 - a, in t = y - (middle of the interval).
-struct ErfInvCubic {
-  using T = double;
-  static constexpr int kBlock = 32;
-  static constexpr double kFill = 0.25;
+struct ErfInvCubic : Frame64 {
   static f64x8 apply(f64x8 x, mask8& special) {
     special = cmp_ge(abs(x), splat(1.0));
     // 0.9999999999999999
@@ -286,16 +250,9 @@ struct ErfInvCubic {
     const i64x8 row = srl<48>(bits(y)) - i64(15520);
     const f64x8 ym = from_bits((bits(y) & i64(0x3fff000000000000ll)) | i64(0x0000800000000000ll));
     const f64x8 t = y - ym;
-    const int64_t* tab = reinterpret_cast<const int64_t*>(&erfInvCubicTable[0][0]);
-    const i64x8 idx = sll<2>(row);
-    const f64x8 c0 = from_bits(gather(tab, idx));
-    const f64x8 c1 = from_bits(gather(tab, idx + i64(1)));
-    const f64x8 c2 = from_bits(gather(tab, idx + i64(2)));
-    const f64x8 c3 = from_bits(gather(tab, idx + i64(3)));
-    const f64x8 q = fma(fma(fma(c0, t, c1), t, c2), t, c3);
+    const f64x8 q = cb::cubicRow<true>(erfInvCubicTable, row, t);
     return (q * x) | sign_of(x);  // Q > 0; keeps the sign of a NaN
   }
-  static int special(const double* in, double* out) { return erfInvFinish_64f(in, out); }
 };
 
 }  // namespace

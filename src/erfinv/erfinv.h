@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "erfinv/bank.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -12,12 +13,8 @@ namespace vekvm {
 struct ErfInvTable32_A21 {  // half-octaves of y = 2 - 2|x|: c0 + c1 r + ... + c5 r^5
   float c0[48], c1[48], c2[48], c3[48], c4[48], c5[48];
 };
-struct ErfInvTable32_A24 {  // quarter-octaves of y = 1 - |x|: (g0 + g1 t) + (q0 + ... + q5 t^5)
-  float g0[96], g1[96], q0[96], q1[96], q2[96], q3[96], q4[96], q5[96];
-};
-struct ErfInvTable32_A11 {  // octaves of y = 2 - 2|x|: c0 + ... + c3 r^3; entries 24..31 zero
-  float c0[32], c1[32], c2[32], c3[32];
-};
+using ErfInvTable32_A24 = coefficientBank::QuarterOctaves;  // quarter-octaves of y = 1 - |x|
+using ErfInvTable32_A11 = coefficientBank::Octaves;  // octaves of y = 2 - 2|x|; entries 24..31 zero
 extern const ErfInvTable32_A21 erfInvIntervalTable32_A21;
 extern const ErfInvTable32_A24 erfInvIntervalTable32_A24;
 extern const ErfInvTable32_A11 erfInvIntervalTable32_A11;

@@ -25,6 +25,7 @@
 
 #include "arith/complex_special.h"
 #include "complex/ext_real.h"
+#include "complex/prelude.h"
 #include "explog/atan2_scalar.h"
 #include "explog/ln.h"
 #include "frame/frame.h"
@@ -322,8 +323,9 @@ struct Ln32fc : ComplexPairSteps<vek32fc, 16> {
 };
 
 // ---- 64fc: the element routine ------------------------------------------------------------------
-using LD = long double;
-constexpr LD X(uint16_t se, uint64_t m) { return ext80(se, m); }
+// The 80-bit type, its constants by bit image and its fields: the scalar complex routines' own.
+using cplx_impl::LD;
+using cplx_impl::X;
 
 // ln(1 + v) / v near the unit circle, in extended precision (p0 ... p8).
 constexpr LD kNearExt[9] = {
@@ -346,15 +348,6 @@ constexpr LD kTc2 = X(0xbffe, 0x8000000000000041u), kTc3 = X(0x3ffd, 0xaaaaaaaaa
              kTc6 = X(0xbffc, 0xaaaafbde6bc3deddu), kTc7 = X(0x3ffc, 0x92497ecbbf12a224u);
 constexpr LD kCut32 = X(0x401f, 0xc000000000000000u);  // 1.5 * 2^32: a cut to 2^-31 multiples
 
-struct ExtBits {
-  uint64_t m;
-  unsigned se;
-};
-inline ExtBits extBits(LD x) {
-  const Ext80Image im = std::bit_cast<Ext80Image>(x);
-  return {im.m, im.se};
-}
-
 // x * rounding error of x^2, exact: x = hi + lo by Dekker's split (31 + 32 bits).
 inline LD squareError(LD x, LD xx) {
   const LD p = kSplitExt * x;
@@ -367,11 +360,11 @@ inline LD squareError(LD x, LD xx) {
 LD lnFarExt(LD S) {
   if (S == 0) return -1.0L / opaque(0.0L);
   LD r;
-  const ExtBits b = extBits(S);
-  const uint32_t key = (uint32_t(b.se) << 16) | uint32_t(b.m >> 48);
+  const cplx_impl::Bits b = cplx_impl::bits(S);
+  const uint32_t key = b.key();
   // 1.9919434, 1.9963379
   if (key >= 0x3ffef800u && key <= 0x3fff8800u) return *extLn(&r, &S);  // series, no ln 2 term
-  const int k = int(b.se & 0x7fff) - 16383;
+  const int k = int(b.e()) - 16383;
   Ext80Image im = std::bit_cast<Ext80Image>(S);
   im.se = 0x3fff;
   const LD m = std::bit_cast<LD>(im);  // in [1, 2)

@@ -12,7 +12,6 @@
 #include "explog/ln_complex.h"
 #include "frame/frame.h"
 #include "power/powx.h"
-#include "power/powx_fast.h"
 #include "power/powx_scheme.h"
 
 namespace vekvm {
@@ -32,14 +31,7 @@ inline mask16 baseOrExponentSpecial(i32x16 bx, float y) {
   return ySpecial ? mask16(0xffff) : base;
 }
 
-struct PowxA21 {
-  using Src = float;
-  using Dst = float;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 y;
-  };
+struct PowxA21 : powx_scheme::Frame<float> {
   static uint32_t compute(const float* s, float value, int n, Out& o) {
     const f32x16 x = loadN(s, n, splat(1.0f));
     const f32x16 y = splat(value);
@@ -90,18 +82,9 @@ struct PowxA21 {
     const mask16 range = cmp_gt(bits(abs(Phi)), i32(0x42819f00));  // |Phi| > 64.810546875
     return baseOrExponentSpecial(bx, value) | range;
   }
-  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const float* a, const float* b, float* out) { return powxSpecial_32f(a, b, out); }
 };
 
-struct PowxA24 {
-  using Src = float;
-  using Dst = float;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 y;
-  };
+struct PowxA24 : powx_scheme::Frame<float> {
   // Eight lanes in double precision; returns the range mask of those lanes.
   static f64x8 half(f64x8 x, f64x8 y, mask8& range) {
     f64x8 P;
@@ -119,18 +102,9 @@ struct PowxA24 {
     o.y = combine(cvt_f32(lo), cvt_f32(hi));
     return baseOrExponentSpecial(bits(x), value) | mask16(uint32_t(r0) | (uint32_t(r1) << 8));
   }
-  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const float* a, const float* b, float* out) { return powxSpecial_32f(a, b, out); }
 };
 
-struct PowxA11 {
-  using Src = float;
-  using Dst = float;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 16;
-  struct Out {
-    f32x16 y;
-  };
+struct PowxA11 : powx_scheme::Frame<float> {
   static uint32_t compute(const float* s, float value, int n, Out& o) {
     const f32x16 x = loadN(s, n, splat(1.0f));
     const f32x16 y = splat(value);
@@ -160,23 +134,18 @@ struct PowxA11 {
     const mask16 range = cmp_gt(bits(abs(P)), i32(0x42ae9a00));  // |P| > 87.30078125
     return baseOrExponentSpecial(bx, value) | range;
   }
-  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const float* a, const float* b, float* out) { return powxSpecial_32f(a, b, out); }
 };
 
 }  // namespace
 
 int powxKernel_32f_A21(const float* src, float value, float* dst, int len) {
-  if (const int f = powx_fast::match(value, true)) return powx_fast::dispatch(f, src, dst, len);
-  return runScalar<PowxA21>(src, value, dst, len);
+  return powx_scheme::run<PowxA21>(src, value, dst, len, true);
 }
 int powxKernel_32f_A24(const float* src, float value, float* dst, int len) {
-  if (const int f = powx_fast::match(value, false)) return powx_fast::dispatch(f, src, dst, len);
-  return runScalar<PowxA24>(src, value, dst, len);
+  return powx_scheme::run<PowxA24>(src, value, dst, len, false);
 }
 int powxKernel_32f_A11(const float* src, float value, float* dst, int len) {
-  if (const int f = powx_fast::match(value, true)) return powx_fast::dispatch(f, src, dst, len);
-  return runScalar<PowxA11>(src, value, dst, len);
+  return powx_scheme::run<PowxA11>(src, value, dst, len, true);
 }
 
 }  // namespace vekvm

@@ -14,7 +14,6 @@
 #include "frame/frame.h"
 #include "power/pow.h"
 #include "power/powx.h"
-#include "power/powx_fast.h"
 #include "power/powx_scheme.h"
 
 namespace vekvm {
@@ -38,14 +37,7 @@ constexpr uint64_t kLc = 0x3ff7154740000000ull;  // 1.4426949024200439, log2 e c
 constexpr int64_t kHalves = int64_t(0xfffffffff8000000ull);  // keeps the upper 26 significant bits
 
 template <bool kA53>
-struct PowxLog2 {
-  using Src = double;
-  using Dst = double;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 y;
-  };
+struct PowxLog2 : powx_scheme::Frame<double> {
   static uint32_t compute(const double* s, double value, int n, Out& o) {
     const f64x8 x = loadN(s, n, splat(1.0));
     const f64x8 y = splat(value);
@@ -120,18 +112,9 @@ struct PowxLog2 {
     const mask8 range = cmp_gt(bits(abs(Ph)), i64(0x408feffeffffffffll));  // 1021.9995117187499
     return baseOrExponentSpecial(bx, value) | range;
   }
-  static void store(double* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const double* a, const double* b, double* out) { return powxSpecial_64f(a, b, out); }
 };
 
-struct PowxA26 {
-  using Src = double;
-  using Dst = double;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 8;
-  struct Out {
-    f64x8 y;
-  };
+struct PowxA26 : powx_scheme::Frame<double> {
   static uint32_t compute(const double* s, double value, int n, Out& o) {
     const f64x8 x = loadN(s, n, splat(1.0));
     f64x8 P;
@@ -140,23 +123,18 @@ struct PowxA26 {
     const mask8 range = cmp_gt(bits(abs(P)), i64(0x4086232affffffffll));  // |P| >= 708.39599609375
     return baseOrExponentSpecial(bits(x), value) | range;
   }
-  static void store(double* d, int n, const Out& o) { storeN(d, n, o.y); }
-  static int special(const double* a, const double* b, double* out) { return powxSpecial_64f(a, b, out); }
 };
 
 }  // namespace
 
 int powxKernel_64f_A50(const double* src, double value, double* dst, int len) {
-  if (const int f = powx_fast::match(value, true)) return powx_fast::dispatch(f, src, dst, len);
-  return runScalar<PowxLog2<false>>(src, value, dst, len);
+  return powx_scheme::run<PowxLog2<false>>(src, value, dst, len, true);
 }
 int powxKernel_64f_A53(const double* src, double value, double* dst, int len) {
-  if (const int f = powx_fast::match(value, false)) return powx_fast::dispatch(f, src, dst, len);
-  return runScalar<PowxLog2<true>>(src, value, dst, len);
+  return powx_scheme::run<PowxLog2<true>>(src, value, dst, len, false);
 }
 int powxKernel_64f_A26(const double* src, double value, double* dst, int len) {
-  if (const int f = powx_fast::match(value, true)) return powx_fast::dispatch(f, src, dst, len);
-  return runScalar<PowxA26>(src, value, dst, len);
+  return powx_scheme::run<PowxA26>(src, value, dst, len, true);
 }
 
 }  // namespace vekvm

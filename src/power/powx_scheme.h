@@ -1,15 +1,46 @@
-// The double-precision exponential-of-logarithm scheme that the 32f A24 and the 64f A26 Powx
-// kernels share: ln x from an integer reciprocal r of the significand scaled into
-// [2^-10, 2^-9) and a 513-entry table of -ln(r/1024) or -ln(r/512), a quadratic in
-// u = m r - 1, the product P = y ln x, and e^P on a 1/2048 grid of 2^(j/2048) values with one
-// linear step within the cell.
+// What the Powx kernels of both types share: their frame policy, the road from an export to its
+// kernel, and the double-precision exponential-of-logarithm scheme of the 32f A24 and the 64f A26
+// kernels: ln x from an integer reciprocal r of the significand scaled into [2^-10, 2^-9) and a
+// 513-entry table of -ln(r/1024) or -ln(r/512), a quadratic in u = m r - 1, the product
+// P = y ln x, and e^P on a 1/2048 grid of 2^(j/2048) values with one linear step within the cell.
 #pragma once
 #include <cstdint>
 
 #include "frame/frame.h"
 #include "power/powx.h"
+#include "power/powx_fast.h"
 
 namespace vekvm::powx_scheme {
+
+// The frame side of a general-path kernel over T (the kernel adds compute): blocks of 32, one
+// vector result per step, the special lanes finished by the type's routine.
+template <class T>
+struct Frame {
+  using Src = T;
+  using Dst = T;
+  using V = typename VecOf<T>::type;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = VecOf<T>::lanes;
+  struct Out {
+    V y;
+  };
+  static void store(T* d, int n, const Out& o) { storeN(d, n, o.y); }
+  static int special(const T* a, const T* b, T* out) {
+    if constexpr (sizeof(T) == 4) {
+      return powxSpecial_32f(a, b, out);
+    } else {
+      return powxSpecial_64f(a, b, out);
+    }
+  }
+};
+
+// An export: the exponents with a short loop of their own (3 and 4 among them where
+// withThreeAndFour), else the general path K.
+template <class K, class T>
+inline int run(const T* src, T value, T* dst, int len, bool withThreeAndFour) {
+  if (const int f = powx_fast::match(value, withThreeAndFour)) return powx_fast::dispatch(f, src, dst, len);
+  return runScalar<K>(src, value, dst, len);
+}
 
 // x^y for eight lanes of positive normal x; P receives y ln x for the range test. exp2Table
 // is one of the two 2048-entry tables (their entries j >= 1 agree).

@@ -205,29 +205,15 @@ int decide(double x, double y, double& out) {
   return StatusOk;
 }
 
-}  // namespace
-
-int powxSpecial_64f(const double* xp, const double* yp, double* result) {
+// The values decided before the routine's general ones, then those; T is float or double (the
+// float pair widened, which reads a subnormal as zero under the caller's denormals-are-zero
+// setting, and the result narrowed once).
+template <class T>
+int finish(const T* xp, const T* yp, T* result) {
   const double x = *xp, y = *yp;
   const uint64_t bx = bitsOf(x), by = bitsOf(y);
   if (bx == 0x3ff0000000000000ull || (by & 0x7fffffffffffffffull) == 0) {
-    *result = 1.0;
-    return StatusOk;
-  }
-  if ((bx & 0x7fffffffffffffffull) > 0x7ff0000000000000ull ||
-      (by & 0x7fffffffffffffffull) > 0x7ff0000000000000ull) {
-    *result = x + y;
-    return StatusOk;
-  }
-  return decide(x, y, *result);
-}
-
-int powxSpecial_32f(const float* xp, const float* yp, float* result) {
-  // Widening reads a subnormal as zero under the caller's denormals-are-zero setting.
-  const double x = *xp, y = *yp;
-  const uint64_t bx = bitsOf(x), by = bitsOf(y);
-  if (bx == 0x3ff0000000000000ull || (by & 0x7fffffffffffffffull) == 0) {
-    *result = 1.0f;
+    *result = T(1);
     return StatusOk;
   }
   if ((bx & 0x7fffffffffffffffull) > 0x7ff0000000000000ull ||
@@ -237,8 +223,13 @@ int powxSpecial_32f(const float* xp, const float* yp, float* result) {
   }
   double r;
   const int c = decide(x, y, r);
-  *result = float(r);
+  *result = T(r);
   return c;
 }
+
+}  // namespace
+
+int powxSpecial_64f(const double* xp, const double* yp, double* result) { return finish(xp, yp, result); }
+int powxSpecial_32f(const float* xp, const float* yp, float* result) { return finish(xp, yp, result); }
 
 }  // namespace vekvm

@@ -11,20 +11,14 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-eft::Kernel<float>* k32(int slot) {
-  static const char* names[3] = {"veksErf_32f_A21", "veksErf_32f_A24", "veksErf_32f_A11"};
-  static eft::Kernel<float>* internal[3] = {vekvm::erfKernel_32f_A21, vekvm::erfKernel_32f_A24,
-                                            vekvm::erfKernel_32f_A11};
-  return eft::resolve(VEKVM_BUILT_Erf_32f, names[slot], internal[slot]);
-}
-eft::Kernel<double>* k64(int slot) {
-  static const char* names[3] = {"veksErf_64f_A50", "veksErf_64f_A53", "veksErf_64f_A26"};
-  static eft::Kernel<double>* internal[3] = {vekvm::erfKernel_64f_A50, vekvm::erfKernel_64f_A53,
-                                             vekvm::erfKernel_64f_A26};
-  return eft::resolve(VEKVM_BUILT_Erf_64f, names[slot], internal[slot]);
-}
-const char* kNames32[3] = {"veksErf_32f_A21", "veksErf_32f_A24", "veksErf_32f_A11"};
-const char* kNames64[3] = {"veksErf_64f_A50", "veksErf_64f_A53", "veksErf_64f_A26"};
+const vt::ClassKernels<eft::Kernel<float>> k32{VEKVM_BUILT_Erf_32f,
+    {"veksErf_32f_A21", "veksErf_32f_A24", "veksErf_32f_A11"},
+    {vekvm::erfKernel_32f_A21, vekvm::erfKernel_32f_A24, vekvm::erfKernel_32f_A11}};
+const vt::ClassKernels<eft::Kernel<double>> k64{VEKVM_BUILT_Erf_64f,
+    {"veksErf_64f_A50", "veksErf_64f_A53", "veksErf_64f_A26"},
+    {vekvm::erfKernel_64f_A50, vekvm::erfKernel_64f_A53, vekvm::erfKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 const double kBound32[3] = {8, 1, 8192};
 const double kBound64[3] = {8, 1, 134217728};
 // Thresholds on x^2 (rounded to single) from which each 32f class gives +-1.

@@ -11,21 +11,17 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-const char* kNames32[3] = {"veksErfc_32f_A21", "veksErfc_32f_A24", "veksErfc_32f_A11"};
-const char* kNames64[3] = {"veksErfc_64f_A50", "veksErfc_64f_A53", "veksErfc_64f_A26"};
+const vt::ClassKernels<eft::Kernel<float>> k32{VEKVM_BUILT_Erfc_32f,
+    {"veksErfc_32f_A21", "veksErfc_32f_A24", "veksErfc_32f_A11"},
+    {vekvm::erfcKernel_32f_A21, vekvm::erfcKernel_32f_A24, vekvm::erfcKernel_32f_A11}};
+const vt::ClassKernels<eft::Kernel<double>> k64{VEKVM_BUILT_Erfc_64f,
+    {"veksErfc_64f_A50", "veksErfc_64f_A53", "veksErfc_64f_A26"},
+    {vekvm::erfcKernel_64f_A50, vekvm::erfcKernel_64f_A53, vekvm::erfcKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 const double kBound32[3] = {8, 1, 8192};
 const double kBound64[3] = {8, 1, 134217728};
 
-eft::Kernel<float>* k32(int slot) {
-  static eft::Kernel<float>* internal[3] = {vekvm::erfcKernel_32f_A21, vekvm::erfcKernel_32f_A24,
-                                            vekvm::erfcKernel_32f_A11};
-  return eft::resolve(VEKVM_BUILT_Erfc_32f, kNames32[slot], internal[slot]);
-}
-eft::Kernel<double>* k64(int slot) {
-  static eft::Kernel<double>* internal[3] = {vekvm::erfcKernel_64f_A50, vekvm::erfcKernel_64f_A53,
-                                             vekvm::erfcKernel_64f_A26};
-  return eft::resolve(VEKVM_BUILT_Erfc_64f, kNames64[slot], internal[slot]);
-}
 
 TEST(ErfcTables, KnownRows) {
   struct R32 { const uint32_t* t; int k; uint32_t w0, w1; };

@@ -14,20 +14,14 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-eit::Kernel<float>* k32(int slot) {
-  static const char* names[3] = {"veksCdfNormInv_32f_A21", "veksCdfNormInv_32f_A24", "veksCdfNormInv_32f_A11"};
-  static eit::Kernel<float>* internal[3] = {vekvm::cdfNormInvKernel_32f_A21, vekvm::cdfNormInvKernel_32f_A24,
-                                            vekvm::cdfNormInvKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_CdfNormInv, names[slot], internal[slot]);
-}
-eit::Kernel<double>* k64(int slot) {
-  static const char* names[3] = {"veksCdfNormInv_64f_A50", "veksCdfNormInv_64f_A53", "veksCdfNormInv_64f_A26"};
-  static eit::Kernel<double>* internal[3] = {vekvm::cdfNormInvKernel_64f_A50, vekvm::cdfNormInvKernel_64f_A53,
-                                             vekvm::cdfNormInvKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_CdfNormInv, names[slot], internal[slot]);
-}
-const char* kNames32[3] = {"veksCdfNormInv_32f_A21", "veksCdfNormInv_32f_A24", "veksCdfNormInv_32f_A11"};
-const char* kNames64[3] = {"veksCdfNormInv_64f_A50", "veksCdfNormInv_64f_A53", "veksCdfNormInv_64f_A26"};
+const vt::ClassKernels<eit::Kernel<float>> k32{VEKVM_BUILT_CdfNormInv,
+    {"veksCdfNormInv_32f_A21", "veksCdfNormInv_32f_A24", "veksCdfNormInv_32f_A11"},
+    {vekvm::cdfNormInvKernel_32f_A21, vekvm::cdfNormInvKernel_32f_A24, vekvm::cdfNormInvKernel_32f_A11}};
+const vt::ClassKernels<eit::Kernel<double>> k64{VEKVM_BUILT_CdfNormInv,
+    {"veksCdfNormInv_64f_A50", "veksCdfNormInv_64f_A53", "veksCdfNormInv_64f_A26"},
+    {vekvm::cdfNormInvKernel_64f_A50, vekvm::cdfNormInvKernel_64f_A53, vekvm::cdfNormInvKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
 constexpr uint32_t kNan32 = 0xffc00000;
@@ -223,24 +217,10 @@ TEST(CdfNormInv, LastEventWins) {
 // Phi^-1(1 - p) = -Phi^-1(p) exactly wherever 1 - p is representable (p >= 0.5).
 TEST(CdfNormInv, Reflection) {
   vt::Rng rng(5);
-  std::vector<float> xf(2000), rf(2000), yf(2000), zf(2000);
-  std::vector<double> xd(2000), rd(2000), yd(2000), zd(2000);
-  for (int i = 0; i < 2000; ++i) {
-    xf[i] = float(rng.uniform(0.5, 1));
-    rf[i] = 1.0f - xf[i];
-    xd[i] = rng.uniform(0.5, 1);
-    rd[i] = 1.0 - xd[i];
-  }
-  for (int k : {A21, A24, A11}) {
-    k32(k)(xf.data(), yf.data(), 2000);
-    k32(k)(rf.data(), zf.data(), 2000);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(vt::bitsOf(yf[i]), vt::bitsOf(-zf[i])) << kNames32[k] << " " << xf[i];
-  }
-  for (int k : {A50, A53, A26}) {
-    k64(k)(xd.data(), yd.data(), 2000);
-    k64(k)(rd.data(), zd.data(), 2000);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(vt::bitsOf(yd[i]), vt::bitsOf(-zd[i])) << kNames64[k] << " " << xd[i];
-  }
+  eit::expectMirrorNegates(
+      rng, 2000, k32, k64, kNames32, kNames64,
+      [](vt::Rng& g) { const float x = float(g.uniform(0.5, 1)); return std::pair{x, 1.0f - x}; },
+      [](vt::Rng& g) { const double x = g.uniform(0.5, 1); return std::pair{x, 1.0 - x}; });
 }
 
 // ---- accuracy -----------------------------------------------------------------------------------

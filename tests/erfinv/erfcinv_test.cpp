@@ -13,20 +13,14 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-eit::Kernel<float>* k32(int slot) {
-  static const char* names[3] = {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"};
-  static eit::Kernel<float>* internal[3] = {vekvm::erfcInvKernel_32f_A21, vekvm::erfcInvKernel_32f_A24,
-                                            vekvm::erfcInvKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_ErfcInv, names[slot], internal[slot]);
-}
-eit::Kernel<double>* k64(int slot) {
-  static const char* names[3] = {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"};
-  static eit::Kernel<double>* internal[3] = {vekvm::erfcInvKernel_64f_A50, vekvm::erfcInvKernel_64f_A53,
-                                             vekvm::erfcInvKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_ErfcInv, names[slot], internal[slot]);
-}
-const char* kNames32[3] = {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"};
-const char* kNames64[3] = {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"};
+const vt::ClassKernels<eit::Kernel<float>> k32{VEKVM_BUILT_ErfcInv,
+    {"veksErfcInv_32f_A21", "veksErfcInv_32f_A24", "veksErfcInv_32f_A11"},
+    {vekvm::erfcInvKernel_32f_A21, vekvm::erfcInvKernel_32f_A24, vekvm::erfcInvKernel_32f_A11}};
+const vt::ClassKernels<eit::Kernel<double>> k64{VEKVM_BUILT_ErfcInv,
+    {"veksErfcInv_64f_A50", "veksErfcInv_64f_A53", "veksErfcInv_64f_A26"},
+    {vekvm::erfcInvKernel_64f_A50, vekvm::erfcInvKernel_64f_A53, vekvm::erfcInvKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
 constexpr uint32_t kNan32 = 0xffc00000;
@@ -199,24 +193,10 @@ TEST(ErfcInv, LastEventWins) {
 // erfcinv(2 - x) = -erfcinv(x) exactly wherever 2 - x is representable.
 TEST(ErfcInv, Reflection) {
   vt::Rng rng(4);
-  std::vector<float> xf(2000), rf(2000), yf(2000), zf(2000);
-  std::vector<double> xd(2000), rd(2000), yd(2000), zd(2000);
-  for (int i = 0; i < 2000; ++i) {
-    xf[i] = float(rng.uniform(1, 2));
-    rf[i] = 2.0f - xf[i];
-    xd[i] = rng.uniform(1, 2);
-    rd[i] = 2.0 - xd[i];
-  }
-  for (int s : {A21, A24, A11}) {
-    k32(s)(xf.data(), yf.data(), 2000);
-    k32(s)(rf.data(), zf.data(), 2000);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(vt::bitsOf(yf[i]), vt::bitsOf(-zf[i])) << kNames32[s] << " " << xf[i];
-  }
-  for (int s : {A50, A53, A26}) {
-    k64(s)(xd.data(), yd.data(), 2000);
-    k64(s)(rd.data(), zd.data(), 2000);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(vt::bitsOf(yd[i]), vt::bitsOf(-zd[i])) << kNames64[s] << " " << xd[i];
-  }
+  eit::expectMirrorNegates(
+      rng, 2000, k32, k64, kNames32, kNames64,
+      [](vt::Rng& g) { const float x = float(g.uniform(1, 2)); return std::pair{x, 2.0f - x}; },
+      [](vt::Rng& g) { const double x = g.uniform(1, 2); return std::pair{x, 2.0 - x}; });
 }
 
 // ---- accuracy -----------------------------------------------------------------------------------

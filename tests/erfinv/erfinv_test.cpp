@@ -11,20 +11,14 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-eit::Kernel<float>* k32(int slot) {
-  static const char* names[3] = {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"};
-  static eit::Kernel<float>* internal[3] = {vekvm::erfInvKernel_32f_A21, vekvm::erfInvKernel_32f_A24,
-                                            vekvm::erfInvKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_ErfInv, names[slot], internal[slot]);
-}
-eit::Kernel<double>* k64(int slot) {
-  static const char* names[3] = {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"};
-  static eit::Kernel<double>* internal[3] = {vekvm::erfInvKernel_64f_A50, vekvm::erfInvKernel_64f_A53,
-                                             vekvm::erfInvKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_ErfInv, names[slot], internal[slot]);
-}
-const char* kNames32[3] = {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"};
-const char* kNames64[3] = {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"};
+const vt::ClassKernels<eit::Kernel<float>> k32{VEKVM_BUILT_ErfInv,
+    {"veksErfInv_32f_A21", "veksErfInv_32f_A24", "veksErfInv_32f_A11"},
+    {vekvm::erfInvKernel_32f_A21, vekvm::erfInvKernel_32f_A24, vekvm::erfInvKernel_32f_A11}};
+const vt::ClassKernels<eit::Kernel<double>> k64{VEKVM_BUILT_ErfInv,
+    {"veksErfInv_64f_A50", "veksErfInv_64f_A53", "veksErfInv_64f_A26"},
+    {vekvm::erfInvKernel_64f_A50, vekvm::erfInvKernel_64f_A53, vekvm::erfInvKernel_64f_A26}};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
 
@@ -176,25 +170,10 @@ TEST(ErfInv, LastEventWins) {
 // Results are odd in x, in every class.
 TEST(ErfInv, Odd) {
   vt::Rng rng(3);
-  std::vector<float> xf(1000), nf(1000), yf(1000), zf(1000);
-  std::vector<double> xd(1000), nd(1000), yd(1000), zd(1000);
-  for (int i = 0; i < 1000; ++i) {
-    xf[i] = f32(uint32_t(rng.next() % 0x3f800000u));
-    nf[i] = -xf[i];
-    xd[i] = f64(rng.next() % 0x3ff0000000000000ull);
-    nd[i] = -xd[i];
-  }
-  for (int s : {A21, A24, A11}) {
-    k32(s)(xf.data(), yf.data(), 1000);
-    k32(s)(nf.data(), zf.data(), 1000);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(vt::bitsOf(yf[i]) ^ 0x80000000u, vt::bitsOf(zf[i])) << xf[i];
-  }
-  for (int s : {A50, A53, A26}) {
-    k64(s)(xd.data(), yd.data(), 1000);
-    k64(s)(nd.data(), zd.data(), 1000);
-    for (int i = 0; i < 1000; ++i)
-      ASSERT_EQ(vt::bitsOf(yd[i]) ^ 0x8000000000000000ull, vt::bitsOf(zd[i])) << xd[i];
-  }
+  eit::expectMirrorNegates(
+      rng, 1000, k32, k64, kNames32, kNames64,
+      [](vt::Rng& g) { const float x = f32(uint32_t(g.next() % 0x3f800000u)); return std::pair{x, -x}; },
+      [](vt::Rng& g) { const double x = f64(g.next() % 0x3ff0000000000000ull); return std::pair{x, -x}; });
 }
 
 // ---- accuracy -----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "../explog/explog_testing.h"
@@ -109,6 +110,30 @@ Result sweep(const char* name, Kernel<T>* k, const std::vector<T>& xs, const Ref
   std::printf("  %-24s nearest %.3f ulp (at %.17g), directed modes %.3f ulp (at %.17g); %zu inputs\n",
               name, r.nearest, r.nearestAt, r.directed, r.directedAt, xs.size());
   return r;
+}
+
+// f(m(x)) = -f(x) to the bit in every class of both types: n pairs (x, m(x)) of each type, drawn
+// in turn from one generator (a float pair, then a double pair).
+template <class K32, class K64, class Draw32, class Draw64>
+void expectMirrorNegates(vt::Rng& rng, int n, const K32& k32, const K64& k64,
+                         const char* const* names32, const char* const* names64, Draw32 draw32,
+                         Draw64 draw64) {
+  std::vector<float> xf(n), mf(n), yf(n), zf(n);
+  std::vector<double> xd(n), md(n), yd(n), zd(n);
+  for (int i = 0; i < n; ++i) {
+    std::tie(xf[i], mf[i]) = draw32(rng);
+    std::tie(xd[i], md[i]) = draw64(rng);
+  }
+  for (int s = 0; s < 3; ++s) {
+    k32(s)(xf.data(), yf.data(), n);
+    k32(s)(mf.data(), zf.data(), n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(vt::bitsOf(yf[i]), vt::bitsOf(-zf[i])) << names32[s] << " " << xf[i];
+  }
+  for (int s = 0; s < 3; ++s) {
+    k64(s)(xd.data(), yd.data(), n);
+    k64(s)(md.data(), zd.data(), n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(vt::bitsOf(yd[i]), vt::bitsOf(-zd[i])) << names64[s] << " " << xd[i];
+  }
 }
 
 }  // namespace eit

@@ -38,6 +38,16 @@ F* resolve(bool built, const char* name, F* internal) {
   return f ? f : internal;
 }
 
+// The three class kernels of one type of a family, by slot: the exports when the group is built,
+// the internal kernels before; names lists the exports' names.
+template <class F>
+struct ClassKernels {
+  bool built;
+  const char* names[3];
+  F* internal[3];
+  F* operator()(int slot) const { return resolve(built, names[slot], internal[slot]); }
+};
+
 // ---- sample counts ---------------------------------------------------------------------------
 // base times the scale in VEKVM_TEST_SCALE (1 when unset); a family's own scale variable, where
 // the caller names one and it is set, overrides it. A scale that is not positive counts as 1.

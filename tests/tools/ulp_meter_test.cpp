@@ -1,9 +1,10 @@
-// The ULP meter that every accuracy test relies on.
+// The ULP meter that every accuracy test relies on, and the accuracy report's meter beside it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "../../tools/accuracy/ulp.h"
 #include "vekvm_test.h"
 
 namespace {
@@ -55,6 +56,44 @@ TEST(UlpMeter, SubnormalsInfinitiesAndNans) {
   Exact between(0x1p128 - 0x1p102);
   EXPECT_EQ(vt::ulpError(INFINITY, between.v), 0.25);
   EXPECT_EQ(vt::ulpError(std::numeric_limits<float>::max(), between.v), 0.75);
+}
+
+// The report's meter (the exact value as (hi + lo) 2^e, measured in doubles) gives the tests'
+// meter's figure (measured in MPFR), also where the exact value lies far below the smallest
+// subnormal: the upward rounding of such a value is the smallest subnormal, one ulp off, not a
+// wrong special result.
+TEST(UlpMeter, TheReportsMeterAgrees) {
+  struct Case {
+    const char* ref;  // the exact value, as MPFR reads it
+    double got;
+    bool single;
+  };
+  const Case cases[] = {
+      {"1", 0x1.000002p0, true},           {"1", 0x1.0000000000001p0, false},
+      {"0.333333333333333333333333", double(1.0f / 3.0f), true},
+      {"-0.333333333333333333333333333333333", -1.0 / 3.0, false},
+      {"0x1p-149", 0.0, true},             {"0x1.8p-150", 0x1p-149, true},
+      {"0x1p-1000", 0x1p-149, true},       {"0x1p-14000", 0x1p-149, true},
+      {"0x1p-14000", 0.0, true},           {"-0x1p-900000000", -0x1p-149, true},
+      {"0x1p-1100", 0x1p-1074, false},     {"0x1p-3000", 0x1p-1074, false},
+      {"0x1.3p-2100", 0x1p-1074, false},   {"0x1p-3000", 0.0, false},
+      {"0x1p-1030", 0x1p-1030, false},     {"0x1p-1030", 0x1.0000000000004p-1030, false},
+      {"1e39", INFINITY, true},            {"1e39", 3.4028234663852886e38, true},
+      {"2", INFINITY, false},              {"2", NAN, true},
+  };
+  for (const Case& c : cases) {
+    mpfr_t r;
+    mpfr_init2(r, 200);
+    mpfr_set_str(r, c.ref, 0, MPFR_RNDN);
+    const double want = c.single ? vt::ulpError(float(c.got), r) : vt::ulpError(c.got, r);
+    const double got = vka::ulpErr(c.got, vka::toRefVal(r), c.single ? vka::kF32 : vka::kF64);
+    mpfr_clear(r);
+    if (std::isinf(want)) {
+      EXPECT_TRUE(std::isinf(got)) << c.ref << " " << c.got;
+    } else {
+      EXPECT_NEAR(got, want, 1e-9 * (1 + want)) << c.ref << " " << c.got;
+    }
+  }
 }
 
 }  // namespace

@@ -21,56 +21,24 @@
 
 #include "frame/dispatch.h"
 #include "vekvm.h"
+#include "vekvm_test.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <dlfcn.h>
 #endif
 
 namespace {
 
 using vekvm::ExportInfo;
 
-// ---- the library and the floating-point state -----------------------------------------------
-void* openLibrary() {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(LoadLibraryA("vekvm.dll"));
-#else
-  return dlopen(VEKVM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-void* symbol(void* lib, const char* name) {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-#else
-  return dlsym(lib, name);
-#endif
-}
-
-uint32_t getMxcsr() {
-  uint32_t v;
-  asm volatile("stmxcsr %0" : "=m"(v) : : "memory");
-  return v;
-}
-void setMxcsr(uint32_t v) { asm volatile("ldmxcsr %0" : : "m"(v) : "memory"); }
-uint16_t getX87Control() {
-  uint16_t v;
-  asm volatile("fnstcw %0" : "=m"(v) : : "memory");
-  return v;
-}
-void setX87Control(uint16_t v) { asm volatile("fldcw %0" : : "m"(v) : "memory"); }
-uint16_t getX87Status() {
-  uint16_t v;
-  asm volatile("fnstsw %0" : "=m"(v) : : "memory");
-  return v;
-}
-void raiseX87Invalid() {
-  // 0 * Inf in the x87 unit (masked) sets its invalid flag: the call must clear it.
-  volatile long double z = 0.0L, inf = __builtin_infl();
-  volatile long double r = z * inf;
-  (void)r;
-}
+// ---- the library and the floating-point state: the shared test support's ------------------
+using vt::getMxcsr;
+using vt::getX87Control;
+using vt::getX87Status;
+using vt::raiseX87Invalid;
+using vt::Rng;
+using vt::setMxcsr;
+using vt::setX87Control;
 
 // The environments: four rounding modes, FTZ and DAZ off or on, exceptions masked with every
 // flag already set (the exit step clears all but inexact) or all unmasked with no flag set (the
@@ -95,16 +63,6 @@ std::string configName(int c) {
 constexpr int kLen = 4000;   // not a multiple of any block: every tail form runs
 constexpr int kChunk = 128;
 constexpr int kScalarParts = 8;  // Powx: 8 calls of 500 elements, each with its own value
-
-struct Rng {
-  uint64_t s;
-  uint64_t next() {  // splitmix64
-    uint64_t z = (s += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-};
 
 const uint32_t kSpecial32[] = {
     0x00000000, 0x80000000, 0x7f800000, 0xff800000,  // zeros, infinities
@@ -381,16 +339,12 @@ std::vector<const ExportInfo*> mathExports() {
 }
 
 int write(const char* path) {
-  void* lib = openLibrary();
-  if (!lib) {
-    std::fprintf(stderr, "cannot load the library\n");
-    return 2;
-  }
+  vt::library();  // loads the library (a failure to load aborts with the reason)
   FILE* f = std::fopen(path, "w");
   if (!f) return 2;
   std::size_t records = 0;
   for (const ExportInfo* e : mathExports()) {
-    void* fn = symbol(lib, e->name);
+    void* fn = vt::symbolOrNull(e->name);
     if (!fn) {
       std::fprintf(stderr, "%s is not exported\n", e->name);
       return 2;
@@ -406,11 +360,7 @@ int write(const char* path) {
 }
 
 int check(const char* path) {
-  void* lib = openLibrary();
-  if (!lib) {
-    std::printf("cannot load vekvm.dll\n");
-    return 2;
-  }
+  vt::library();
   // The reference, by export.
   std::map<std::string, std::vector<std::string>> ref;
   FILE* f = std::fopen(path, "r");
@@ -430,7 +380,7 @@ int check(const char* path) {
   std::set<std::string> seen;
   for (const ExportInfo* e : mathExports()) {
     seen.insert(e->name);
-    void* fn = symbol(lib, e->name);
+    void* fn = vt::symbolOrNull(e->name);
     auto it = ref.find(e->name);
     if (!fn || it == ref.end()) {
       std::printf("%s: %s\n", e->name, !fn ? "not exported by the DLL" : "no reference results");

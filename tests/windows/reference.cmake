@@ -3,7 +3,5 @@
 # scripts/test-windows; not a test of the Linux suite.
 add_executable(vekvm_differential_reference ${PROJECT_SOURCE_DIR}/tests/windows/differential.cpp)
 target_compile_options(vekvm_differential_reference PRIVATE ${VEKVM_TEST_FLAGS})
-target_compile_definitions(vekvm_differential_reference PRIVATE
-                           VEKVM_LIBRARY_PATH="$<TARGET_FILE:vekvm>")
-target_link_libraries(vekvm_differential_reference PRIVATE vekvm_internal ${CMAKE_DL_LIBS})
+target_link_libraries(vekvm_differential_reference PRIVATE vekvm_test_support vekvm_internal)
 add_dependencies(vekvm_differential_reference vekvm)

@@ -305,3 +305,33 @@ def c_rows32(name, values, per=8):
         out.append("    " + ", ".join(f"F(0x{v:08x})" for v in values[i:i + per]) + ",\n")
     out.append("  },\n")
     return "".join(out)
+
+
+def node_tables(head, names, plain, packed, cubic):
+    """The text of a family's node-table file: the {w, exp(w^2)} rows (plain and packed) and the
+    cubic rows as 64-bit images, under the three array names given."""
+    n = [head, "// Rows of 64-bit images (doubles, or the packed words of the A53 table).\n",
+         "// clang-format off\n"]
+    n.append(f"alignas(64) const uint64_t {names[0]}[{len(plain)}][2] = {{\n")
+    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in plain]
+    n.append(f"}};\n\nalignas(64) const uint64_t {names[1]}[{len(packed)}][2] = {{\n")
+    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in packed]
+    n.append(f"}};\n\nalignas(64) const uint64_t {names[2]}[{len(cubic)}][4] = {{\n")
+    n += ["  {" + ", ".join(f"0x{v:016x}" for v in r) + "},\n" for r in cubic]
+    n.append("};\n// clang-format on\n")
+    return "".join(n)
+
+
+def interval_tables(prefix, a21, a24, a11):
+    """The text of a family's three 32f interval tables, {Prefix}Table32_<class>
+    {prefix}IntervalTable32_<class>: a21 and a11 the columns c0, c1, ... (each padded to its
+    table's length), a24 the rows (g0, g1, q0 .. q5)."""
+    cap = prefix[0].upper() + prefix[1:]
+    t = [f"alignas(64) const {cap}Table32_A21 {prefix}IntervalTable32_A21 = {{\n"]
+    t += [c_rows32(f"c{c}", col) for c, col in enumerate(a21)]
+    t.append(f"}};\n\nalignas(64) const {cap}Table32_A24 {prefix}IntervalTable32_A24 = {{\n")
+    t += [c_rows32(name, [r[c] for r in a24]) for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"])]
+    t.append(f"}};\n\nalignas(64) const {cap}Table32_A11 {prefix}IntervalTable32_A11 = {{\n")
+    t += [c_rows32(f"c{c}", col) for c, col in enumerate(a11)]
+    t.append("};\n")
+    return "".join(t)

@@ -165,48 +165,13 @@ def generate():
     t = [head, f"// A21: largest relative error of G {fitErr:.3g} over the fitted rows, {rowErr:.3g} with the\n"
          "// given rows 0, 45, 80, 88 and 91.\n",
          "// F and D build a float and a double from their bit images.\n// clang-format off\n"]
-    t.append("alignas(64) const CdfNormInvTable32_A21 cdfNormInvIntervalTable32_A21 = {\n")
-    for c in range(5):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in a21]))
-    t.append("};\n\nalignas(64) const CdfNormInvTable32_A24 cdfNormInvIntervalTable32_A24 = {\n")
-    for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"]):
-        t.append(L.c_rows32(name, [r[c] for r in a24]))
-    t.append("};\n\nalignas(64) const CdfNormInvTable32_A11 cdfNormInvIntervalTable32_A11 = {\n")
-    for c in range(4):
-        t.append(L.c_rows32(f"c{c}", [A11[i][c] if i in A11 else 0 for i in range(32)]))
-    t.append("};\n\nalignas(64) const CdfNormInvTail32 cdfNormInvTail32 = {\n  {  // p_i, q_i from degree 0\n")
-    t += [f"    D(0x{p:016x}), D(0x{q:016x}),\n" for p, q in GC.TAIL32]
-    t.append("  },\n  {  // r_k\n")
-    t += [f"    D(0x{v:016x}),  // {L.f64val(v)!r}\n" for v in rcp32]
-    t.append("  },\n  {  // L_j\n")
-    t += [f"    D(0x{v:016x}),\n" for v in ln32]
-    t.append("  },\n  {  // S_k\n")
-    t += [f"    D(0x{v:016x}),\n" for v in sq32]
-    t.append("  },\n};\n\nalignas(64) const CdfNormInvTail64 cdfNormInvTail64 = {\n  {  // T_i\n")
-    t += ["    " + ", ".join(f"D(0x{L.f64bits(v):016x})" for v in T[i:i + 4]) + ",\n" for i in range(0, 512, 4)]
-    t.append("  },\n  {  // LH_j, LL_j\n")
-    t += [f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},\n" for h, l in lnt]
-    t.append("  },\n  {  // SH_i, SL_i\n")
-    t += [f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},\n" for h, l in sq]
-    t.append("  },\n  {\n")
-    for part, col in (("numerator", 0), ("denominator", 2)):
-        for name, s in (("A", GC.SET_A), ("B", GC.SET_B)):
-            t.append(f"  {{  // set {name} {part}: (hi, lo) from degree 0, then the split of the degree-11 hi\n")
-            t += [f"    {{D(0x{L.f64bits(r[col]):016x}), D(0x{L.f64bits(r[col + 1]):016x})}},\n" for r in s]
-            h, lo = GC.dekker_split(s[11][col])
-            t.append(f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(lo):016x})}},\n  }},\n")
-    t.append("  },\n};\n// clang-format on\n")
+    t.append(L.interval_tables("cdfNormInv", [[r[c] for r in a21] for c in range(5)], a24,
+                               [[A11[i][c] if i in A11 else 0 for i in range(32)] for c in range(4)]))
+    t.append("\n")
+    t.append(GC.tail_tables("CdfNormInv", "cdfNormInv", rcp32, ln32, sq32, T, lnt, sq, False))
 
-    n = [head, "// Rows of 64-bit images (doubles, or the packed words of the A53 table).\n",
-         "// clang-format off\n"]
-    n.append("alignas(64) const uint64_t cdfNormInvNodeTable_64f_A50[10881][2] = {\n")
-    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in plain]
-    n.append("};\n\nalignas(64) const uint64_t cdfNormInvNodeTable_64f_A53[10881][2] = {\n")
-    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in packed]
-    n.append("};\n\nalignas(64) const uint64_t cdfNormInvCubicTable_64f_A26[833][4] = {\n")
-    n += ["  {" + ", ".join(f"0x{v:016x}" for v in r) + "},\n" for r in cubic]
-    n.append("};\n// clang-format on\n")
-    return {OUT: "".join(t), OUT_NODES: "".join(n)}
+    n = L.node_tables(head, ("cdfNormInvNodeTable_64f_A50", "cdfNormInvNodeTable_64f_A53", "cdfNormInvCubicTable_64f_A26"), plain, packed, cubic)
+    return {OUT: "".join(t), OUT_NODES: n}
 
 
 if __name__ == "__main__":

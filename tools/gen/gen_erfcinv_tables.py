@@ -231,6 +231,38 @@ def cubic_rows(f, count, known, lowest):
     return rows
 
 
+def tail_tables(type_prefix, name_prefix, rcp32, ln32, sq32, T, lnt, sq, value_comments):
+    """The text of the routines' two tail tables (ErfcInv's, and CdfNormInv's own copy) under the
+    family's type and variable prefixes, the rational's values beside their images or not."""
+    t = [f"alignas(64) const {type_prefix}Tail32 {name_prefix}Tail32 = {{\n  {{  // p_i, q_i from degree 0\n"]
+    t += [f"    D(0x{p:016x}), D(0x{q:016x}),\n" for p, q in TAIL32]
+    t.append("  },\n  {  // r_k\n")
+    t += [f"    D(0x{v:016x}),  // {L.f64val(v)!r}\n" for v in rcp32]
+    t.append("  },\n  {  // L_j\n")
+    t += [f"    D(0x{v:016x}),\n" for v in ln32]
+    t.append("  },\n  {  // S_k\n")
+    t += [f"    D(0x{v:016x}),\n" for v in sq32]
+    t.append(f"  }},\n}};\n\nalignas(64) const {type_prefix}Tail64 {name_prefix}Tail64 = {{\n  {{  // T_i\n")
+    t += ["    " + ", ".join(f"D(0x{L.f64bits(v):016x})" for v in T[i:i + 4]) + ",\n" for i in range(0, 512, 4)]
+    t.append("  },\n  {  // LH_j, LL_j\n")
+    t += [f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},\n" for h, l in lnt]
+    t.append("  },\n  {  // SH_i, SL_i\n")
+    t += [f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},\n" for h, l in sq]
+    t.append("  },\n  {\n")
+
+    def pair(a, b):
+        note = f"  // {a!r}, {b!r}" if value_comments else ""
+        return f"    {{D(0x{L.f64bits(a):016x}), D(0x{L.f64bits(b):016x})}},{note}\n"
+
+    for part, col in (("numerator", 0), ("denominator", 2)):
+        for name, s in (("A", SET_A), ("B", SET_B)):
+            t.append(f"  {{  // set {name} {part}: (hi, lo) from degree 0, then the split of the degree-11 hi\n")
+            t += [pair(r[col], r[col + 1]) for r in s]
+            t.append(pair(*dekker_split(s[11][col])) + "  },\n")
+    t.append("  },\n};\n// clang-format on\n")
+    return "".join(t)
+
+
 def generate():
     mpmath.mp.prec = L.PREC
     a21 = table_a21()
@@ -252,48 +284,13 @@ def generate():
 
     head = genlib.header(__file__, "interval fits of erfcinv(y)/(1-y), the routines' tables, erfcinv at the nodes.")
     t = [head, "// F and D build a float and a double from their bit images.\n// clang-format off\n"]
-    t.append("alignas(64) const ErfcInvTable32_A21 erfcInvIntervalTable32_A21 = {\n")
-    for c in range(6):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in a21] + [0] * 16))
-    t.append("};\n\nalignas(64) const ErfcInvTable32_A24 erfcInvIntervalTable32_A24 = {\n")
-    for c, name in enumerate(["g0", "g1", "q0", "q1", "q2", "q3", "q4", "q5"]):
-        t.append(L.c_rows32(name, [r[c] for r in a24]))
-    t.append("};\n\nalignas(64) const ErfcInvTable32_A11 erfcInvIntervalTable32_A11 = {\n")
-    for c in range(4):
-        t.append(L.c_rows32(f"c{c}", [r[c] for r in A11] + [0] * 8))
-    t.append("};\n\nalignas(64) const ErfcInvTail32 erfcInvTail32 = {\n  {  // p_i, q_i from degree 0\n")
-    t += [f"    D(0x{p:016x}), D(0x{q:016x}),\n" for p, q in TAIL32]
-    t.append("  },\n  {  // r_k\n")
-    t += [f"    D(0x{v:016x}),  // {L.f64val(v)!r}\n" for v in rcp32]
-    t.append("  },\n  {  // L_j\n")
-    t += [f"    D(0x{v:016x}),\n" for v in ln32]
-    t.append("  },\n  {  // S_k\n")
-    t += [f"    D(0x{v:016x}),\n" for v in sq32]
-    t.append("  },\n};\n\nalignas(64) const ErfcInvTail64 erfcInvTail64 = {\n  {  // T_i\n")
-    t += ["    " + ", ".join(f"D(0x{L.f64bits(v):016x})" for v in T[i:i + 4]) + ",\n" for i in range(0, 512, 4)]
-    t.append("  },\n  {  // LH_j, LL_j\n")
-    t += [f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},\n" for h, l in lnt]
-    t.append("  },\n  {  // SH_i, SL_i\n")
-    t += [f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},\n" for h, l in sq]
-    t.append("  },\n  {\n")
-    for part, col in (("numerator", 0), ("denominator", 2)):
-        for name, s in (("A", SET_A), ("B", SET_B)):
-            t.append(f"  {{  // set {name} {part}: (hi, lo) from degree 0, then the split of the degree-11 hi\n")
-            t += [f"    {{D(0x{L.f64bits(r[col]):016x}), D(0x{L.f64bits(r[col + 1]):016x})}},  // {r[col]!r}, {r[col + 1]!r}\n" for r in s]
-            h, l = dekker_split(s[11][col])
-            t.append(f"    {{D(0x{L.f64bits(h):016x}), D(0x{L.f64bits(l):016x})}},  // {h!r}, {l!r}\n  }},\n")
-    t.append("  },\n};\n// clang-format on\n")
+    t.append(L.interval_tables("erfcInv", [[r[c] for r in a21] + [0] * 16 for c in range(6)], a24,
+                               [[r[c] for r in A11] + [0] * 8 for c in range(4)]))
+    t.append("\n")
+    t.append(tail_tables("ErfcInv", "erfcInv", rcp32, ln32, sq32, T, lnt, sq, True))
 
-    n = [head, "// Rows of 64-bit images (doubles, or the packed words of the A53 table).\n",
-         "// clang-format off\n"]
-    n.append("alignas(64) const uint64_t erfcInvNodeTable_64f_A50[11009][2] = {\n")
-    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in plain]
-    n.append("};\n\nalignas(64) const uint64_t erfcInvNodeTable_64f_A53[11009][2] = {\n")
-    n += [f"  {{0x{a:016x}, 0x{b:016x}}},\n" for a, b in packed]
-    n.append("};\n\nalignas(64) const uint64_t erfcInvCubicTable_64f_A26[849][4] = {\n")
-    n += ["  {" + ", ".join(f"0x{v:016x}" for v in r) + "},\n" for r in cubic]
-    n.append("};\n// clang-format on\n")
-    return {OUT: "".join(t), OUT_NODES: "".join(n)}
+    n = L.node_tables(head, ("erfcInvNodeTable_64f_A50", "erfcInvNodeTable_64f_A53", "erfcInvCubicTable_64f_A26"), plain, packed, cubic)
+    return {OUT: "".join(t), OUT_NODES: n}
 
 
 if __name__ == "__main__":
