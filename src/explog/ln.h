@@ -103,11 +103,35 @@ struct RcpLog64 {
 // y = m 2^getexp(y), m in [1, 2); r = rcp14(m) to the nearest multiple of 1/32, r = 0.5 + k/32
 // (k = 0..16); T = lnRcpTable16_64f with E one higher where r < 0.75.
 inline RcpLog64 reduce_64f(f64x8 y) {
+#if defined(VEKVM_SIMD_AVX2)
+  // The usual vector, every lane a positive normal number: the same values in fewer steps. m is
+  // the fraction field under the exponent of 1; 32/m rounds once as 1/m does (32 is a power of
+  // two), so its nearest integer over 32 is rcp14(m) to five fraction bits; getexp reads the
+  // exponent field; E is chosen by a blend instead of a mask.
+  if (all_positive_normal(y)) {
+    const f64x8 m = from_bits((bits(y) & i64(0x000fffffffffffff)) | i64(0x3ff0000000000000));  // 1.0
+    const f64x8 q = div_r<kNearest>(f64(0x4040000000000000ull), m);                    // 32
+    const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(q) * f64(0x3fa0000000000000ull);  // 0.03125
+    const f64x8 e = getexp_normal(y);
+    const f64x8 E = blend(lanes_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
+    return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E, r, e};
+  }
+#endif
   const f64x8 m = getmant<kMant1To2, kSignNan>(y);
   const f64x8 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(m));
   const f64x8 e = getexp(y);
   const f64x8 E = select(cmp_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
   return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E, r, e};
+}
+
+// t[k & 15] of a 16-double table: on AVX2 by gathers, which take fewer instructions there than
+// the two-register permute.
+inline f64x8 table16(const double* t, i64x8 k) {
+#if defined(VEKVM_SIMD_AVX2)
+  return lookup16(t, k);
+#else
+  return permute2(load(t), k, load(t + 8));
+#endif
 }
 
 // The log1p polynomials P(u) of the kernels above (log1p(u) = u + u^2 P(u)), for the families

@@ -44,7 +44,13 @@ inline ExactSum<V> exactSum(V x, V one) {
 // The last step of every kernel: the sign of x on the result (-0 gives -0), and a zero argument
 // gives itself (under rounding toward -Inf the sums of zeros on the way come out as -0).
 inline f32x16 finish(f32x16 x, f32x16 y) { return select(cmp_eq(x, splat(0.0f)), x, y | sign_of(x)); }
-inline f64x8 finish(f64x8 x, f64x8 y) { return select(cmp_eq(x, splat(0.0)), x, y | sign_of(x)); }
+inline f64x8 finish(f64x8 x, f64x8 y) {
+#if defined(VEKVM_SIMD_AVX2)
+  return blend(lanes_eq(x, splat(0.0)), x, y | sign_of(x));  // the same choice without a mask
+#else
+  return select(cmp_eq(x, splat(0.0)), x, y | sign_of(x));
+#endif
+}
 
 // c2 + c3 u + ... + c8 u^6 of the float routine, by Horner's rule.
 inline float routinePoly(float u) {
@@ -204,7 +210,15 @@ struct Log1pLanes64 {
     const ExactSum<f64x8> e = exactSum<false>(x, one);
     const rtl::RcpLog64 v = rtl::reduce_64f(e.s);  // u = m r - 1, index k', E' = E (+1 below 0.75)
     const f64x8 r = v.r;
+#if defined(VEKVM_SIMD_AVX2)
+    // With s in [2^-1021, 2^1022) in every lane, scale's factor 2^-e is a normal number and the
+    // scaling its one multiplication: the factor is built directly.
+    const f64x8 errs = all_in(e.s, f64(0x0020000000000000ull), f64(0x7fd0000000000000ull))  // 2^-1021, 2^1022
+                           ? e.err * exp2_int(-v.e)
+                           : scale(e.err, -v.e);
+#else
     const f64x8 errs = scale(e.err, -v.e);  // NaN for s = +0 and s infinite
+#endif
     if constexpr (C == Log1p64::kA53) {
       const f64x8 vv = r * errs;
       const f64x8 w = v.u + vv;
@@ -213,12 +227,12 @@ struct Log1pLanes64 {
       const f64x8 P = rtl::poly9_64f(w, w2);
       const auto& t = lnRcpTable16HiLo_64f;
       // 0.6931471805582987
-      const f64x8 H = fma(v.E, f64(0x3fe62e42fefa0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
+      const f64x8 H = fma(v.E, f64(0x3fe62e42fefa0000ull), rtl::table16(t.hi, v.k));
       const f64x8 s2 = H + w;
       const f64x8 c = s2 - H;
       const f64x8 err2 = w - c;
       // 1.6465949582866463e-12
-      const f64x8 L = fma(v.E, f64(0x3d7cf79abc9e0000ull), permute2(load(t.lo), v.k, load(t.lo + 8)) + vr);
+      const f64x8 L = fma(v.E, f64(0x3d7cf79abc9e0000ull), rtl::table16(t.lo, v.k) + vr);
       const f64x8 q = fma(P, w2, err2);
       special = is_nan(err2);
       return finish(x, s2 + (L + q));
@@ -227,7 +241,7 @@ struct Log1pLanes64 {
       const f64x8 g2 = g * g;
       const f64x8 P = C == Log1p64::kA50 ? rtl::poly9_64f(g, g2) : rtl::poly5_64f(g, g2);
       const f64x8 lp = fma(P, g2, g);
-      const f64x8 T = permute2(load(lnRcpTable16_64f), v.k, load(lnRcpTable16_64f + 8));
+      const f64x8 T = rtl::table16(lnRcpTable16_64f, v.k);
       special = is_nan(g);
       return finish(x, fma(v.E, f64(0x3fe62e42fefa39efull), lp + T));  // 0.6931471805599453
     }

@@ -72,9 +72,16 @@ struct Consts<f64x8> {
   static f64x8 ln2h() { return f64(0x3fe62e42fefa0000ull); }  // 0.6931471805582987 (36 bits)
   static f64x8 ln2l() { return f64(0x3d7cf79abc9e0000ull); }  // 1.6465949582866463e-12 (36 bits)
   static f64x8 ln2() { return f64(0x3fe62e42fefa39efull); }   // 0.6931471805599453
+#if defined(VEKVM_SIMD_AVX2)
+  // Gathers: fewer instructions there than the two-register permute.
+  static f64x8 hi(i64x8 j) { return lookup16(asinhLogTable_64f.hi, j); }
+  static f64x8 lo(i64x8 j) { return lookup16(asinhLogTable_64f.lo, j); }
+  static f64x8 one(i64x8 j) { return lookup16(asinhLogTable_64f_A26, j); }
+#else
   static f64x8 hi(i64x8 j) { return permute2(load(asinhLogTable_64f.hi), j, load(asinhLogTable_64f.hi + 8)); }
   static f64x8 lo(i64x8 j) { return permute2(load(asinhLogTable_64f.lo), j, load(asinhLogTable_64f.lo + 8)); }
   static f64x8 one(i64x8 j) { return permute2(load(asinhLogTable_64f_A26), j, load(asinhLogTable_64f_A26 + 8)); }
+#endif
   template <Form F>
   static f64x8 poly(f64x8 u) {
     if constexpr (F == Form::kShort) {
@@ -103,7 +110,18 @@ inline V logStep(V zz, V zlo, M large) {
   const V one = splat(typename C::E(1));
   const V r = from_bits((bits(rcp28(zz)) + C::addend()) & C::keep());
   const auto j = C::index(r);
+#if defined(VEKVM_SIMD_AVX2)
+  V n;
+  if constexpr (sizeof(typename C::E) == 8) {
+    // A positive normal r in every lane (the usual vector): its exponent field.
+    n = (all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
+        select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+  } else {
+    n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+  }
+#else
   const V n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+#endif
   const V u0 = fms(zz, r, one);  // exact
   if constexpr (F == Form::kShort) {
     const V H = fnma(n, C::ln2(), C::one(j));

@@ -118,7 +118,13 @@ struct Cls<double, Form::kShort> {  // A26: c1..c5
 
 // Register tables: 32 floats or 16 doubles read by a two-source permute.
 inline f32x16 lookup(const float* t, i32x16 j) { return permute2(load(t), j, load(t + 16)); }
-inline f64x8 lookup(const double* t, i64x8 j) { return permute2(load(t), j, load(t + 8)); }
+inline f64x8 lookup(const double* t, i64x8 j) {
+#if defined(VEKVM_SIMD_AVX2)
+  return lookup16(t, j);  // gathers: fewer instructions than the permute there
+#else
+  return permute2(load(t), j, load(t + 8));
+#endif
+}
 
 // A reciprocal kept to five (32f) or four (64f) fraction bits: add half a unit of the last kept
 // bit and clear the rest; its kept bits are the table index.
@@ -154,7 +160,13 @@ struct AtanhLanes {
     const V mlo = add_r<kNearest>(a, sub_r<kNearest>(m, one));
     const V yp = keepBits(rcp14(p)), ym = keepBits(rcp14(m));
     const auto jp = indexOf(yp), jm = indexOf(ym);
+#if defined(VEKVM_SIMD_AVX2)
+    // Both reciprocals positive normal numbers (every lane inside (-1, 1)): their exponent fields.
+    const V d = all_positive_normal(ym) && all_positive_normal(yp) ? getexp_normal(ym) - getexp_normal(yp)
+                                                                   : getexp(ym) - getexp(yp);  // exact
+#else
     const V d = getexp(ym) - getexp(yp);  // exact
+#endif
     const V rp = fma(plo, yp, fms(yp, p, one));
     const V rm = fnma(mlo, ym, fms(ym, m, one));
     V r;

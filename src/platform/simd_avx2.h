@@ -1109,4 +1109,82 @@ template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
   return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
 }
 
+// ---- lane conditions held in vectors (the logarithm kernels) ------------------------------------
+// A lane condition as an all-ones or all-zero lane, for a blend that would otherwise take the
+// condition to a mask and back (two compares, two moves of the sign bits, a broadcast and two
+// shifts). No flags: the compares are quiet.
+VEKVM_AVX2_INLINE f64x8 lanes_lt(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, _CMP_LT_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_LT_OQ)};
+}
+VEKVM_AVX2_INLINE f64x8 lanes_eq(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, _CMP_EQ_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_EQ_OQ)};
+}
+// c ? a : b, lane by lane, on the sign bit of c.
+VEKVM_AVX2_INLINE f64x8 blend(f64x8 c, f64x8 a, f64x8 b) {
+  return {_mm256_blendv_pd(b.lo, a.lo, c.lo), _mm256_blendv_pd(b.hi, a.hi, c.hi)};
+}
+// Whether every lane is a positive normal number (finite, not zero, not subnormal).
+VEKVM_AVX2_INLINE bool all_positive_normal(f64x8 a) {
+  using namespace avx2_detail;
+  const i64x8 b = bits(a);
+  const __m256i lo = _mm256_set1_epi64x(0x0010000000000000), last = _mm256_set1_epi64x(0x7fe0000000000000 - 1);
+  // b - 2^-1022's pattern is negative (as signed) below the normal range and for a set sign bit.
+  const __m256i tl = _mm256_sub_epi64(b.lo, lo), th = _mm256_sub_epi64(b.hi, lo);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi64(tl, last), _mm256_cmpgt_epi64(th, last)));
+  return movemask64(bad) == 0;
+}
+VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  const __m256i lo = _mm256_set1_epi32(0x00800000), last = _mm256_set1_epi32(0x7f000000 - 1);
+  const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
+  return movemask32(bad) == 0;
+}
+// getmant<I, any sign control> of lanes known to be positive normal numbers.
+template <int I> VEKVM_AVX2_INLINE f32x16 getmant_normal(f32x16 a) {
+  const i32x16 b = bits(a);
+  return from_bits(i32x16{avx2_detail::mant32<I>(b.lo), avx2_detail::mant32<I>(b.hi)});
+}
+// getexp of lanes known to be positive normal numbers: the exponent field less the bias.
+VEKVM_AVX2_INLINE f32x16 getexp_normal(f32x16 a) {
+  const i32x16 b = bits(a);
+  const __m256i bias = _mm256_set1_epi32(127);
+  return {_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(b.lo, 23), bias)),
+          _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(b.hi, 23), bias))};
+}
+VEKVM_AVX2_INLINE f64x8 getexp_normal(f64x8 a) {
+  const i64x8 b = bits(a);
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m128i bias = _mm_set1_epi32(1023);
+  auto half = [&](__m256i u) {
+    const __m256i e = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(u, 52), pick);
+    return _mm256_cvtepi32_pd(_mm_sub_epi32(_mm256_castsi256_si128(e), bias));
+  };
+  return {half(b.lo), half(b.hi)};
+}
+
+// Whether lo <= a < hi in every lane (false for NaN).
+VEKVM_AVX2_INLINE bool all_in(f64x8 a, f64x8 lo, f64x8 hi) {
+  using namespace avx2_detail;
+  const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(a.lo, lo.lo, _CMP_GE_OQ), _mm256_cmp_pd(a.lo, hi.lo, _CMP_LT_OQ)),
+                                   _mm256_and_pd(_mm256_cmp_pd(a.hi, lo.hi, _CMP_GE_OQ), _mm256_cmp_pd(a.hi, hi.hi, _CMP_LT_OQ)));
+  return movemask(in) == 0xf;
+}
+// 2^n for integer-valued lanes n with |n| < 1022 (the short form of scale's factor), exact.
+VEKVM_AVX2_INLINE f64x8 exp2_int(f64x8 n) {
+  const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x43380000000003ff));  // 2^52 + 2^51 + 1023
+  return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(n.lo, magic)), 52)),
+          _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(n.hi, magic)), 52))};
+}
+// table[idx & 15] of a 16-double table in memory, by gathers (a two-register permute takes a
+// dozen instructions per four lanes).
+VEKVM_AVX2_INLINE f64x8 lookup16(const double* table, i64x8 idx) {
+  const __m256i m = _mm256_set1_epi64x(15);
+  return {_mm256_i64gather_pd(table, _mm256_and_si256(idx.lo, m), 8),
+          _mm256_i64gather_pd(table, _mm256_and_si256(idx.hi, m), 8)};
+}
+
 }  // namespace vekvm
