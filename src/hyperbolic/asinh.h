@@ -111,14 +111,9 @@ inline V logStep(V zz, V zlo, M large) {
   const V r = from_bits((bits(rcp28(zz)) + C::addend()) & C::keep());
   const auto j = C::index(r);
 #if defined(VEKVM_SIMD_AVX2)
-  V n;
-  if constexpr (sizeof(typename C::E) == 8) {
-    // A positive normal r in every lane (the usual vector): its exponent field.
-    n = (all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
-        select(large, splat(typename C::E(4)), splat(typename C::E(0)));
-  } else {
-    n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
-  }
+  // A positive normal r in every lane (the usual vector): its exponent field.
+  const V n = (all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
+              select(large, splat(typename C::E(4)), splat(typename C::E(0)));
 #else
   const V n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
 #endif

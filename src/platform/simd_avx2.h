@@ -1119,6 +1119,16 @@ VEKVM_AVX2_INLINE f64x8 lanes_lt(f64x8 a, f64x8 b) {
 VEKVM_AVX2_INLINE f64x8 lanes_eq(f64x8 a, f64x8 b) {
   return {_mm256_cmp_pd(a.lo, b.lo, _CMP_EQ_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_EQ_OQ)};
 }
+// The lane condition of any compare predicate P of cmp<P>.
+template <int P> VEKVM_AVX2_INLINE f64x8 lanes(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, P), _mm256_cmp_pd(a.hi, b.hi, P)};
+}
+template <int P> VEKVM_AVX2_INLINE f32x16 lanes(f32x16 a, f32x16 b) {
+  return {_mm256_cmp_ps(a.lo, b.lo, P), _mm256_cmp_ps(a.hi, b.hi, P)};
+}
+VEKVM_AVX2_INLINE f32x16 blend(f32x16 c, f32x16 a, f32x16 b) {
+  return {_mm256_blendv_ps(b.lo, a.lo, c.lo), _mm256_blendv_ps(b.hi, a.hi, c.hi)};
+}
 // c ? a : b, lane by lane, on the sign bit of c.
 VEKVM_AVX2_INLINE f64x8 blend(f64x8 c, f64x8 a, f64x8 b) {
   return {_mm256_blendv_pd(b.lo, a.lo, c.lo), _mm256_blendv_pd(b.hi, a.hi, c.hi)};
