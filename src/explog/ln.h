@@ -141,8 +141,7 @@ inline f32x16 poly_32f(f32x16 u) {
   // -0.2500615, 0.33338255, -0.5
   return fma(fma(f32(0xbe800810u), u, f32(0x3eaab11eu)), u, f32(0xbf000000u));
 }
-inline f64x8 poly9_64f(f64x8 u, f64x8 u2) {
-  const f64x8 u4 = u2 * u2;
+inline f64x8 poly9_64f(f64x8 u, f64x8 u2, f64x8 u4) {
   // 0.11135561406034511, -0.125220000081181, 0.14285690939597326, -0.16666650546695666
   const f64x8 hi4 = fma(fma(f64(0x3fbc81cd309d7c70ull), u, f64(0xbfc007357e93af62ull)), u2,
                         fma(f64(0x3fc249229cee81efull), u, f64(0xbfc55553fb28db06ull)));
@@ -151,6 +150,7 @@ inline f64x8 poly9_64f(f64x8 u, f64x8 u2) {
                         fma(f64(0x3fd5555555555466ull), u, f64(0xbfdfffffffffffc6ull)));
   return fma(hi4, u4, lo4);
 }
+inline f64x8 poly9_64f(f64x8 u, f64x8 u2) { return poly9_64f(u, u2, u2 * u2); }
 inline f64x8 poly5_64f(f64x8 u, f64x8 u2) {
   // 0.20024438577708045, -0.2502036072575226, 0.33333322249022734, -0.4999999502783749
   return fma(fma(f64(0x3fc9a19ba80f61abull), u, f64(0xbfd00355fda0c953ull)), u2,

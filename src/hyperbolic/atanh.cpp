@@ -137,6 +137,22 @@ inline f64x8 keepBits(f64x8 r) {
 inline i32x16 indexOf(f32x16 r) { return srl<18>(bits(r)); }
 inline i64x8 indexOf(f64x8 r) { return srl<48>(bits(r)); }
 
+// r^2 of a reduced argument for the compensated sum. Tiny x (half the binades) makes it
+// underflow, which is slow on AVX2. In round to nearest a square below 2^-1022 moves nothing
+// there: r is then x or -x itself (the table terms cancel), and r^2 P(r) sums with the other
+// square into a term far below half an ulp of 2x. Such lanes square zero in that mode; other
+// modes and backends keep the plain product.
+inline f32x16 square(f32x16 r) { return r * r; }
+inline f64x8 square(f64x8 r) {
+#if defined(VEKVM_SIMD_AVX2)
+  if (call_rounds_to_nearest()) {
+    const f64x8 rz = zero_below(r, f64(0x2000000000000000ull));  // 2^-511
+    return rz * rz;
+  }
+#endif
+  return r * r;
+}
+
 template <class E, Form K>
 struct AtanhLanes {
   using T = E;
@@ -188,8 +204,8 @@ struct AtanhLanes {
         const V serr = rp + (H - S);
         const V S2 = S - rm;
         const V e2 = rm + (S2 - S);
-        const V A = fma(rp * rp, C::poly(rp), L);
-        const V B = fnma(rm * rm, C::poly(rm), serr);
+        const V A = fma(square(rp), C::poly(rp), L);
+        const V B = fnma(square(rm), C::poly(rm), serr);
         const V low = (A + B) - e2;
         r = (S2 + low) * splat(T(0.5));
       }

@@ -1176,6 +1176,18 @@ VEKVM_AVX2_INLINE f64x8 getexp_normal(f64x8 a) {
   return {half(b.lo), half(b.hi)};
 }
 
+// Whether the library call in progress rounds to nearest (the caller's mode; false outside a
+// call or when the call's entry did not record the mode).
+VEKVM_AVX2_INLINE bool call_rounds_to_nearest() {
+  using namespace avx2_detail;
+  return (gCall.state & (kInCall | kMxcsrRounding)) == kInCall;
+}
+// a with the lanes of magnitude below `bound` replaced by +0 (NaN lanes kept).
+VEKVM_AVX2_INLINE f64x8 zero_below(f64x8 a, f64x8 bound) {
+  const f64x8 m = abs(a);
+  return {_mm256_and_pd(a.lo, _mm256_cmp_pd(m.lo, bound.lo, _CMP_NLT_UQ)),
+          _mm256_and_pd(a.hi, _mm256_cmp_pd(m.hi, bound.hi, _CMP_NLT_UQ))};
+}
 // Whether lo <= a < hi in every lane (false for NaN).
 VEKVM_AVX2_INLINE bool all_in(f64x8 a, f64x8 lo, f64x8 hi) {
   using namespace avx2_detail;
