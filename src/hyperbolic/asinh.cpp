@@ -29,6 +29,21 @@ inline f64x8 maxFinite(f64x8) { return f64(0x7fefffffffffffffull); }  // 1.79769
 inline f32x16 largeBound(f32x16) { return f32(0x5f000000u); }  // 2^63
 inline f64x8 largeBound(f64x8) { return f64(0x5fe0000000000000ull); }  // 2^511
 
+// The operand of the square s = x^2. Tiny x (a quarter of the binades) makes s underflow, which
+// is slow on AVX2. In round to nearest such an s moves nothing that is kept: those lanes are
+// small ones, whose result a + a s sigma(s) is a (the term lies far below half an ulp of a),
+// and the logarithm computed beside it is discarded. They square zero in that mode; other
+// modes and backends keep x.
+inline f32x16 tinyBound(f32x16) { return f32(0x20000000u); }  // 2^-63
+inline f64x8 tinyBound(f64x8) { return f64(0x2000000000000000ull); }  // 2^-511
+template <class V>
+inline V squareOperand(V x) {
+#if defined(VEKVM_SIMD_AVX2)
+  if (call_rounds_to_nearest()) return zero_below(x, tinyBound(x));
+#endif
+  return x;
+}
+
 template <class E, Form K>
 struct AsinhLanes {
   using T = E;
@@ -46,10 +61,11 @@ struct AsinhLanes {
     const M small = M(~cmp_nlt(a, hyperbolicLog::Series<T, K>::smallBound()));
 
     // sqrt(1 + x^2) ~ g + c and z = a + sqrt(1 + x^2) ~ z + zlo.
-    const V s = x * x;
+    const V xs = squareOperand(x);
+    const V s = xs * xs;
     V z, zlo;
     if constexpr (K != Form::kShort) {
-      const V slo = fms(x, x, s);  // exact
+      const V slo = fms(xs, xs, s);  // exact
       const V t = one + s;
       const V tlo = slo + (min(one, s) - (t - max(one, s)));
       const V y = rsqrt28(t);

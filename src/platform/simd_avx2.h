@@ -1188,6 +1188,11 @@ VEKVM_AVX2_INLINE f64x8 zero_below(f64x8 a, f64x8 bound) {
   return {_mm256_and_pd(a.lo, _mm256_cmp_pd(m.lo, bound.lo, _CMP_NLT_UQ)),
           _mm256_and_pd(a.hi, _mm256_cmp_pd(m.hi, bound.hi, _CMP_NLT_UQ))};
 }
+VEKVM_AVX2_INLINE f32x16 zero_below(f32x16 a, f32x16 bound) {
+  const f32x16 m = abs(a);
+  return {_mm256_and_ps(a.lo, _mm256_cmp_ps(m.lo, bound.lo, _CMP_NLT_UQ)),
+          _mm256_and_ps(a.hi, _mm256_cmp_ps(m.hi, bound.hi, _CMP_NLT_UQ))};
+}
 // Whether lo <= a < hi in every lane (false for NaN).
 VEKVM_AVX2_INLINE bool all_in(f64x8 a, f64x8 lo, f64x8 hi) {
   using namespace avx2_detail;
