@@ -36,7 +36,8 @@ template <class V>
 inline V horner(V t, std::initializer_list<V> c) {
   auto it = c.begin();
   V q = *it++;
-  for (; it != c.end(); ++it) q = fma(q, t, *it);
+#pragma GCC unroll 16
+  for (; it != c.end(); ++it) q = fma(q, t, *it);  // unrolled: one chain of fused steps
   return q;
 }
 

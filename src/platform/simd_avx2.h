@@ -1209,9 +1209,16 @@ VEKVM_AVX2_INLINE f64x8 exp2_int(f64x8 n) {
 // table[idx & 15] of a 16-double table in memory, by gathers (a two-register permute takes a
 // dozen instructions per four lanes).
 VEKVM_AVX2_INLINE f64x8 lookup16(const double* table, i64x8 idx) {
+  alignas(32) int64_t ix[8];
   const __m256i m = _mm256_set1_epi64x(15);
-  return {_mm256_i64gather_pd(table, _mm256_and_si256(idx.lo, m), 8),
-          _mm256_i64gather_pd(table, _mm256_and_si256(idx.hi, m), 8)};
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), _mm256_and_si256(idx.lo, m));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), _mm256_and_si256(idx.hi, m));
+  auto quad = [&](int b) {
+    const __m128d a = _mm_loadh_pd(_mm_load_sd(table + ix[b]), table + ix[b + 1]);
+    const __m128d c = _mm_loadh_pd(_mm_load_sd(table + ix[b + 2]), table + ix[b + 3]);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), c, 1);
+  };
+  return {quad(0), quad(4)};
 }
 
 }  // namespace vekvm
