@@ -103,6 +103,10 @@ struct Log10Interval {
     if (all_positive_normal(x)) {
       m = getmant_normal<kMant3q4To3h2>(x);
       e = getexp_normal(x) - getexp_normal(m);
+    } else if (all_positive_finite(x) && call_keeps_subnormals()) {  // subnormals among them
+      f32x16 ex;
+      mant_exp_positive<kMant3q4To3h2>(x, m, ex);
+      e = ex - getexp_normal(m);
     } else {
       m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
       e = getexp(x) - getexp(m);

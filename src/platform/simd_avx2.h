@@ -1153,6 +1153,40 @@ VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) {
                                       _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
   return movemask32(bad) == 0;
 }
+// Whether every lane is a positive finite nonzero number (subnormals included).
+VEKVM_AVX2_INLINE bool all_positive_finite(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(0x7f7fffff - 1);
+  const __m256i tl = _mm256_sub_epi32(b.lo, one), th = _mm256_sub_epi32(b.hi, one);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
+  return movemask32(bad) == 0;
+}
+// Whether the library call in progress keeps subnormal operands (DAZ clear in the caller's
+// register, which the call runs under); false outside a call.
+VEKVM_AVX2_INLINE bool call_keeps_subnormals() {
+  using namespace avx2_detail;
+  return (gCall.state & kInCall) && !(gCall.csr[4] & kMxcsrDaz);
+}
+// getmant<I> and getexp of positive finite nonzero lanes, subnormals included, with the general
+// forms' values while DAZ is clear: a subnormal's pattern converted to float is the number
+// times 2^149, exactly and normal.
+template <int I> VEKVM_AVX2_INLINE void mant_exp_positive(f32x16 a, f32x16& m, f32x16& e) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  const __m256i minNormal = _mm256_set1_epi32(0x00800000), bias = _mm256_set1_epi32(127);
+  const __m256 off = _mm256_set1_ps(149.0f);
+  auto half = [&](__m256 x, __m256i u, __m256& mh, __m256& eh) {
+    const __m256 sub = _mm256_castsi256_ps(_mm256_cmpgt_epi32(minNormal, u));
+    const __m256i un = _mm256_castps_si256(_mm256_blendv_ps(x, _mm256_cvtepi32_ps(u), sub));
+    const __m256 en = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(un, 23), bias));
+    eh = _mm256_blendv_ps(en, _mm256_sub_ps(en, off), sub);  // exact
+    mh = _mm256_castsi256_ps(mant32<I>(un));
+  };
+  half(a.lo, b.lo, m.lo, e.lo);
+  half(a.hi, b.hi, m.hi, e.hi);
+}
 // getmant<I, any sign control> of lanes known to be positive normal numbers.
 template <int I> VEKVM_AVX2_INLINE f32x16 getmant_normal(f32x16 a) {
   const i32x16 b = bits(a);
