@@ -58,8 +58,8 @@ struct AsinhLanes {
     const V a = abs(x);
     const V sgn = x ^ a;
     special = cmp_nle(a, maxFinite(x));  // +-Inf, NaN
-    const M large = cmp_nlt(a, largeBound(x));
-    const M small = M(~cmp_nlt(a, hyperbolicLog::Series<T, K>::smallBound()));
+    const auto large = hyperbolicLog::condNlt(a, largeBound(x));
+    const auto small = hyperbolicLog::condLt(a, hyperbolicLog::Series<T, K>::smallBound());
 
     // sqrt(1 + x^2) ~ g + c and z = a + sqrt(1 + x^2) ~ z + zlo.
     const V xs = squareOperand(x);
@@ -93,13 +93,13 @@ struct AsinhLanes {
       zlo = splat(T(0));
     }
     // Large lanes: ln(a/8) + 4 ln2; a/8 stays below 2^125 (2^1021), so rcp28 of it is normal.
-    const V zz = select(large, a * splat(T(0.125)), z);
-    zlo = select(large, splat(T(0)), squareOperand(zlo));  // (tiny zlo: small lanes only)
+    const V zz = hyperbolicLog::choose(large, a * splat(T(0.125)), z);
+    zlo = hyperbolicLog::choose(large, splat(T(0)), squareOperand(zlo));  // (tiny zlo: small lanes only)
     const V ln = hyperbolicLog::logStep<K>(zz, zlo, large);
     const V series = fma(a, s * hyperbolicLog::Series<T, K>::sigma(s), a);
     // Both results are non-negative; the sign bit is cleared before the sign of x is set, so
     // that a zero sum coming out as -0 (rounding toward -Inf) cannot flip the sign of +-0.
-    return abs(select(small, series, ln)) | sgn;
+    return abs(hyperbolicLog::choose(small, series, ln)) | sgn;
   }
 
   // +-Inf gives itself, a NaN x*x (quiet, its payload kept); no status.

@@ -101,6 +101,20 @@ struct Consts<f64x8> {
   }
 };
 
+// Lane conditions of the kernels: masks, or on AVX2 vectors of all-ones lanes, where a blend
+// takes the place of a mask's expansion (the same choices).
+#if defined(VEKVM_SIMD_AVX2)
+template <class V> inline V condNlt(V a, V b) { return lanes<_CMP_NLT_UQ>(a, b); }
+template <class V> inline V condLt(V a, V b) { return lanes<_CMP_LT_OQ>(a, b); }
+template <class V> inline V choose(V c, V a, V b) { return blend(c, a, b); }
+#else
+inline mask16 condNlt(f32x16 a, f32x16 b) { return cmp_nlt(a, b); }
+inline mask8 condNlt(f64x8 a, f64x8 b) { return cmp_nlt(a, b); }
+inline mask16 condLt(f32x16 a, f32x16 b) { return mask16(~cmp_nlt(a, b)); }
+inline mask8 condLt(f64x8 a, f64x8 b) { return mask8(~cmp_nlt(a, b)); }
+template <class M, class V> inline V choose(M c, V a, V b) { return select(c, a, b); }
+#endif
+
 // ln(zz + zlo) for zz >= 1 (zlo = 0 in the short form), or ln(zz) + 4 ln2 in `large` lanes.
 // r = rcp28(zz) kept to K fraction bits by integer rounding (a carry gives the next power of
 // two), r = 2^n (1 + j/2^K), so ln zz = -n ln2 + T[j] + ln(1 + u) with u = zz r - 1, exact.
@@ -113,9 +127,9 @@ inline V logStep(V zz, V zlo, M large) {
 #if defined(VEKVM_SIMD_AVX2)
   // A positive normal r in every lane (the usual vector): its exponent field.
   const V n = (all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
-              select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+              choose(large, splat(typename C::E(4)), splat(typename C::E(0)));
 #else
-  const V n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+  const V n = getexp(r) - choose(large, splat(typename C::E(4)), splat(typename C::E(0)));
 #endif
   const V u0 = fms(zz, r, one);  // exact
   if constexpr (F == Form::kShort) {
