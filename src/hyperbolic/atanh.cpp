@@ -32,12 +32,12 @@ struct Cls;
 
 // Horner's rule with one fused step per coefficient, highest first; it ends with the lowest
 // coefficient added (no last multiplication).
-template <class V>
-inline V horner(V t, std::initializer_list<V> c) {
-  auto it = c.begin();
-  V q = *it++;
+// (The count is a constant, so that the steps unroll with the coefficients in registers.)
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline V horner(V t, const V (&c)[N]) {
+  V q = c[0];
 #pragma GCC unroll 16
-  for (; it != c.end(); ++it) q = fma(q, t, *it);  // unrolled: one chain of fused steps
+  for (std::size_t i = 1; i < N; ++i) q = fma(q, t, c[i]);
   return q;
 }
 
@@ -118,8 +118,8 @@ struct Cls<double, Form::kShort> {  // A26: c1..c5
 };
 
 // Register tables: 32 floats or 16 doubles read by a two-source permute.
-inline f32x16 lookup(const float* t, i32x16 j) { return permute2(load(t), j, load(t + 16)); }
-inline f64x8 lookup(const double* t, i64x8 j) {
+[[gnu::always_inline]] inline f32x16 lookup(const float* t, i32x16 j) { return permute2(load(t), j, load(t + 16)); }
+[[gnu::always_inline]] inline f64x8 lookup(const double* t, i64x8 j) {
 #if defined(VEKVM_SIMD_AVX2)
   return lookup16(t, j);  // gathers: fewer instructions than the permute there
 #else
