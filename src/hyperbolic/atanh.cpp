@@ -8,7 +8,7 @@
 #include "hyperbolic/atanh.h"
 
 #include <bit>
-#include <initializer_list>
+#include <cstddef>
 
 #include "frame/frame.h"
 #include "platform/barrier.h"
