@@ -136,8 +136,25 @@ struct LnInterval {
   using T = float;
   static constexpr int kBlock = 32;
   static f32x16 apply(f32x16 x, mask16& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    // Every lane a positive normal number (the usual vector): the fields without the checks of
+    // the general forms, the same values.
+    f32x16 m, e;
+    if (all_positive_normal(x)) {
+      m = getmant_normal<kMant3q4To3h2>(x);
+      e = getexp_normal(x) - getexp_normal(m);
+    } else if (all_positive_finite(x) && call_keeps_subnormals()) {  // subnormals among them
+      f32x16 ex;
+      mant_exp_positive<kMant3q4To3h2>(x, m, ex);
+      e = ex - getexp_normal(m);
+    } else {
+      m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
+      e = getexp(x) - getexp(m);
+    }
+#else
     const f32x16 m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
     const f32x16 e = getexp(x) - getexp(m);
+#endif
     const f32x16 d = m - splat(1.0f);
     const i32x16 i = srl<19>(bits(m));  // the top four fraction bits of m
     const f32x16 t = e * f32(0x3f317218u);  // 0.6931472
@@ -248,17 +265,17 @@ struct Ln64Lanes {
     if constexpr (C == Ln64::kA53) {
       const auto& t = lnRcpTable16HiLo_64f;
       // 0.6931471805582987
-      const f64x8 H = fma(E, f64(0x3fe62e42fefa0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
+      const f64x8 H = fma(E, f64(0x3fe62e42fefa0000ull), rtl::table16(t.hi, v.k));
       const f64x8 s = u + H;
       const f64x8 c = s - H;
       const f64x8 err = u - c;
       // 1.6465949582866463e-12
-      const f64x8 L = fma(E, f64(0x3d7cf79abc9e0000ull), permute2(load(t.lo), v.k, load(t.lo + 8)));
+      const f64x8 L = fma(E, f64(0x3d7cf79abc9e0000ull), rtl::table16(t.lo, v.k));
       const f64x8 q = fma(P, u2, err);
       special = is_nan(err);  // H or u not finite
       return s + (L + q);
     } else {
-      const f64x8 T = permute2(load(lnRcpTable16_64f), v.k, load(lnRcpTable16_64f + 8));
+      const f64x8 T = rtl::table16(lnRcpTable16_64f, v.k);
       const f64x8 lp = fma(P, u2, u);
       const f64x8 z = u + (E - E);  // NaN for E = +-Inf (zeros, +Inf) or u NaN (negatives, NaN)
       special = is_nan(z);

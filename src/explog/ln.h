@@ -103,11 +103,35 @@ struct RcpLog64 {
 // y = m 2^getexp(y), m in [1, 2); r = rcp14(m) to the nearest multiple of 1/32, r = 0.5 + k/32
 // (k = 0..16); T = lnRcpTable16_64f with E one higher where r < 0.75.
 inline RcpLog64 reduce_64f(f64x8 y) {
+#if defined(VEKVM_SIMD_AVX2)
+  // The usual vector, every lane a positive normal number: the same values in fewer steps. m is
+  // the fraction field under the exponent of 1; 32/m rounds once as 1/m does (32 is a power of
+  // two), so its nearest integer over 32 is rcp14(m) to five fraction bits; getexp reads the
+  // exponent field; E is chosen by a blend instead of a mask.
+  if (all_positive_normal(y)) {
+    const f64x8 m = from_bits((bits(y) & i64(0x000fffffffffffff)) | i64(0x3ff0000000000000));  // 1.0
+    const f64x8 q = div_r<kNearest>(f64(0x4040000000000000ull), m);                    // 32
+    const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(q) * f64(0x3fa0000000000000ull);  // 0.03125
+    const f64x8 e = getexp_normal(y);
+    const f64x8 E = blend(lanes_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
+    return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E, r, e};
+  }
+#endif
   const f64x8 m = getmant<kMant1To2, kSignNan>(y);
   const f64x8 r = roundscale<(5 << 4) | kRsNearest | kRsNoInexact>(rcp14(m));
   const f64x8 e = getexp(y);
   const f64x8 E = select(cmp_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
   return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E, r, e};
+}
+
+// t[k & 15] of a 16-double table: on AVX2 by gathers, which take fewer instructions there than
+// the two-register permute.
+inline f64x8 table16(const double* t, i64x8 k) {
+#if defined(VEKVM_SIMD_AVX2)
+  return lookup16(t, k);
+#else
+  return permute2(load(t), k, load(t + 8));
+#endif
 }
 
 // The log1p polynomials P(u) of the kernels above (log1p(u) = u + u^2 P(u)), for the families
@@ -117,8 +141,7 @@ inline f32x16 poly_32f(f32x16 u) {
   // -0.2500615, 0.33338255, -0.5
   return fma(fma(f32(0xbe800810u), u, f32(0x3eaab11eu)), u, f32(0xbf000000u));
 }
-inline f64x8 poly9_64f(f64x8 u, f64x8 u2) {
-  const f64x8 u4 = u2 * u2;
+inline f64x8 poly9_64f(f64x8 u, f64x8 u2, f64x8 u4) {
   // 0.11135561406034511, -0.125220000081181, 0.14285690939597326, -0.16666650546695666
   const f64x8 hi4 = fma(fma(f64(0x3fbc81cd309d7c70ull), u, f64(0xbfc007357e93af62ull)), u2,
                         fma(f64(0x3fc249229cee81efull), u, f64(0xbfc55553fb28db06ull)));
@@ -127,6 +150,7 @@ inline f64x8 poly9_64f(f64x8 u, f64x8 u2) {
                         fma(f64(0x3fd5555555555466ull), u, f64(0xbfdfffffffffffc6ull)));
   return fma(hi4, u4, lo4);
 }
+inline f64x8 poly9_64f(f64x8 u, f64x8 u2) { return poly9_64f(u, u2, u2 * u2); }
 inline f64x8 poly5_64f(f64x8 u, f64x8 u2) {
   // 0.20024438577708045, -0.2502036072575226, 0.33333322249022734, -0.4999999502783749
   return fma(fma(f64(0x3fc9a19ba80f61abull), u, f64(0xbfd00355fda0c953ull)), u2,

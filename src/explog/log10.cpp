@@ -96,8 +96,25 @@ struct Log10Interval {
   using T = float;
   static constexpr int kBlock = 32;
   static f32x16 apply(f32x16 x, mask16& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    // Every lane a positive normal number (the usual vector): the fields without the checks of
+    // the general forms, the same values.
+    f32x16 m, e;
+    if (all_positive_normal(x)) {
+      m = getmant_normal<kMant3q4To3h2>(x);
+      e = getexp_normal(x) - getexp_normal(m);
+    } else if (all_positive_finite(x) && call_keeps_subnormals()) {  // subnormals among them
+      f32x16 ex;
+      mant_exp_positive<kMant3q4To3h2>(x, m, ex);
+      e = ex - getexp_normal(m);
+    } else {
+      m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
+      e = getexp(x) - getexp(m);
+    }
+#else
     const f32x16 m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
     const f32x16 e = getexp(x) - getexp(m);
+#endif
     const f32x16 d = m - splat(1.0f);
     const i32x16 i = srl<19>(bits(m));  // the top four fraction bits of m
     const f32x16 t = e * f32(0x3e9a209bu);  // 0.30103: log10 2
@@ -180,19 +197,19 @@ struct Log10Lanes64 {
       const f64x8 c1 = f64(0x3fdbcb7b1526e50eull);  // 0.4342944819032518: log10 e
       // E log10(2)hi (37 significant bits, a multiple of 2^-38) plus hi[k] on 2^-40: exact.
       // 0.30102999566224753
-      const f64x8 H = fma(E, f64(0x3fd34413509f0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
+      const f64x8 H = fma(E, f64(0x3fd34413509f0000ull), rtl::table16(t.hi, v.k));
       const f64x8 s = fma(u, c1, H);
       const f64x8 c = s - H;
       const f64x8 err = fms(u, c1, c);
       // 1.7336659603752853e-12
-      const f64x8 L = fma(E, f64(0x3d7e7fbcc47c4acdull), permute2(load(t.lo), v.k, load(t.lo + 8)));
+      const f64x8 L = fma(E, f64(0x3d7e7fbcc47c4acdull), rtl::table16(t.lo, v.k));
       const f64x8 Q = fma(P, u, f64(0x3c69a5fdaaf11825ull));  // 1.112322122975008e-17: c1lo
       special = is_nan(err);  // H or u not finite
       return s + fma(Q, u, err + L);
     } else {
       // 0.4342944819069112, 0.4342944819032518
       const f64x8 c1 = f64(C == Log10_64::kA26 ? 0x3fdbcb7b1527e690ull : 0x3fdbcb7b1526e50eull);
-      const f64x8 T = permute2(load(log10RcpTable16_64f), v.k, load(log10RcpTable16_64f + 8));
+      const f64x8 T = rtl::table16(log10RcpTable16_64f, v.k);
       const f64x8 z = u + (E - E);  // NaN for E = +-Inf (zeros, +Inf) or u NaN (negatives, NaN)
       special = is_nan(z);
       return fma(E, f64(0x3fd34413509f79ffull), fma(u, fma(P, u, c1), T));  // 0.3010299956639812

@@ -44,7 +44,13 @@ inline ExactSum<V> exactSum(V x, V one) {
 // The last step of every kernel: the sign of x on the result (-0 gives -0), and a zero argument
 // gives itself (under rounding toward -Inf the sums of zeros on the way come out as -0).
 inline f32x16 finish(f32x16 x, f32x16 y) { return select(cmp_eq(x, splat(0.0f)), x, y | sign_of(x)); }
-inline f64x8 finish(f64x8 x, f64x8 y) { return select(cmp_eq(x, splat(0.0)), x, y | sign_of(x)); }
+inline f64x8 finish(f64x8 x, f64x8 y) {
+#if defined(VEKVM_SIMD_AVX2)
+  return blend(lanes_eq(x, splat(0.0)), x, y | sign_of(x));  // the same choice without a mask
+#else
+  return select(cmp_eq(x, splat(0.0)), x, y | sign_of(x));
+#endif
+}
 
 // c2 + c3 u + ... + c8 u^6 of the float routine, by Horner's rule.
 inline float routinePoly(float u) {
@@ -192,6 +198,26 @@ struct Log1pA24 {
 
 enum class Log1p64 { kA50, kA53, kA26 };
 
+#if defined(VEKVM_SIMD_AVX2)
+// w^2 and w^4 of the reduced argument. Tiny x (half the binades) makes them underflow, which is
+// slow there. In round to nearest a square below 2^-1022 moves nothing it enters: w^2 meets
+// P w^2 + w (w below 2^-511 in magnitude, |P w^2| far below half an ulp of w) and sums with the
+// polynomial's terms near 0.5; w^4 meets only such sums. Those lanes therefore square zero in
+// that mode, with the same results; the other modes keep the plain products, whose rounding
+// (and whether they vanish) shows in the last bit.
+inline void squares(f64x8 w, f64x8& w2, f64x8& w4) {
+  if (call_rounds_to_nearest()) {
+    const f64x8 wz = zero_below(w, f64(0x2000000000000000ull));  // 2^-511
+    w2 = wz * wz;
+    const f64x8 w2z = zero_below(w2, f64(0x2000000000000000ull));
+    w4 = w2z * w2z;
+  } else {
+    w2 = w * w;
+    w4 = w2 * w2;
+  }
+}
+#endif
+
 // 64f: the reciprocal-table logarithm of s (m in [1, 2), r = 0.5 + k/32, lnRcpTable16_64f or its
 // split form), with err 2^-E r folded into u (A50, A26) or carried beside it (A53).
 template <Log1p64 C>
@@ -204,30 +230,48 @@ struct Log1pLanes64 {
     const ExactSum<f64x8> e = exactSum<false>(x, one);
     const rtl::RcpLog64 v = rtl::reduce_64f(e.s);  // u = m r - 1, index k', E' = E (+1 below 0.75)
     const f64x8 r = v.r;
+#if defined(VEKVM_SIMD_AVX2)
+    // With s in [2^-1021, 2^1022) in every lane, scale's factor 2^-e is a normal number and the
+    // scaling its one multiplication: the factor is built directly.
+    const f64x8 errs = all_in(e.s, f64(0x0020000000000000ull), f64(0x7fd0000000000000ull))  // 2^-1021, 2^1022
+                           ? e.err * exp2_int(-v.e)
+                           : scale(e.err, -v.e);
+#else
     const f64x8 errs = scale(e.err, -v.e);  // NaN for s = +0 and s infinite
+#endif
     if constexpr (C == Log1p64::kA53) {
       const f64x8 vv = r * errs;
       const f64x8 w = v.u + vv;
       const f64x8 vr = vv - (w - v.u);
-      const f64x8 w2 = w * w;
-      const f64x8 P = rtl::poly9_64f(w, w2);
+#if defined(VEKVM_SIMD_AVX2)
+      f64x8 w2, w4;
+      squares(w, w2, w4);
+#else
+      const f64x8 w2 = w * w, w4 = w2 * w2;
+#endif
+      const f64x8 P = rtl::poly9_64f(w, w2, w4);
       const auto& t = lnRcpTable16HiLo_64f;
       // 0.6931471805582987
-      const f64x8 H = fma(v.E, f64(0x3fe62e42fefa0000ull), permute2(load(t.hi), v.k, load(t.hi + 8)));
+      const f64x8 H = fma(v.E, f64(0x3fe62e42fefa0000ull), rtl::table16(t.hi, v.k));
       const f64x8 s2 = H + w;
       const f64x8 c = s2 - H;
       const f64x8 err2 = w - c;
       // 1.6465949582866463e-12
-      const f64x8 L = fma(v.E, f64(0x3d7cf79abc9e0000ull), permute2(load(t.lo), v.k, load(t.lo + 8)) + vr);
+      const f64x8 L = fma(v.E, f64(0x3d7cf79abc9e0000ull), rtl::table16(t.lo, v.k) + vr);
       const f64x8 q = fma(P, w2, err2);
       special = is_nan(err2);
       return finish(x, s2 + (L + q));
     } else {
       const f64x8 g = fma(errs, r, v.u);
-      const f64x8 g2 = g * g;
-      const f64x8 P = C == Log1p64::kA50 ? rtl::poly9_64f(g, g2) : rtl::poly5_64f(g, g2);
+#if defined(VEKVM_SIMD_AVX2)
+      f64x8 g2, g4;
+      squares(g, g2, g4);
+#else
+      const f64x8 g2 = g * g, g4 = g2 * g2;
+#endif
+      const f64x8 P = C == Log1p64::kA50 ? rtl::poly9_64f(g, g2, g4) : rtl::poly5_64f(g, g2);
       const f64x8 lp = fma(P, g2, g);
-      const f64x8 T = permute2(load(lnRcpTable16_64f), v.k, load(lnRcpTable16_64f + 8));
+      const f64x8 T = rtl::table16(lnRcpTable16_64f, v.k);
       special = is_nan(g);
       return finish(x, fma(v.E, f64(0x3fe62e42fefa39efull), lp + T));  // 0.6931471805599453
     }

@@ -78,7 +78,7 @@ struct AcoshLanes {
   static V apply(V x, M& special) {
     const V one = splat(T(1)), half = splat(T(0.5)), zero = splat(T(0));
     special = M(cmp_nle(x, maxFinite(x)) | cmp<_CMP_LE_OS>(x, one));  // +Inf, NaN, x <= 1
-    const M large = cmp_nlt(x, largeBound(x));
+    const auto large = hyperbolicLog::condNlt(x, largeBound(x));
 
     // d + dlo = x^2 - 1.
     V d, dlo = zero;
@@ -92,7 +92,7 @@ struct AcoshLanes {
     } else {
       d = fms(x, x, one);
     }
-    const M near = M(~cmp_nlt(d, NearOne<T, K>::bound()));
+    const auto near = hyperbolicLog::condLt(d, NearOne<T, K>::bound());
 
     // sqrt(d) ~ g + c (A21, A24, A50, A53), w (A26) or g (A11); z + zlo = x + sqrt(d).
     const V y = rsqrt28(d);
@@ -116,8 +116,8 @@ struct AcoshLanes {
       w = fma(g * e, half, g);
       z = x + w;
     }
-    const V zz = select(large, x * splat(T(0.125)), z);
-    zlo = select(large, zero, zlo);
+    const V zz = hyperbolicLog::choose(large, x * splat(T(0.125)), z);
+    zlo = hyperbolicLog::choose(large, zero, zlo);
     const V ln = hyperbolicLog::logStep<K>(zz, zlo, large);
 
     // Next to 1: asinh(sqrt d) by the Asinh series in d.
@@ -126,7 +126,7 @@ struct AcoshLanes {
     if constexpr (K == Form::kCompensated) series = g + fma(ds, w, c);
     else if constexpr (K == Form::kShort && kSingle) series = fma(g, ds, g);
     else series = fma(ds, w, w);
-    return select(near, series, ln);
+    return hyperbolicLog::choose(near, series, ln);
   }
 
   static int special(const T* in, T* out) { return acoshSpecialLane<T>(in, out); }

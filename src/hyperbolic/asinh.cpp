@@ -29,6 +29,32 @@ inline f64x8 maxFinite(f64x8) { return f64(0x7fefffffffffffffull); }  // 1.79769
 inline f32x16 largeBound(f32x16) { return f32(0x5f000000u); }  // 2^63
 inline f64x8 largeBound(f64x8) { return f64(0x5fe0000000000000ull); }  // 2^511
 
+// The operand of the square s = x^2, and the tail zlo of the logarithm's argument. Small x
+// makes s, its error slo and u^2 of the logarithm of 1 + zlo underflow, which is slow on AVX2.
+// In round to nearest none of them moves anything that is kept below the bounds here: such
+// lanes are small ones, whose result a + a s sigma(s) is a (for |x| < 2^-27, 2^-13 in 32f, the
+// term lies below half an ulp of a), and the logarithm computed beside it is discarded (a tail
+// zlo below 2^-511, 2^-63 in 32f, only arises there). They are taken as zero in that mode;
+// other modes and backends keep them.
+inline f32x16 squareBound(f32x16) { return f32(0x39000000u); }  // 2^-13
+inline f64x8 squareBound(f64x8) { return f64(0x3e40000000000000ull); }  // 2^-27
+inline f32x16 tailBound(f32x16) { return f32(0x20000000u); }  // 2^-63
+inline f64x8 tailBound(f64x8) { return f64(0x2000000000000000ull); }  // 2^-511
+template <class V>
+inline V squareOperand(V x) {
+#if defined(VEKVM_SIMD_AVX2)
+  if (call_rounds_to_nearest()) return zero_below(x, squareBound(x));
+#endif
+  return x;
+}
+template <class V>
+inline V tailOperand(V zlo) {
+#if defined(VEKVM_SIMD_AVX2)
+  if (call_rounds_to_nearest()) return zero_below(zlo, tailBound(zlo));
+#endif
+  return zlo;
+}
+
 template <class E, Form K>
 struct AsinhLanes {
   using T = E;
@@ -42,14 +68,15 @@ struct AsinhLanes {
     const V a = abs(x);
     const V sgn = x ^ a;
     special = cmp_nle(a, maxFinite(x));  // +-Inf, NaN
-    const M large = cmp_nlt(a, largeBound(x));
-    const M small = M(~cmp_nlt(a, hyperbolicLog::Series<T, K>::smallBound()));
+    const auto large = hyperbolicLog::condNlt(a, largeBound(x));
+    const auto small = hyperbolicLog::condLt(a, hyperbolicLog::Series<T, K>::smallBound());
 
     // sqrt(1 + x^2) ~ g + c and z = a + sqrt(1 + x^2) ~ z + zlo.
-    const V s = x * x;
+    const V xs = squareOperand(x);
+    const V s = xs * xs;
     V z, zlo;
     if constexpr (K != Form::kShort) {
-      const V slo = fms(x, x, s);  // exact
+      const V slo = fms(xs, xs, s);  // exact
       const V t = one + s;
       const V tlo = slo + (min(one, s) - (t - max(one, s)));
       const V y = rsqrt28(t);
@@ -76,13 +103,13 @@ struct AsinhLanes {
       zlo = splat(T(0));
     }
     // Large lanes: ln(a/8) + 4 ln2; a/8 stays below 2^125 (2^1021), so rcp28 of it is normal.
-    const V zz = select(large, a * splat(T(0.125)), z);
-    zlo = select(large, splat(T(0)), zlo);
+    const V zz = hyperbolicLog::choose(large, a * splat(T(0.125)), z);
+    zlo = hyperbolicLog::choose(large, splat(T(0)), tailOperand(zlo));
     const V ln = hyperbolicLog::logStep<K>(zz, zlo, large);
     const V series = fma(a, s * hyperbolicLog::Series<T, K>::sigma(s), a);
     // Both results are non-negative; the sign bit is cleared before the sign of x is set, so
     // that a zero sum coming out as -0 (rounding toward -Inf) cannot flip the sign of +-0.
-    return abs(select(small, series, ln)) | sgn;
+    return abs(hyperbolicLog::choose(small, series, ln)) | sgn;
   }
 
   // +-Inf gives itself, a NaN x*x (quiet, its payload kept); no status.

@@ -72,9 +72,16 @@ struct Consts<f64x8> {
   static f64x8 ln2h() { return f64(0x3fe62e42fefa0000ull); }  // 0.6931471805582987 (36 bits)
   static f64x8 ln2l() { return f64(0x3d7cf79abc9e0000ull); }  // 1.6465949582866463e-12 (36 bits)
   static f64x8 ln2() { return f64(0x3fe62e42fefa39efull); }   // 0.6931471805599453
+#if defined(VEKVM_SIMD_AVX2)
+  // Gathers: fewer instructions there than the two-register permute.
+  static f64x8 hi(i64x8 j) { return lookup16(asinhLogTable_64f.hi, j); }
+  static f64x8 lo(i64x8 j) { return lookup16(asinhLogTable_64f.lo, j); }
+  static f64x8 one(i64x8 j) { return lookup16(asinhLogTable_64f_A26, j); }
+#else
   static f64x8 hi(i64x8 j) { return permute2(load(asinhLogTable_64f.hi), j, load(asinhLogTable_64f.hi + 8)); }
   static f64x8 lo(i64x8 j) { return permute2(load(asinhLogTable_64f.lo), j, load(asinhLogTable_64f.lo + 8)); }
   static f64x8 one(i64x8 j) { return permute2(load(asinhLogTable_64f_A26), j, load(asinhLogTable_64f_A26 + 8)); }
+#endif
   template <Form F>
   static f64x8 poly(f64x8 u) {
     if constexpr (F == Form::kShort) {
@@ -94,6 +101,20 @@ struct Consts<f64x8> {
   }
 };
 
+// Lane conditions of the kernels: masks, or on AVX2 vectors of all-ones lanes, where a blend
+// takes the place of a mask's expansion (the same choices).
+#if defined(VEKVM_SIMD_AVX2)
+template <class V> inline V condNlt(V a, V b) { return lanes<_CMP_NLT_UQ>(a, b); }
+template <class V> inline V condLt(V a, V b) { return lanes<_CMP_LT_OQ>(a, b); }
+template <class V> inline V choose(V c, V a, V b) { return blend(c, a, b); }
+#else
+inline mask16 condNlt(f32x16 a, f32x16 b) { return cmp_nlt(a, b); }
+inline mask8 condNlt(f64x8 a, f64x8 b) { return cmp_nlt(a, b); }
+inline mask16 condLt(f32x16 a, f32x16 b) { return mask16(~cmp_nlt(a, b)); }
+inline mask8 condLt(f64x8 a, f64x8 b) { return mask8(~cmp_nlt(a, b)); }
+template <class M, class V> inline V choose(M c, V a, V b) { return select(c, a, b); }
+#endif
+
 // ln(zz + zlo) for zz >= 1 (zlo = 0 in the short form), or ln(zz) + 4 ln2 in `large` lanes.
 // r = rcp28(zz) kept to K fraction bits by integer rounding (a carry gives the next power of
 // two), r = 2^n (1 + j/2^K), so ln zz = -n ln2 + T[j] + ln(1 + u) with u = zz r - 1, exact.
@@ -103,7 +124,13 @@ inline V logStep(V zz, V zlo, M large) {
   const V one = splat(typename C::E(1));
   const V r = from_bits((bits(rcp28(zz)) + C::addend()) & C::keep());
   const auto j = C::index(r);
-  const V n = getexp(r) - select(large, splat(typename C::E(4)), splat(typename C::E(0)));
+#if defined(VEKVM_SIMD_AVX2)
+  // A positive normal r in every lane (the usual vector): its exponent field.
+  const V n = (all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
+              choose(large, splat(typename C::E(4)), splat(typename C::E(0)));
+#else
+  const V n = getexp(r) - choose(large, splat(typename C::E(4)), splat(typename C::E(0)));
+#endif
   const V u0 = fms(zz, r, one);  // exact
   if constexpr (F == Form::kShort) {
     const V H = fnma(n, C::ln2(), C::one(j));

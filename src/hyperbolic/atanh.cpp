@@ -8,7 +8,7 @@
 #include "hyperbolic/atanh.h"
 
 #include <bit>
-#include <initializer_list>
+#include <cstddef>
 
 #include "frame/frame.h"
 #include "platform/barrier.h"
@@ -32,11 +32,12 @@ struct Cls;
 
 // Horner's rule with one fused step per coefficient, highest first; it ends with the lowest
 // coefficient added (no last multiplication).
-template <class V>
-inline V horner(V t, std::initializer_list<V> c) {
-  auto it = c.begin();
-  V q = *it++;
-  for (; it != c.end(); ++it) q = fma(q, t, *it);
+// (The count is a constant, so that the steps unroll with the coefficients in registers.)
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline V horner(V t, const V (&c)[N]) {
+  V q = c[0];
+#pragma GCC unroll 16
+  for (std::size_t i = 1; i < N; ++i) q = fma(q, t, c[i]);
   return q;
 }
 
@@ -117,8 +118,14 @@ struct Cls<double, Form::kShort> {  // A26: c1..c5
 };
 
 // Register tables: 32 floats or 16 doubles read by a two-source permute.
-inline f32x16 lookup(const float* t, i32x16 j) { return permute2(load(t), j, load(t + 16)); }
-inline f64x8 lookup(const double* t, i64x8 j) { return permute2(load(t), j, load(t + 8)); }
+[[gnu::always_inline]] inline f32x16 lookup(const float* t, i32x16 j) { return permute2(load(t), j, load(t + 16)); }
+[[gnu::always_inline]] inline f64x8 lookup(const double* t, i64x8 j) {
+#if defined(VEKVM_SIMD_AVX2)
+  return lookup16(t, j);  // gathers: fewer instructions than the permute there
+#else
+  return permute2(load(t), j, load(t + 8));
+#endif
+}
 
 // A reciprocal kept to five (32f) or four (64f) fraction bits: add half a unit of the last kept
 // bit and clear the rest; its kept bits are the table index.
@@ -130,6 +137,22 @@ inline f64x8 keepBits(f64x8 r) {
 }
 inline i32x16 indexOf(f32x16 r) { return srl<18>(bits(r)); }
 inline i64x8 indexOf(f64x8 r) { return srl<48>(bits(r)); }
+
+// r^2 of a reduced argument for the compensated sum. Tiny x (half the binades) makes it
+// underflow, which is slow on AVX2. In round to nearest a square below 2^-1022 moves nothing
+// there: r is then x or -x itself (the table terms cancel), and r^2 P(r) sums with the other
+// square into a term far below half an ulp of 2x. Such lanes square zero in that mode; other
+// modes and backends keep the plain product.
+inline f32x16 square(f32x16 r) { return r * r; }
+inline f64x8 square(f64x8 r) {
+#if defined(VEKVM_SIMD_AVX2)
+  if (call_rounds_to_nearest()) {
+    const f64x8 rz = zero_below(r, f64(0x2000000000000000ull));  // 2^-511
+    return rz * rz;
+  }
+#endif
+  return r * r;
+}
 
 template <class E, Form K>
 struct AtanhLanes {
@@ -154,7 +177,13 @@ struct AtanhLanes {
     const V mlo = add_r<kNearest>(a, sub_r<kNearest>(m, one));
     const V yp = keepBits(rcp14(p)), ym = keepBits(rcp14(m));
     const auto jp = indexOf(yp), jm = indexOf(ym);
+#if defined(VEKVM_SIMD_AVX2)
+    // Both reciprocals positive normal numbers (every lane inside (-1, 1)): their exponent fields.
+    const V d = all_positive_normal(ym) && all_positive_normal(yp) ? getexp_normal(ym) - getexp_normal(yp)
+                                                                   : getexp(ym) - getexp(yp);  // exact
+#else
     const V d = getexp(ym) - getexp(yp);  // exact
+#endif
     const V rp = fma(plo, yp, fms(yp, p, one));
     const V rm = fnma(mlo, ym, fms(ym, m, one));
     V r;
@@ -176,8 +205,8 @@ struct AtanhLanes {
         const V serr = rp + (H - S);
         const V S2 = S - rm;
         const V e2 = rm + (S2 - S);
-        const V A = fma(rp * rp, C::poly(rp), L);
-        const V B = fnma(rm * rm, C::poly(rm), serr);
+        const V A = fma(square(rp), C::poly(rp), L);
+        const V B = fnma(square(rm), C::poly(rm), serr);
         const V low = (A + B) - e2;
         r = (S2 + low) * splat(T(0.5));
       }

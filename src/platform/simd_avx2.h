@@ -1196,4 +1196,150 @@ template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
   return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
 }
 
+// ---- lane conditions held in vectors (the logarithm kernels) ------------------------------------
+// A lane condition as an all-ones or all-zero lane, for a blend that would otherwise take the
+// condition to a mask and back (two compares, two moves of the sign bits, a broadcast and two
+// shifts). No flags: the compares are quiet.
+VEKVM_AVX2_INLINE f64x8 lanes_lt(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, _CMP_LT_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_LT_OQ)};
+}
+VEKVM_AVX2_INLINE f64x8 lanes_eq(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, _CMP_EQ_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_EQ_OQ)};
+}
+// The lane condition of any compare predicate P of cmp<P>.
+template <int P> VEKVM_AVX2_INLINE f64x8 lanes(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, P), _mm256_cmp_pd(a.hi, b.hi, P)};
+}
+template <int P> VEKVM_AVX2_INLINE f32x16 lanes(f32x16 a, f32x16 b) {
+  return {_mm256_cmp_ps(a.lo, b.lo, P), _mm256_cmp_ps(a.hi, b.hi, P)};
+}
+VEKVM_AVX2_INLINE f32x16 blend(f32x16 c, f32x16 a, f32x16 b) {
+  return {_mm256_blendv_ps(b.lo, a.lo, c.lo), _mm256_blendv_ps(b.hi, a.hi, c.hi)};
+}
+// c ? a : b, lane by lane, on the sign bit of c.
+VEKVM_AVX2_INLINE f64x8 blend(f64x8 c, f64x8 a, f64x8 b) {
+  return {_mm256_blendv_pd(b.lo, a.lo, c.lo), _mm256_blendv_pd(b.hi, a.hi, c.hi)};
+}
+// Whether every lane is a positive normal number (finite, not zero, not subnormal).
+VEKVM_AVX2_INLINE bool all_positive_normal(f64x8 a) {
+  using namespace avx2_detail;
+  const i64x8 b = bits(a);
+  const __m256i lo = _mm256_set1_epi64x(0x0010000000000000), last = _mm256_set1_epi64x(0x7fe0000000000000 - 1);
+  // b - 2^-1022's pattern is negative (as signed) below the normal range and for a set sign bit.
+  const __m256i tl = _mm256_sub_epi64(b.lo, lo), th = _mm256_sub_epi64(b.hi, lo);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi64(tl, last), _mm256_cmpgt_epi64(th, last)));
+  return movemask64(bad) == 0;
+}
+VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  const __m256i lo = _mm256_set1_epi32(0x00800000), last = _mm256_set1_epi32(0x7f000000 - 1);
+  const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
+  return movemask32(bad) == 0;
+}
+// Whether every lane is a positive finite nonzero number (subnormals included).
+VEKVM_AVX2_INLINE bool all_positive_finite(f32x16 a) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(0x7f7fffff - 1);
+  const __m256i tl = _mm256_sub_epi32(b.lo, one), th = _mm256_sub_epi32(b.hi, one);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
+  return movemask32(bad) == 0;
+}
+// Whether the library call in progress keeps subnormal operands (DAZ clear in the caller's
+// register, which the call runs under); false outside a call.
+VEKVM_AVX2_INLINE bool call_keeps_subnormals() {
+  using namespace avx2_detail;
+  return (gCall.state & kInCall) && !(gCall.csr[4] & kMxcsrDaz);
+}
+// getmant<I> and getexp of positive finite nonzero lanes, subnormals included, with the general
+// forms' values while DAZ is clear: a subnormal's pattern converted to float is the number
+// times 2^149, exactly and normal.
+template <int I> VEKVM_AVX2_INLINE void mant_exp_positive(f32x16 a, f32x16& m, f32x16& e) {
+  using namespace avx2_detail;
+  const i32x16 b = bits(a);
+  const __m256i minNormal = _mm256_set1_epi32(0x00800000), bias = _mm256_set1_epi32(127);
+  const __m256 off = _mm256_set1_ps(149.0f);
+  auto half = [&](__m256 x, __m256i u, __m256& mh, __m256& eh) {
+    const __m256 sub = _mm256_castsi256_ps(_mm256_cmpgt_epi32(minNormal, u));
+    const __m256i un = _mm256_castps_si256(_mm256_blendv_ps(x, _mm256_cvtepi32_ps(u), sub));
+    const __m256 en = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(un, 23), bias));
+    eh = _mm256_blendv_ps(en, _mm256_sub_ps(en, off), sub);  // exact
+    mh = _mm256_castsi256_ps(mant32<I>(un));
+  };
+  half(a.lo, b.lo, m.lo, e.lo);
+  half(a.hi, b.hi, m.hi, e.hi);
+}
+// getmant<I, any sign control> of lanes known to be positive normal numbers.
+template <int I> VEKVM_AVX2_INLINE f32x16 getmant_normal(f32x16 a) {
+  const i32x16 b = bits(a);
+  return from_bits(i32x16{avx2_detail::mant32<I>(b.lo), avx2_detail::mant32<I>(b.hi)});
+}
+// getexp of lanes known to be positive normal numbers: the exponent field less the bias.
+VEKVM_AVX2_INLINE f32x16 getexp_normal(f32x16 a) {
+  const i32x16 b = bits(a);
+  const __m256i bias = _mm256_set1_epi32(127);
+  return {_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(b.lo, 23), bias)),
+          _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(b.hi, 23), bias))};
+}
+VEKVM_AVX2_INLINE f64x8 getexp_normal(f64x8 a) {
+  const i64x8 b = bits(a);
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m128i bias = _mm_set1_epi32(1023);
+  auto half = [&](__m256i u) {
+    const __m256i e = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(u, 52), pick);
+    return _mm256_cvtepi32_pd(_mm_sub_epi32(_mm256_castsi256_si128(e), bias));
+  };
+  return {half(b.lo), half(b.hi)};
+}
+
+// Whether the library call in progress rounds to nearest (the caller's mode; false outside a
+// call or when the call's entry did not record the mode).
+VEKVM_AVX2_INLINE bool call_rounds_to_nearest() {
+  using namespace avx2_detail;
+  return (gCall.state & (kInCall | kMxcsrRounding)) == kInCall;
+}
+// a with the lanes of magnitude below `bound` replaced by +0 (NaN lanes kept).
+VEKVM_AVX2_INLINE f64x8 zero_below(f64x8 a, f64x8 bound) {
+  const f64x8 m = abs(a);
+  return {_mm256_and_pd(a.lo, _mm256_cmp_pd(m.lo, bound.lo, _CMP_NLT_UQ)),
+          _mm256_and_pd(a.hi, _mm256_cmp_pd(m.hi, bound.hi, _CMP_NLT_UQ))};
+}
+VEKVM_AVX2_INLINE f32x16 zero_below(f32x16 a, f32x16 bound) {
+  const f32x16 m = abs(a);
+  return {_mm256_and_ps(a.lo, _mm256_cmp_ps(m.lo, bound.lo, _CMP_NLT_UQ)),
+          _mm256_and_ps(a.hi, _mm256_cmp_ps(m.hi, bound.hi, _CMP_NLT_UQ))};
+}
+// Whether lo <= a < hi in every lane (false for NaN).
+VEKVM_AVX2_INLINE bool all_in(f64x8 a, f64x8 lo, f64x8 hi) {
+  using namespace avx2_detail;
+  const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(a.lo, lo.lo, _CMP_GE_OQ), _mm256_cmp_pd(a.lo, hi.lo, _CMP_LT_OQ)),
+                                   _mm256_and_pd(_mm256_cmp_pd(a.hi, lo.hi, _CMP_GE_OQ), _mm256_cmp_pd(a.hi, hi.hi, _CMP_LT_OQ)));
+  return movemask(in) == 0xf;
+}
+// 2^n for integer-valued lanes n with |n| < 1022 (the short form of scale's factor), exact.
+VEKVM_AVX2_INLINE f64x8 exp2_int(f64x8 n) {
+  const __m256d magic = _mm256_castsi256_pd(_mm256_set1_epi64x(0x43380000000003ff));  // 2^52 + 2^51 + 1023
+  return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(n.lo, magic)), 52)),
+          _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(n.hi, magic)), 52))};
+}
+// table[idx & 15] of a 16-double table in memory, by gathers (a two-register permute takes a
+// dozen instructions per four lanes).
+VEKVM_AVX2_INLINE f64x8 lookup16(const double* table, i64x8 idx) {
+  alignas(32) int64_t ix[8];
+  const __m256i m = _mm256_set1_epi64x(15);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), _mm256_and_si256(idx.lo, m));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), _mm256_and_si256(idx.hi, m));
+  auto quad = [&](int b) {
+    const __m128d a = _mm_loadh_pd(_mm_load_sd(table + ix[b]), table + ix[b + 1]);
+    const __m128d c = _mm_loadh_pd(_mm_load_sd(table + ix[b + 2]), table + ix[b + 3]);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(a), c, 1);
+  };
+  return {quad(0), quad(4)};
+}
+
 }  // namespace vekvm
