@@ -166,7 +166,7 @@ struct Expm1Plain32 {
     const Reduced<f32x16> v = reduce32(x, 0x48c00000u, kA21);  // 1.5*2^18: grid 1/32
     const f32x16 r = tame(v.r);
     const f32x16 hi = permute2(load(exp2Table32_32f.hi), v.j, load(exp2Table32_32f.hi + 16));
-    const f32x16 U = scale(hi, v.nf);
+    const f32x16 U = scaleTable(hi, v.nf);
     const f32x16 r2 = mul_r<kNearest>(r, r);
     f32x16 p;
     if constexpr (kA21) {
