@@ -817,6 +817,29 @@ VEKVM_AVX2_INLINE f32x16 exp2_23(f32x16 a) {
   return avx2_detail::rounded<kNearest>([](f32x16 x) { return f32x16{avx2_detail::exp2Half(x.lo), avx2_detail::exp2Half(x.hi)}; }, a);
 }
 
+// exp2_23 of small arguments, |a| below 2^-16 (other lanes get unspecified values): the series
+// 1 + a ln2 + (a ln2)^2/2 + (a ln2)^3/6 in double, within about 2^-52 of 2^a as the full form's
+// value is, and the same one rounding to float. No float argument in that range has its 2^a
+// close enough to a float rounding boundary for the two to round apart (an exhaustive
+// comparison of every such float confirms it). A quarter of the full form's work.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m128 exp2SmallQuarter(__m128 v) {
+  const __m256d x = _mm256_cvtps_pd(v);
+  auto c = [](uint64_t b) { return _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(b))); };
+  __m256d p = fmadd(c(0x3fac6b08d704a0c0ull), x, c(0x3fcebfbdff82c58full));  // ln2^3/3!, ln2^2/2!
+  p = fmadd(p, x, c(0x3fe62e42fefa39efull));                                 // 0.6931471805599453: ln2
+  p = fmadd(p, x, c(0x3ff0000000000000ull));
+  return _mm256_cvtpd_ps(p);
+}
+VEKVM_AVX2_INLINE __m256 exp2SmallHalf(__m256 a) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(exp2SmallQuarter(_mm256_castps256_ps128(a))),
+                              exp2SmallQuarter(_mm256_extractf128_ps(a, 1)), 1);
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f32x16 exp2_23_small(f32x16 a) {
+  return avx2_detail::rounded<kNearest>([](f32x16 x) { return f32x16{avx2_detail::exp2SmallHalf(x.lo), avx2_detail::exp2SmallHalf(x.hi)}; }, a);
+}
+
 // ---- integer lane operations -----------------------------------------------------------------------
 #define VEKVM_AVX2_IBASE(T, W)                                                                      \
   VEKVM_AVX2_INLINE T operator+(T a, T b) { return {_mm256_add_epi##W(a.lo, b.lo), _mm256_add_epi##W(a.hi, b.hi)}; } \
