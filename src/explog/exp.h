@@ -51,6 +51,15 @@ inline f32x16 scaleTable(f32x16 hi, f32x16 e) {
   return scale(hi, e);
 #endif
 }
+// The same in double: 2^(+-512), then the rest, both in the short form's range for |e| < 1534.
+inline f64x8 scaleTable(f64x8 hi, f64x8 e) {
+#if defined(VEKVM_SIMD_AVX2)
+  const f64x8 e1 = sign_of(e) | f64(0x4080000000000000ull);  // 512 with the sign of e
+  return scale(scale(hi, e1), e - e1);
+#else
+  return scale(hi, e);
+#endif
+}
 
 // e^x of one double for the whole range, no status: -Inf -> +0, +Inf and NaN -> x * x,
 // overflow -> +Inf, below the subnormal range -> +0 (the flags of those events are raised).

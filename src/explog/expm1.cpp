@@ -219,7 +219,8 @@ struct Expm1Lanes64 {
     const f64x8 hi = permute2(load(tab.hi), v.j, load(tab.hi + 8));
     // A50 and A53 clamp the scale at 2^-128 (U stays normal; the result is -1 below it).
     const f64x8 e = C == Expm1_64::kA26 ? v.nf : max(f64(0xc060000000000000ull), v.nf);
-    const f64x8 U = scale(hi, e);
+    // (A26 keeps the scale unclamped: its subnormal and zero U take the two-step form.)
+    const f64x8 U = C == Expm1_64::kA26 ? scaleTable(hi, e) : scale(hi, e);
     const f64x8 r2 = mul_r<kNearest>(r, r);
     f64x8 y;
     if constexpr (C == Expm1_64::kA53) {
