@@ -260,7 +260,20 @@ struct ExpA24 {
     // p = e^r - 1 on [0, ln2/32) (degree 3, the table tail added), error about 2^-28.7 of e^r.
     // 0.16667156, 0.50001466
     const f32x16 p = fma(r2, fma(f32(0x3e2aabf3u), r, f32(0x3f0000f6u)), r + permute2(lo0, j, lo1));
+#if defined(VEKVM_SIMD_AVX2)
+    // hi 2^m, m = floor(nf) = k >> 5 from t's pattern, by the powers of two of m1 = floor(m/2)
+    // and m - m1: on reduced lanes (-126 <= m <= 125) both products are exact, as is the scale
+    // operation's, which costs several times as much here. A NaN nf (NaN x, not a special
+    // lane) gives itself, as the scale does. Special lanes may get other values (their results
+    // are replaced; each of them raises inexact in the polynomial or its special routine).
+    const i32x16 m = sra<5>(j - i32(0x48c00000));  // 393216.0: the shifter's pattern
+    const i32x16 m1 = sra<1>(m);
+    const f32x16 s0 = (permute2(hi0, j, hi1) * from_bits(sll<23>(m1 + i32(127)))) *
+                      from_bits(sll<23>(m - m1 + i32(127)));
+    const f32x16 s = select(is_nan(nf), nf, s0);
+#else
     const f32x16 s = scale(permute2(hi0, j, hi1), nf);
+#endif
     return fma(p, s, s);
   }
   static int special(const float* in, float* out) { return expSpecial_32f_A24(in, out); }

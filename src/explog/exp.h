@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/simd.h"
+
 namespace vekvm {
 
 // 2^(j/32), j = 0..31: hi[j] to the nearest float and the relative tail
@@ -35,6 +37,29 @@ int expKernel_64f_A26(const double* src, double* dst, int len);
 int expSpecial_32f_A21(const float* in, float* out);
 int expSpecial_32f_A24(const float* in, float* out);
 int expSpecial_64f(const double* in, double* out);
+
+// hi 2^floor(e) for a table value hi in [1, 2) and e on a reduction's grid, rounded once in the
+// caller's mode. The AVX2 scale operation finishes lane by lane every vector with a lane whose
+// 2^floor(e) is not a normal number (results near overflow, subnormal or zero: e beyond +-126);
+// here the scaling goes in two steps, hi 2^(+-64) (exact, normal) and then 2^floor(e -+ 64)
+// (the difference exact, one rounding), both in the short form's range for |e| below 190.
+inline f32x16 scaleTable(f32x16 hi, f32x16 e) {
+#if defined(VEKVM_SIMD_AVX2)
+  const f32x16 e1 = sign_of(e) | f32(0x42800000u);  // 64 with the sign of e
+  return scale(scale(hi, e1), e - e1);
+#else
+  return scale(hi, e);
+#endif
+}
+// The same in double: 2^(+-512), then the rest, both in the short form's range for |e| < 1534.
+inline f64x8 scaleTable(f64x8 hi, f64x8 e) {
+#if defined(VEKVM_SIMD_AVX2)
+  const f64x8 e1 = sign_of(e) | f64(0x4080000000000000ull);  // 512 with the sign of e
+  return scale(scale(hi, e1), e - e1);
+#else
+  return scale(hi, e);
+#endif
+}
 
 // e^x of one double for the whole range, no status: -Inf -> +0, +Inf and NaN -> x * x,
 // overflow -> +Inf, below the subnormal range -> +0 (the flags of those events are raised).

@@ -166,7 +166,7 @@ struct Expm1Plain32 {
     const Reduced<f32x16> v = reduce32(x, 0x48c00000u, kA21);  // 1.5*2^18: grid 1/32
     const f32x16 r = tame(v.r);
     const f32x16 hi = permute2(load(exp2Table32_32f.hi), v.j, load(exp2Table32_32f.hi + 16));
-    const f32x16 U = scale(hi, v.nf);
+    const f32x16 U = scaleTable(hi, v.nf);
     const f32x16 r2 = mul_r<kNearest>(r, r);
     f32x16 p;
     if constexpr (kA21) {
@@ -219,7 +219,8 @@ struct Expm1Lanes64 {
     const f64x8 hi = permute2(load(tab.hi), v.j, load(tab.hi + 8));
     // A50 and A53 clamp the scale at 2^-128 (U stays normal; the result is -1 below it).
     const f64x8 e = C == Expm1_64::kA26 ? v.nf : max(f64(0xc060000000000000ull), v.nf);
-    const f64x8 U = scale(hi, e);
+    // (A26 keeps the scale unclamped: its subnormal and zero U take the two-step form.)
+    const f64x8 U = C == Expm1_64::kA26 ? scaleTable(hi, e) : scale(hi, e);
     const f64x8 r2 = mul_r<kNearest>(r, r);
     f64x8 y;
     if constexpr (C == Expm1_64::kA53) {

@@ -41,7 +41,13 @@ struct Cosh32Exp2 {
     if constexpr (!kA11) {
       const f32x16 e = fms(f32(kLog2e32), a, y);  // the exact error of y
       const f32x16 w = fma(a, f32(kLog2eLo32), e);  // y + w = a log2 e to about 2^-48
+#if defined(VEKVM_SIMD_AVX2)
+      // |w| <= ulp(y)/2 + a |log2 e - head| < 2^-17 on the kernel's lanes, where the short
+      // form of the base-2 exponential gives the same floats at a quarter of the cost.
+      c = fma(exp2_23(up), exp2_23_small(w), exp2_23(down));
+#else
       c = fma(exp2_23(up), exp2_23(w), exp2_23(down));
+#endif
     } else {
       c = exp2_23(down) + exp2_23(up);
     }

@@ -34,6 +34,7 @@ struct Tanh32 {
   static constexpr float kFill = 0.0f;
   // Columns numbered as in the double kernel: centre, c0, c[0] .. c[5], c0lo.
   static constexpr int kCentre = 0, kC0 = 1, kC1 = 2, kC0lo = 8;  // kC1 + k - 1: c[k - 1]
+  static constexpr int kCols = ((kScheme == Scheme::kPlain ? kC1 + kDeg : kC0lo + 1) + 3) / 4 * 4;
   static const float* column(int q) {
     const auto& tb = tanhIntervalTable_32f;
     return q == kCentre ? tb.centre : q == kC0 ? tb.c0 : q == kC0lo ? tb.c0lo : tb.c[q - kC1];
@@ -43,7 +44,14 @@ struct Tanh32 {
     const i32x16 w = bits(x) & i32(0x7fe00000);
     const i32x16 i = srl<21>(min(max(w - i32(0x3d400000), i32(0)), i32(0x03e00000)));  // 1.5*2^-5
     special = cmp_gt(w, i32(0x7f000000));  // |x| >= 1.25 * 2^127, Inf and NaN
+#if defined(VEKVM_SIMD_AVX2)
+    // A two-register permute takes several instructions per column here: whole rows at once.
+    f32x16 row[kCols];
+    gather_rows<kCols, 12>(tanhRowTable_32f[0], i, row);
+    auto col = [&](int q) { return row[q]; };
+#else
     auto col = [&](int q) { return permute2(load(column(q)), i, load(column(q) + 16)); };
+#endif
     const f32x16 a = abs(x);
     const f32x16 r = a - col(kCentre);  // exact within the row
     f32x16 p;

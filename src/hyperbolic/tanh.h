@@ -23,6 +23,8 @@ extern const TanhIntervalTable64f tanhIntervalTable_64f;
 // The double table row by row: centre, c0, c[0] .. c[15], c0lo, a zero (read as whole rows where
 // register permutes are dear).
 extern const double tanhRowTable_64f[16][20];
+// The single table the same way: centre, c0, c[0] .. c[5], c0lo, three zeros.
+extern const float tanhRowTable_32f[32][12];
 
 // Kernels (unary shape).
 int tanhKernel_32f_A21(const float* src, float* dst, int len);

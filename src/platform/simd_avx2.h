@@ -853,6 +853,29 @@ VEKVM_AVX2_INLINE f32x16 exp2_23(f32x16 a) {
   return avx2_detail::rounded<kNearest>([](f32x16 x) { return f32x16{avx2_detail::exp2Half(x.lo), avx2_detail::exp2Half(x.hi)}; }, a);
 }
 
+// exp2_23 of small arguments, |a| below 2^-16 (other lanes get unspecified values): the series
+// 1 + a ln2 + (a ln2)^2/2 + (a ln2)^3/6 in double, within about 2^-52 of 2^a as the full form's
+// value is, and the same one rounding to float. No float argument in that range has its 2^a
+// close enough to a float rounding boundary for the two to round apart (an exhaustive
+// comparison of every such float confirms it). A quarter of the full form's work.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m128 exp2SmallQuarter(__m128 v) {
+  const __m256d x = _mm256_cvtps_pd(v);
+  auto c = [](uint64_t b) { return _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(b))); };
+  __m256d p = fmadd(c(0x3fac6b08d704a0c0ull), x, c(0x3fcebfbdff82c58full));  // ln2^3/3!, ln2^2/2!
+  p = fmadd(p, x, c(0x3fe62e42fefa39efull));                                 // 0.6931471805599453: ln2
+  p = fmadd(p, x, c(0x3ff0000000000000ull));
+  return _mm256_cvtpd_ps(p);
+}
+VEKVM_AVX2_INLINE __m256 exp2SmallHalf(__m256 a) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(exp2SmallQuarter(_mm256_castps256_ps128(a))),
+                              exp2SmallQuarter(_mm256_extractf128_ps(a, 1)), 1);
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f32x16 exp2_23_small(f32x16 a) {
+  return avx2_detail::rounded<kNearest>([](f32x16 x) { return f32x16{avx2_detail::exp2SmallHalf(x.lo), avx2_detail::exp2SmallHalf(x.hi)}; }, a);
+}
+
 // ---- integer lane operations -----------------------------------------------------------------------
 #define VEKVM_AVX2_IBASE(T, W)                                                                      \
   VEKVM_AVX2_INLINE T operator+(T a, T b) { return {_mm256_add_epi##W(a.lo, b.lo), _mm256_add_epi##W(a.hi, b.hi)}; } \
@@ -1158,6 +1181,45 @@ VEKVM_AVX2_INLINE void gather_rows3(const int64_t* table, i64x8 idx, i64x8 (&out
     (h ? out[1].hi : out[1].lo) = _mm256_unpackhi_epi64(a, b);
     (h ? out[2].hi : out[2].lo) = _mm256_unpacklo_epi64(c, d);
   }
+}
+
+// gather_rows of a row-major table of floats: out[k] holds, in lane l, table[idx[l] * kStride + k]
+// for k < kCols (a multiple of 4, at most kStride). Per eight lanes and four columns: four 128-bit
+// loads, four inserts of a 128-bit load and eight shuffles, where a two-register permute takes
+// nine instructions per eight lanes and one column. The row offsets leave the vector register
+// through 64-bit moves (a vector store re-read as integers would stall on the forwarding).
+template <int kCols, int kStride>
+VEKVM_AVX2_INLINE void gather_rows(const float* table, i32x16 idx, f32x16 (&out)[kCols]) {
+  static_assert(kCols % 4 == 0 && kCols <= kStride);
+  auto pair = [](const float* a, const float* b) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+  };
+  auto half = [&](__m256i ix, __m256(&o)[kCols]) {
+    const __m256i off = _mm256_mullo_epi32(ix, _mm256_set1_epi32(kStride));
+    const __m128i w0 = _mm256_castsi256_si128(off), w1 = _mm256_extracti128_si256(off, 1);
+    const uint64_t q0 = uint64_t(_mm_cvtsi128_si64(w0)), q1 = uint64_t(_mm_extract_epi64(w0, 1));
+    const uint64_t q2 = uint64_t(_mm_cvtsi128_si64(w1)), q3 = uint64_t(_mm_extract_epi64(w1, 1));
+    const float *p0 = table + uint32_t(q0), *p1 = table + (q0 >> 32), *p2 = table + uint32_t(q1),
+                *p3 = table + (q1 >> 32), *p4 = table + uint32_t(q2), *p5 = table + (q2 >> 32),
+                *p6 = table + uint32_t(q3), *p7 = table + (q3 >> 32);
+#pragma GCC unroll 8
+    for (int j = 0; j < kCols; j += 4) {
+      // Lanes l and l + 4 (four columns each), then a 4x4 transpose in each 128-bit half.
+      const __m256 a = pair(p0 + j, p4 + j), b = pair(p1 + j, p5 + j);
+      const __m256 c = pair(p2 + j, p6 + j), d = pair(p3 + j, p7 + j);
+      const __m256 ab0 = _mm256_unpacklo_ps(a, b), ab1 = _mm256_unpackhi_ps(a, b);
+      const __m256 cd0 = _mm256_unpacklo_ps(c, d), cd1 = _mm256_unpackhi_ps(c, d);
+      o[j] = _mm256_shuffle_ps(ab0, cd0, 0x44);
+      o[j + 1] = _mm256_shuffle_ps(ab0, cd0, 0xee);
+      o[j + 2] = _mm256_shuffle_ps(ab1, cd1, 0x44);
+      o[j + 3] = _mm256_shuffle_ps(ab1, cd1, 0xee);
+    }
+  };
+  __m256 lo[kCols], hi[kCols];
+  half(idx.lo, lo);
+  half(idx.hi, hi);
+#pragma GCC unroll 16
+  for (int k = 0; k < kCols; ++k) out[k] = {lo[k], hi[k]};
 }
 
 // ---- masks ---------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@ Columns, stored column by column: centre (midpoint of an inner row, 0 in the fir
 c0 = RN(tanh(centre)), then c0lo, c1 .. cn (n = 6 single, 16 double): with c0 held fixed,
 c0 + c0lo + c1 r + ... + cn r^n approximates tanh(centre + r) over the row in relative error.
 The last row is the constant 1. Row 0 has c0 = c0lo = 0 and c1 = 1.
+tanhRowTable_64f and tanhRowTable_32f hold the same values row by row (centre, c0, c1 .. cn,
+c0lo, zero padding), for the backends that read whole rows.
 
 The fit: least squares in relative error on Chebyshev nodes of the row (near minimax for these
 smooth functions), solved in 128-bit arithmetic on r scaled by a power of two, the coefficients
@@ -232,6 +234,8 @@ def generate():
     text += emit(d, t64, "tanhIntervalTable_64f", "TanhIntervalTable64f", 4)
     text += "\n"
     text += emit_rows(d, t64, "tanhRowTable_64f", 20, 4)
+    text += "\n"
+    text += emit_rows(s, t32, "tanhRowTable_32f", 12, 4)
     text += "// clang-format on\n"
     return {OUT: text}
 
