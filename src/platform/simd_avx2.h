@@ -387,6 +387,22 @@ VEKVM_AVX2_INLINE f64x8 select(mask8 m, f64x8 a, f64x8 b) {
 }
 VEKVM_AVX2_INLINE i32x16 select(mask16 m, i32x16 a, i32x16 b) { return bits(select(m, from_bits(a), from_bits(b))); }
 VEKVM_AVX2_INLINE i64x8 select(mask8 m, i64x8 a, i64x8 b) { return bits(select(m, from_bits(a), from_bits(b))); }
+// Lane conditions held in vectors (this backend only): the condition of cmp<P> as all-ones or
+// all-zero lanes, and the choice c ? a : b on the sign bit of each lane of c. An integer mask
+// goes through a general register and back at every select (two sign-bit moves, a broadcast
+// and two shifts); kernels with several selections keep their conditions here instead.
+template <int P> VEKVM_AVX2_INLINE f32x16 lane_cond(f32x16 a, f32x16 b) {
+  return {_mm256_cmp_ps(a.lo, b.lo, P), _mm256_cmp_ps(a.hi, b.hi, P)};
+}
+template <int P> VEKVM_AVX2_INLINE f64x8 lane_cond(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, P), _mm256_cmp_pd(a.hi, b.hi, P)};
+}
+VEKVM_AVX2_INLINE f32x16 choose(f32x16 c, f32x16 a, f32x16 b) {
+  return {_mm256_blendv_ps(b.lo, a.lo, c.lo), _mm256_blendv_ps(b.hi, a.hi, c.hi)};
+}
+VEKVM_AVX2_INLINE f64x8 choose(f64x8 c, f64x8 a, f64x8 b) {
+  return {_mm256_blendv_pd(b.lo, a.lo, c.lo), _mm256_blendv_pd(b.hi, a.hi, c.hi)};
+}
 
 // ---- exponent and mantissa operations --------------------------------------------------------------
 namespace avx2_detail {
@@ -763,10 +779,10 @@ VEKVM_AVX2_INLINE __m256 rsqrtDivided(__m256 x) {
 // definition) one Newton step gives y1 within about 2^-21 of t = 1/sqrt(x). Its residual
 // rho = 1 - x y1^2 is formed with y1^2 = p + q split exactly, as (1 - x p) - x q, each step one
 // rounding of a number below 2^-18; then t = y1 + d, d = y1 rho (1/2 + 3 rho/8) (the next term
-// is below 2^-58 relative), the computed d within about 2^-42 t of the true one, the defining
-// form's double within 2^-52 t. So when y1 + (d - m) and y1 + (d + m), m = 2^-40 y1, round to
-// the same float, every number between them does, t and the defining form's double among
-// them. `unsure` gets all ones in the lanes where they differ; the caller takes the defining
+// is below 2^-58 relative), the computed d -+ m within about 2^-42 t of the true ones, the
+// defining form's double within 2^-52 t. So when y1 + (d - m) and y1 + (d + m), m = 2^-40 y1,
+// round to the same float, every number between them does, t and the defining form's double
+// among them. `unsure` gets all ones in the lanes where they differ; the caller takes the defining
 // form then. Up to 2^80 the split of y1^2 stays exact in normal numbers.
 VEKVM_AVX2_INLINE __m256 rsqrtRefined(__m256 x, __m256i& unsure) {
   const __m256 one = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f800000));   // 1.0
@@ -777,10 +793,10 @@ VEKVM_AVX2_INLINE __m256 rsqrtRefined(__m256 x, __m256i& unsure) {
   const __m256 q = _mm256_fmsub_ps(y1, y1, p);
   const __m256 rho = _mm256_fnmadd_ps(x, q, _mm256_fnmadd_ps(x, p, one));
   const __m256 g = _mm256_fmadd_ps(rho, _mm256_castsi256_ps(_mm256_set1_epi32(0x3ec00000)), half);  // 0.375
-  const __m256 d = _mm256_mul_ps(_mm256_mul_ps(y1, rho), g);
+  const __m256 h = _mm256_mul_ps(y1, rho);
   const __m256 m = _mm256_mul_ps(y1, _mm256_castsi256_ps(_mm256_set1_epi32(0x2b800000)));  // 9.094947e-13: 2^-40
-  const __m256 z = _mm256_add_ps(y1, _mm256_add_ps(d, m));
-  const __m256 zm = _mm256_add_ps(y1, _mm256_sub_ps(d, m));
+  const __m256 z = _mm256_add_ps(y1, _mm256_fmadd_ps(h, g, m));
+  const __m256 zm = _mm256_add_ps(y1, _mm256_fmsub_ps(h, g, m));
   unsure = _mm256_or_si256(unsure, _mm256_castps_si256(_mm256_cmp_ps(z, zm, _CMP_NEQ_UQ)));
   return z;
 }
