@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -115,30 +116,8 @@ inline V factor(V t) {
   }
 }
 
-// Lanes whose sign bit is set (a test on the bits: -0 and negative NaNs count).
 template <class T>
-inline Mask<T> signSet(Vec<T> x) {
-  return cmp_lt(bits(x), bits(k<T>(0, 0)));
-}
-
-// The lane conditions and selections. On AVX2 the conditions stay in vectors: there an integer
-// mask goes through a general register and back at every selection.
-template <class T>
-struct Sel {
-#if defined(VEKVM_SIMD_AVX2)
-  using Cond = Vec<T>;
-  static Cond lt(Vec<T> a, Vec<T> b) { return lane_cond<_CMP_LT_OQ>(a, b); }
-  static Cond nlt(Vec<T> a, Vec<T> b) { return lane_cond<_CMP_NLT_UQ>(a, b); }
-  static Cond negative(Vec<T> x) { return x; }  // the choice reads the sign bit
-  static Vec<T> pick(Cond c, Vec<T> a, Vec<T> b) { return choose(c, a, b); }
-#else
-  using Cond = Mask<T>;
-  static Cond lt(Vec<T> a, Vec<T> b) { return cmp_lt(a, b); }
-  static Cond nlt(Vec<T> a, Vec<T> b) { return cmp_nlt(a, b); }
-  static Cond negative(Vec<T> x) { return signSet<T>(x); }
-  static Vec<T> pick(Cond c, Vec<T> a, Vec<T> b) { return select(c, a, b); }
-#endif
-};
+using Sel = invtrig_detail::Sel<T>;
 
 // rsqrt(Z), replaced by +0 where Z is below the floor (ordered: a NaN Z keeps its NaN).
 template <class T>
@@ -168,7 +147,7 @@ struct AcosLanes {
   static constexpr T kFill = T(0);
 
   static V apply(V x, M& special) {
-    using Sel = Sel<T>;
+    using Sel = invtrig_detail::Sel<T>;
     const V sgn = x & C<T>::sign();
     const V X = x | C<T>::sign();                        // -|x|
     const V Z = fma(C<T>::half(), X, C<T>::half());      // (1 - |x|)/2
@@ -216,7 +195,7 @@ struct AsinLanes {
   static constexpr T kFill = T(0);
 
   static V apply(V x, M& special) {
-    using Sel = Sel<T>;
+    using Sel = invtrig_detail::Sel<T>;
     const V sgn = x & C<T>::sign();
     const V a = andnot(C<T>::sign(), x);                 // |x|
     special = cmp_lt(C<T>::one(), a);                    // |x| > 1 or infinite; NaN is not
