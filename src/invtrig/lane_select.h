@@ -16,6 +16,7 @@ struct Sel {
   static Cond lt(V a, V b) { return lane_cond<_CMP_LT_OQ>(a, b); }
   static Cond le(V a, V b) { return lane_cond<_CMP_LE_OQ>(a, b); }
   static Cond nlt(V a, V b) { return lane_cond<_CMP_NLT_UQ>(a, b); }
+  static Cond ge(V a, V b) { return lane_cond<_CMP_GE_OQ>(a, b); }
   static Cond negative(V x) { return x; }  // the choice reads the sign bit
   static V pick(Cond c, V a, V b) { return choose(c, a, b); }
 #else
@@ -23,6 +24,7 @@ struct Sel {
   static Cond lt(V a, V b) { return cmp_lt(a, b); }
   static Cond le(V a, V b) { return cmp_le(a, b); }
   static Cond nlt(V a, V b) { return cmp_nlt(a, b); }
+  static Cond ge(V a, V b) { return cmp_ge(a, b); }
   // Lanes whose sign bit is set (a test on the bits: -0 and negative NaNs count).
   static Cond negative(V x) { return cmp_lt(bits(x), bits(splat(T(0)))); }
   static V pick(Cond c, V a, V b) { return select(c, a, b); }
