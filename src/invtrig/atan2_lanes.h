@@ -340,10 +340,11 @@ inline f64x8 atan2Lanes(f64x8 y, f64x8 x, mask8& routine) {
     v = select(xlt, v + f64(kPiD), v);
     res = v | sy;
   } else {
-    const mask8 swap = cmp_lt(ay, ax);
-    const f64x8 num = select(swap, ay, -ax);
-    const f64x8 den = select(swap, ax, ay);
-    const f64x8 base = select(swap, zero, f64(kPi2D));
+    using Sel = invtrig_detail::Sel<double>;
+    const auto swap = Sel::lt(ay, ax);
+    const f64x8 num = Sel::pick(swap, ay, -ax);
+    const f64x8 den = Sel::pick(swap, ax, ay);
+    const f64x8 base = Sel::pick(swap, zero, f64(kPi2D));
     const f64x8 g = rcp28(den);
     const f64x8 e = fnma(den, g, one);
     const f64x8 g1 = fma(g, e, g);
@@ -368,7 +369,7 @@ inline f64x8 atan2Lanes(f64x8 y, f64x8 x, mask8& routine) {
       P = fma(po, s, pe);
     }
     f64x8 theta = fma(P, r, base) | sx;
-    theta = select(cmp_le(x, zero), theta + f64(kPiD), theta);
+    theta = Sel::pick(Sel::le(x, zero), theta + f64(kPiD), theta);
     res = theta | sy;
   }
 
