@@ -123,7 +123,7 @@ using Sel = invtrig_detail::Sel<T>;
 template <class T>
 inline Vec<T> rootEstimate(Vec<T> Z) {
   const Vec<T> y = rsqrt28(Z);
-  return Sel<T>::pick(Sel<T>::lt(Z, C<T>::sqrtFloor()), k<T>(0, 0), y);
+  return Sel<T>::zeroWhere(Sel<T>::lt(Z, C<T>::sqrtFloor()), y);
 }
 
 // g = Z y, refined by one Newton step where the scheme asks for it.

@@ -19,6 +19,7 @@ struct Sel {
   static Cond ge(V a, V b) { return lane_cond<_CMP_GE_OQ>(a, b); }
   static Cond negative(V x) { return x; }  // the choice reads the sign bit
   static V pick(Cond c, V a, V b) { return choose(c, a, b); }
+  static V zeroWhere(Cond c, V a) { return andnot(c, a); }  // the lanes of c are all ones or zeros
 #else
   using Cond = typename VecOf<T>::mask;
   static Cond lt(V a, V b) { return cmp_lt(a, b); }
@@ -28,6 +29,7 @@ struct Sel {
   // Lanes whose sign bit is set (a test on the bits: -0 and negative NaNs count).
   static Cond negative(V x) { return cmp_lt(bits(x), bits(splat(T(0)))); }
   static V pick(Cond c, V a, V b) { return select(c, a, b); }
+  static V zeroWhere(Cond c, V a) { return select(c, splat(T(0)), a); }
 #endif
 };
 
