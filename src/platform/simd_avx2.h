@@ -782,8 +782,8 @@ VEKVM_AVX2_INLINE __m256 rsqrtDivided(__m256 x) {
 // is below 2^-58 relative), the computed d -+ m within about 2^-42 t of the true ones, the
 // defining form's double within 2^-52 t. So when y1 + (d - m) and y1 + (d + m), m = 2^-40 y1,
 // round to the same float, every number between them does, t and the defining form's double
-// among them. `unsure` gets all ones in the lanes where they differ; the caller takes the defining
-// form then. Up to 2^80 the split of y1^2 stays exact in normal numbers.
+// among them. `unsure` gets all ones in the lanes where they differ; the caller takes the
+// defining form then. Up to 2^80 the split of y1^2 stays exact in normal numbers.
 VEKVM_AVX2_INLINE __m256 rsqrtRefined(__m256 x, __m256i& unsure) {
   const __m256 one = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f800000));   // 1.0
   const __m256 half = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f000000));  // 0.5
