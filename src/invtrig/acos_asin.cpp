@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -115,11 +116,14 @@ inline V factor(V t) {
   }
 }
 
+template <class T>
+using Sel = invtrig_detail::Sel<T>;
+
 // rsqrt(Z), replaced by +0 where Z is below the floor (ordered: a NaN Z keeps its NaN).
 template <class T>
 inline Vec<T> rootEstimate(Vec<T> Z) {
   const Vec<T> y = rsqrt28(Z);
-  return select(cmp_lt(Z, C<T>::sqrtFloor()), k<T>(0, 0), y);
+  return Sel<T>::zeroWhere(Sel<T>::lt(Z, C<T>::sqrtFloor()), y);
 }
 
 // g = Z y, refined by one Newton step where the scheme asks for it.
@@ -134,12 +138,6 @@ inline Vec<T> rootProduct(Vec<T> Z, Vec<T> y) {
   return g;
 }
 
-// Lanes whose sign bit is set (a test on the bits: -0 and negative NaNs count).
-template <class T>
-inline Mask<T> signSet(Vec<T> x) {
-  return cmp_lt(bits(x), bits(k<T>(0, 0)));
-}
-
 template <class T_, Scheme S, int kBlockSize>
 struct AcosLanes {
   using T = T_;
@@ -149,16 +147,17 @@ struct AcosLanes {
   static constexpr T kFill = T(0);
 
   static V apply(V x, M& special) {
+    using Sel = invtrig_detail::Sel<T>;
     const V sgn = x & C<T>::sign();
     const V X = x | C<T>::sign();                        // -|x|
     const V Z = fma(C<T>::half(), X, C<T>::half());      // (1 - |x|)/2
     const V t = min(X * X, Z);
-    const M large = cmp_nlt(t, Z);                       // |x| >= 1/2, and NaN
+    const auto large = Sel::nlt(t, Z);                   // |x| >= 1/2, and NaN
     special = cmp_lt(X, C<T>::minusOne());               // |x| > 1 or infinite; NaN is not
     const V y = rootEstimate<T>(Z);
-    const M negative = signSet<T>(x);
+    const auto negative = Sel::negative(x);
     const V zero = k<T>(0, 0);
-    const V off = select(large, select(negative, C<T>::piHi(), zero), C<T>::pio2Hi());
+    const V off = Sel::pick(large, Sel::pick(negative, C<T>::piHi(), zero), C<T>::pio2Hi());
     if constexpr (S.root == Root::kPlain || S.root == Root::kRefined) {
       V s;
       if constexpr (S.root == Root::kPlain) {
@@ -168,17 +167,17 @@ struct AcosLanes {
         const V e = fnma(g, g, Z);  // Z - g^2
         s = fma(e, y, g + g);
       }
-      const V u = select(large, s, X) ^ sgn;
+      const V u = Sel::pick(large, s, X) ^ sgn;
       const V r = fma(u, factor<S.poly>(t), u);
       return r + off;
     } else {
       const V g = rootProduct<T, S>(Z, y);
       const V s = g + g;
       const V e = fms(g, g, Z);                        // g^2 - Z
-      const V d = select(large, y * e, zero);          // y the unrefined estimate
-      const V u = select(large, s, X);
+      const V d = Sel::pick(large, y * e, zero);       // y the unrefined estimate
+      const V u = Sel::pick(large, s, X);
       const V v = u - d;                               // the corrected 2 sqrt(Z) on the large branch
-      const V lo = select(large, select(negative, C<T>::piLo(), zero), C<T>::pio2Lo());
+      const V lo = Sel::pick(large, Sel::pick(negative, C<T>::piLo(), zero), C<T>::pio2Lo());
       const V w = (lo ^ sgn) - d;
       const V r = fma(v, factor<S.poly>(t), w);
       const V r3 = (u + r) ^ sgn;
@@ -196,10 +195,11 @@ struct AsinLanes {
   static constexpr T kFill = T(0);
 
   static V apply(V x, M& special) {
+    using Sel = invtrig_detail::Sel<T>;
     const V sgn = x & C<T>::sign();
     const V a = andnot(C<T>::sign(), x);                 // |x|
     special = cmp_lt(C<T>::one(), a);                    // |x| > 1 or infinite; NaN is not
-    const M large = cmp_nlt(a, C<T>::half());            // |x| >= 1/2, and NaN
+    const auto large = Sel::nlt(a, C<T>::half());        // |x| >= 1/2, and NaN
     const V Z = fnma(C<T>::half(), a, C<T>::half());     // (1 - |x|)/2
     const V y = rootEstimate<T>(Z);
     const V t = min(a * a, Z);
@@ -214,21 +214,21 @@ struct AsinLanes {
         const V e = fms(g, g, Z);  // g^2 - Z
         nroot = fms(e, y, g + g);
       }
-      const V u = select(large, nroot, a);
+      const V u = Sel::pick(large, nroot, a);
       const V r = fma(u, factor<S.poly>(t), u);
-      r2 = select(large, r + C<T>::pio2Hi(), r);
+      r2 = Sel::pick(large, r + C<T>::pio2Hi(), r);
     } else {
       const V g = rootProduct<T, S>(Z, y);
       const V e = fms(g, g, Z);
       const V d = y * e;
       const V s = g + g;
-      const V u = select(large, d - s, a);               // -(corrected 2 sqrt(Z)) when large
+      const V u = Sel::pick(large, d - s, a);               // -(corrected 2 sqrt(Z)) when large
       // pi/2 - s in two parts: hi, and c = the rounding error of hi (negated: s - (pi/2 - hi)).
       const V hi = C<T>::pio2Hi() - s;
       const V c = s - (C<T>::pio2Hi() - hi);
-      const V lo = select(large, (C<T>::pio2Lo() + d) - c, zero);
+      const V lo = Sel::pick(large, (C<T>::pio2Lo() + d) - c, zero);
       const V r = fma(u, factor<S.poly>(t), lo);
-      r2 = select(large, r + hi, r + u);
+      r2 = Sel::pick(large, r + hi, r + u);
     }
     return r2 ^ sgn;  // the sign last: asin(-0) = -0
   }

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -96,12 +97,12 @@ struct Rows64 {
   }
   // The low 4 bits of s index a half; s >= 1.5*2^50 + 4 (x0 >= 4) picks the upper half.
   // 1688849860263940.0
-  static mask8 upper(f64x8 s) { return cmp_ge(s, f64(0x4318000000000010ull)); }
+  static auto upper(f64x8 s) { return invtrig_detail::Sel<double>::ge(s, f64(0x4318000000000010ull)); }
   f64x8 hi(f64x8 s) const {
-    return select(upper(s), permute2(h[2], bits(s), h[3]), permute2(h[0], bits(s), h[1]));
+    return invtrig_detail::Sel<double>::pick(upper(s), permute2(h[2], bits(s), h[3]), permute2(h[0], bits(s), h[1]));
   }
   f64x8 lo(f64x8 s) const {
-    return select(upper(s), permute2(l[2], bits(s), l[3]), permute2(l[0], bits(s), l[1]));
+    return invtrig_detail::Sel<double>::pick(upper(s), permute2(l[2], bits(s), l[3]), permute2(l[0], bits(s), l[1]));
   }
 };
 template <class T>
@@ -118,17 +119,18 @@ struct AtanTable {
   static constexpr T kFill = T(0);
 
   static V apply(V x, M&) {
+    using Sel = invtrig_detail::Sel<T>;
     const Rows<T> rows;
     const V sgn = x & C<T>::sign();
     const V a = andnot(C<T>::sign(), x);
     // x0 = |x| to the nearest quarter (ties to even) whatever the caller's mode, no flag raised.
     const V s = add_r<kNearest>(a, C<T>::shifter());
     const V x0 = s - C<T>::shifter();
-    const M large = cmp_ge(a, C<T>::threshold());
-    const V num = select(large, C<T>::minusOne(), a - x0);
-    const V den = select(large, min(C<T>::clamp(), a), fma(x0, a, C<T>::one()));
+    const auto large = Sel::ge(a, C<T>::threshold());
+    const V num = Sel::pick(large, C<T>::minusOne(), a - x0);
+    const V den = Sel::pick(large, min(C<T>::clamp(), a), fma(x0, a, C<T>::one()));
     if constexpr (S == Table::kPlain) {
-      const V base = select(large, C<T>::pio2Hi(), rows.hi(s));
+      const V base = Sel::pick(large, C<T>::pio2Hi(), rows.hi(s));
       V rc = rcp28(den);
       if constexpr (std::is_same_v<T, double>) rc = fma(rc, fnma(rc, den, C<T>::one()), rc);
       const V r = num * rc;
@@ -144,9 +146,9 @@ struct AtanTable {
       const V e = fnma(rc, den, C<T>::one());
       const V perr = fms(num, rc, r0);
       V rlo = fma(r0, e, perr);
-      rlo = select(large, rlo, fnma(dlo * rc, r0, rlo));
-      const V baseHi = select(large, C<T>::pio2Hi(), rows.hi(s));
-      const V baseLo = select(large, C<T>::pio2Lo(), rows.lo(s));
+      rlo = Sel::pick(large, rlo, fnma(dlo * rc, r0, rlo));
+      const V baseHi = Sel::pick(large, C<T>::pio2Hi(), rows.hi(s));
+      const V baseLo = Sel::pick(large, C<T>::pio2Lo(), rows.lo(s));
       const V S0 = baseHi + r0;
       const V serr = r0 - (S0 - baseHi);
       const V low = (baseLo + rlo) + serr;
@@ -188,11 +190,12 @@ struct AtanDirect {
   static constexpr T kFill = T(0);
 
   static V apply(V x, M& special) {
+    using Sel = invtrig_detail::Sel<T>;
     const V sgn = x & C<T>::sign();
     const V a = andnot(C<T>::sign(), x);
     special = cmp_eq(a, k<T>(0x7f800000u, 0x7ff0000000000000ull));  // +-Inf
-    const M small = cmp_le(a, C<T>::one());                           // ordered: NaN is not small
-    const V base = select(small, k<T>(0, 0), C<T>::pio2Hi()) ^ sgn;
+    const auto small = Sel::le(a, C<T>::one());                       // ordered: NaN is not small
+    const V base = Sel::pick(small, k<T>(0, 0), C<T>::pio2Hi()) ^ sgn;
     // w ~ -1/x from the reciprocal of x itself (signed)
     const V rc = rcp28(x);
     V w;
@@ -202,7 +205,7 @@ struct AtanDirect {
       const V e = fnma(rc, x, C<T>::one());
       w = -fma(fma(e, e, e), rc, rc);  // rc (1 + e + e^2)
     }
-    const V t = select(small, x, w);
+    const V t = Sel::pick(small, x, w);
     const V t2 = t * t;
     const V t4 = t2 * t2;
     return fma(unitPoly(t2, t4), t, base);

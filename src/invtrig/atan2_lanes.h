@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "invtrig/lane_select.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -76,7 +77,11 @@ constexpr uint32_t kPiHiF = 0x40490fe0, kPiLoF = 0xb5abbbd3;
 // The special lanes and, among them, the zero lanes finished by the rules below.
 inline mask16 specialLanes(i32x16 ma, i32x16 mb) {
   const i32x16 bias = i32(int32_t(kRangeBias32)), lim = i32(kRangeLimit32);
+#if defined(VEKVM_SIMD_AVX2)
+  return mask16(~cmp_lt(max(ma - bias, mb - bias), lim));  // one comparison for both
+#else
   return mask16(~(cmp_lt(ma - bias, lim) & cmp_lt(mb - bias, lim)));
+#endif
 }
 
 // Zeros (integer test: subnormals are not zero here) without a NaN: 0 where y is the zero,
@@ -93,10 +98,11 @@ inline f32x16 zeroRule(f32x16 a, f32x16 b, f32x16 sx, f32x16 sy, mask16 xneg) {
 
 template <Cls C>
 inline f32x16 atan2Lanes(f32x16 y, f32x16 x, mask16& routine) {
+  using Sel = invtrig_detail::Sel<float>;
   const f32x16 a = abs(x), b = abs(y);
   const f32x16 sx = sign_of(x), sy = sign_of(y);
   const i32x16 ma = bits(a), mb = bits(b);
-  const mask16 xneg = cmp_lt(bits(x), i32(0));
+  const mask16 special = specialLanes(ma, mb);
   f32x16 theta;
   f32x16 pi = f32(kPiF);
   if constexpr (C == Cls::kA24) {
@@ -123,25 +129,43 @@ inline f32x16 atan2Lanes(f32x16 y, f32x16 x, mask16& routine) {
     const f32x16 Q = fma(s, fma(f32(kNode32[3]), s2, f32(kNode32[1])),
                          fma(f32(kNode32[2]), s2, f32(kNode32[0])));
     f32x16 corr = select(t1, d + lo, d);
-    corr = select(xneg, corr - f32(kPiLoF), corr);
+    corr = Sel::pick(Sel::negative(x), corr - f32(kPiLoF), corr);
     const f32x16 T = fma(Q * s, q0, corr);
     theta = T + q0;
     theta = select(t1, theta + hi, theta);
     pi = f32(kPiHiF);
   } else {
-    const mask16 swap = cmp_lt(b, a);
-    const f32x16 den = select(swap, a, b);
-    const f32x16 num = select(swap, b, -a);
-    const f32x16 base = select(swap, splat(0.0f), f32(kPi2F));
+    const auto swap = Sel::lt(b, a);
+    const f32x16 den = Sel::pick(swap, a, b);
+    const f32x16 num = Sel::pick(swap, b, -a);
+    const f32x16 base = Sel::pick(swap, splat(0.0f), f32(kPi2F));
     f32x16 r;
     if constexpr (C == Cls::kA21) {
-      const f32x16 md = getmant<kMant1To2, kSignZero>(den);
-      const f32x16 mn = getmant<kMant1To2, kSignSrc>(num);
-      const f32x16 rc = rcp28(md);
-      const f32x16 q0 = mn * rc;
-      const f32x16 e = fnma(md, q0, mn);
-      const f32x16 q1 = fma(e, rc, q0);
-      r = scale(q1, getexp(num) - getexp(den));
+      // q1 ~ mn/md, the quotient of the significands in [1, 2) (mn with num's sign)
+      auto quotient = [](f32x16 mn, f32x16 md) {
+        const f32x16 rc = rcp28(md);
+        const f32x16 q0 = mn * rc;
+        const f32x16 e = fnma(md, q0, mn);
+        return fma(e, rc, q0);
+      };
+#if defined(VEKVM_SIMD_AVX2)
+      // No special lane: the significands straight from the bits, and the power of two
+      // 2^(en - ed) from the exponent fields (en <= ed) where getmant, getexp and scale would
+      // each test their operands again; when 2^(en - ed) is at least 2^-125 the scaling is that
+      // one multiplication.
+      const i32x16 ex = i32(0x7f800000);
+      const i32x16 pw = (bits(num) & ex) - (bits(den) & ex) + i32(0x3f800000);
+      if (special == 0 && cmp_gt(pw, i32(0x00ffffff)) == 0xffff) [[likely]] {
+        const f32x16 md = from_bits((bits(den) & i32(0x007fffff)) | i32(0x3f800000));
+        const f32x16 mn = from_bits((bits(num) & i32(int32_t(0x807fffffu))) | i32(0x3f800000));
+        r = quotient(mn, md) * from_bits(pw);
+      } else
+#endif
+      {
+        const f32x16 md = getmant<kMant1To2, kSignZero>(den);
+        const f32x16 mn = getmant<kMant1To2, kSignSrc>(num);
+        r = scale(quotient(mn, md), getexp(num) - getexp(den));
+      }
       const f32x16 s = r * r;
       const f32x16 s2 = s * s;
       const f32x16 A =
@@ -163,10 +187,9 @@ inline f32x16 atan2Lanes(f32x16 y, f32x16 x, mask16& routine) {
   }
   // Quadrant: theta >= 0; negative x gives pi - theta; the sign of y goes on last.
   f32x16 res = theta | sx;
-  res = select(xneg, res + pi, res);
+  res = Sel::pick(Sel::negative(x), res + pi, res);
   res = res | sy;
 
-  const mask16 special = specialLanes(ma, mb);
   if (__builtin_expect(special == 0, 1)) {
     routine = 0;
     return res;
@@ -174,7 +197,7 @@ inline f32x16 atan2Lanes(f32x16 y, f32x16 x, mask16& routine) {
   const mask16 anyZero = cmp_eq(ma, i32(0)) | cmp_eq(mb, i32(0));
   const mask16 zeros = special & anyZero & cmp_ord(x, y);
   routine = special & ~zeros;
-  return select(zeros, zeroRule(a, b, sx, sy, xneg), res);
+  return select(zeros, zeroRule(a, b, sx, sy, cmp_lt(bits(x), i32(0))), res);
 }
 
 // ---- double precision ---------------------------------------------------------------------------
@@ -317,10 +340,11 @@ inline f64x8 atan2Lanes(f64x8 y, f64x8 x, mask8& routine) {
     v = select(xlt, v + f64(kPiD), v);
     res = v | sy;
   } else {
-    const mask8 swap = cmp_lt(ay, ax);
-    const f64x8 num = select(swap, ay, -ax);
-    const f64x8 den = select(swap, ax, ay);
-    const f64x8 base = select(swap, zero, f64(kPi2D));
+    using Sel = invtrig_detail::Sel<double>;
+    const auto swap = Sel::lt(ay, ax);
+    const f64x8 num = Sel::pick(swap, ay, -ax);
+    const f64x8 den = Sel::pick(swap, ax, ay);
+    const f64x8 base = Sel::pick(swap, zero, f64(kPi2D));
     const f64x8 g = rcp28(den);
     const f64x8 e = fnma(den, g, one);
     const f64x8 g1 = fma(g, e, g);
@@ -345,7 +369,7 @@ inline f64x8 atan2Lanes(f64x8 y, f64x8 x, mask8& routine) {
       P = fma(po, s, pe);
     }
     f64x8 theta = fma(P, r, base) | sx;
-    theta = select(cmp_le(x, zero), theta + f64(kPiD), theta);
+    theta = Sel::pick(Sel::le(x, zero), theta + f64(kPiD), theta);
     res = theta | sy;
   }
 

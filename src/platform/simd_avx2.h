@@ -423,6 +423,22 @@ VEKVM_AVX2_INLINE f64x8 select(mask8 m, f64x8 a, f64x8 b) {
 }
 VEKVM_AVX2_INLINE i32x16 select(mask16 m, i32x16 a, i32x16 b) { return bits(select(m, from_bits(a), from_bits(b))); }
 VEKVM_AVX2_INLINE i64x8 select(mask8 m, i64x8 a, i64x8 b) { return bits(select(m, from_bits(a), from_bits(b))); }
+// Lane conditions held in vectors (this backend only): the condition of cmp<P> as all-ones or
+// all-zero lanes, and the choice c ? a : b on the sign bit of each lane of c. An integer mask
+// goes through a general register and back at every select (two sign-bit moves, a broadcast
+// and two shifts); kernels with several selections keep their conditions here instead.
+template <int P> VEKVM_AVX2_INLINE f32x16 lane_cond(f32x16 a, f32x16 b) {
+  return {_mm256_cmp_ps(a.lo, b.lo, P), _mm256_cmp_ps(a.hi, b.hi, P)};
+}
+template <int P> VEKVM_AVX2_INLINE f64x8 lane_cond(f64x8 a, f64x8 b) {
+  return {_mm256_cmp_pd(a.lo, b.lo, P), _mm256_cmp_pd(a.hi, b.hi, P)};
+}
+VEKVM_AVX2_INLINE f32x16 choose(f32x16 c, f32x16 a, f32x16 b) {
+  return {_mm256_blendv_ps(b.lo, a.lo, c.lo), _mm256_blendv_ps(b.hi, a.hi, c.hi)};
+}
+VEKVM_AVX2_INLINE f64x8 choose(f64x8 c, f64x8 a, f64x8 b) {
+  return {_mm256_blendv_pd(b.lo, a.lo, c.lo), _mm256_blendv_pd(b.hi, a.hi, c.hi)};
+}
 
 // ---- exponent and mantissa operations --------------------------------------------------------------
 namespace avx2_detail {
@@ -786,13 +802,55 @@ VEKVM_AVX2_INLINE f64x8 rcp28(f64x8 a) { return div_r<kNearest>(splat(1.0), a); 
 VEKVM_AVX2_INLINE f64x8 rsqrt28(f64x8 a) {
   return avx2_detail::rounded<kNearest>([](f64x8 x) { return splat(1.0) / sqrt(x); }, a);
 }
+namespace avx2_detail {
+// Single precision, the defining form: per lane the double square root, the double quotient
+// and the rounding to float.
+VEKVM_AVX2_INLINE __m256 rsqrtDivided(__m256 x) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  auto q = [&](__m128 v) { return _mm256_cvtpd_ps(_mm256_div_pd(one, _mm256_sqrt_pd(_mm256_cvtps_pd(v)))); };
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(q(_mm256_castps256_ps128(x))), q(_mm256_extractf128_ps(x, 1)), 1);
+}
+// The same value for eight lanes from 2^-126 up to 2^80, in single precision and without the
+// divider. From the processor's estimate y0 (relative error below 1.5 2^-12 by the instruction's
+// definition) one Newton step gives y1 within about 2^-21 of t = 1/sqrt(x). Its residual
+// rho = 1 - x y1^2 is formed with y1^2 = p + q split exactly, as (1 - x p) - x q, each step one
+// rounding of a number below 2^-18; then t = y1 + d, d = y1 rho (1/2 + 3 rho/8) (the next term
+// is below 2^-58 relative), the computed d -+ m within about 2^-42 t of the true ones, the
+// defining form's double within 2^-52 t. So when y1 + (d - m) and y1 + (d + m), m = 2^-40 y1,
+// round to the same float, every number between them does, t and the defining form's double
+// among them. `unsure` gets all ones in the lanes where they differ; the caller takes the
+// defining form then. Up to 2^80 the split of y1^2 stays exact in normal numbers.
+VEKVM_AVX2_INLINE __m256 rsqrtRefined(__m256 x, __m256i& unsure) {
+  const __m256 one = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f800000));   // 1.0
+  const __m256 half = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f000000));  // 0.5
+  const __m256 y0 = _mm256_rsqrt_ps(x);
+  const __m256 y1 = _mm256_fmadd_ps(_mm256_mul_ps(half, y0), _mm256_fnmadd_ps(x, _mm256_mul_ps(y0, y0), one), y0);
+  const __m256 p = _mm256_mul_ps(y1, y1);
+  const __m256 q = _mm256_fmsub_ps(y1, y1, p);
+  const __m256 rho = _mm256_fnmadd_ps(x, q, _mm256_fnmadd_ps(x, p, one));
+  const __m256 g = _mm256_fmadd_ps(rho, _mm256_castsi256_ps(_mm256_set1_epi32(0x3ec00000)), half);  // 0.375
+  const __m256 h = _mm256_mul_ps(y1, rho);
+  const __m256 m = _mm256_mul_ps(y1, _mm256_castsi256_ps(_mm256_set1_epi32(0x2b800000)));  // 9.094947e-13: 2^-40
+  const __m256 z = _mm256_add_ps(y1, _mm256_fmadd_ps(h, g, m));
+  const __m256 zm = _mm256_add_ps(y1, _mm256_fmsub_ps(h, g, m));
+  unsure = _mm256_or_si256(unsure, _mm256_castps_si256(_mm256_cmp_ps(z, zm, _CMP_NEQ_UQ)));
+  return z;
+}
+// Lanes outside [2^-126, 2^80) (and NaN patterns): all ones.
+VEKVM_AVX2_INLINE __m256i outsideRefined(__m256 x) {
+  // bit patterns 0x00800000 ... 0x677fffff move to the bottom of the signed range
+  const __m256i w = _mm256_add_epi32(_mm256_castps_si256(x), _mm256_set1_epi32(int(0x7f800000u)));
+  return _mm256_cmpgt_epi32(w, _mm256_set1_epi32(int(0xe6ffffffu)));
+}
+}  // namespace avx2_detail
 VEKVM_AVX2_INLINE f32x16 rsqrt28(f32x16 a) {
   return avx2_detail::rounded<kNearest>(
       [](f32x16 x) {
-        const __m256d one = _mm256_set1_pd(1.0);
-        auto q = [&](__m128 v) { return _mm256_cvtpd_ps(_mm256_div_pd(one, _mm256_sqrt_pd(_mm256_cvtps_pd(v)))); };
-        return f32x16{_mm256_insertf128_ps(_mm256_castps128_ps256(q(_mm256_castps256_ps128(x.lo))), q(_mm256_extractf128_ps(x.lo, 1)), 1),
-                      _mm256_insertf128_ps(_mm256_castps128_ps256(q(_mm256_castps256_ps128(x.hi))), q(_mm256_extractf128_ps(x.hi, 1)), 1)};
+        using namespace avx2_detail;
+        __m256i unsure = _mm256_or_si256(outsideRefined(x.lo), outsideRefined(x.hi));
+        const f32x16 r{rsqrtRefined(x.lo, unsure), rsqrtRefined(x.hi, unsure)};
+        if (__builtin_expect(_mm256_testz_si256(unsure, unsure), 1)) return r;
+        return f32x16{rsqrtDivided(x.lo), rsqrtDivided(x.hi)};
       },
       a);
 }

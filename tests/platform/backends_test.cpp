@@ -353,6 +353,44 @@ TEST(PlatformBackends, OwnApproximationsShareTheirSteps) {
   }
 }
 
+// The single-precision rsqrt28 over every significand at both exponent parities ([1, 4)), the
+// edges of the normal range and of any shortcut for common operands (2^-126, 2^64, 2^80, 2^126),
+// and a stride through all bit patterns: the same bits as the generic form, in two
+// configurations, and the caller's register untouched.
+TEST(PlatformBackends, Rsqrt28SingleEverySignificand) {
+  std::vector<uint32_t> pats;
+  for (uint32_t b = 0x3f800000u; b < 0x40800000u; ++b) pats.push_back(b);
+  for (uint32_t edge : {0x00800000u, 0x5f800000u, 0x67800000u, 0x7e800000u, 0x7f800000u})
+    for (uint32_t d = 0; d < 4096; ++d) pats.push_back(edge - 2048 + d);
+  for (uint64_t b = 0; b < (1ull << 32); b += 4093) pats.push_back(uint32_t(b));
+  while (pats.size() % 16) pats.push_back(0x3f800000u);
+  for (const uint32_t csr : {0x1f80u, 0xbfc0u}) {
+    vt::FpStateScope scope;
+    vekvm::write_mxcsr(csr);
+    size_t apart = 0;
+    for (size_t i = 0; i < pats.size(); i += 16) {
+      vekvm::f32x16 a;
+      vekvm_generic::f32x16 g;
+      std::memcpy(&a, &pats[i], sizeof a);
+      std::memcpy(&g, &pats[i], sizeof g);
+      const vekvm::f32x16 ra = vekvm::rsqrt28(a);
+      const vekvm_generic::f32x16 rg = vekvm_generic::rsqrt28(g);
+      if (std::memcmp(&ra, &rg, sizeof ra) != 0 && apart++ < 10) {
+        uint32_t x[16], u[16], w[16];
+        std::memcpy(x, &pats[i], sizeof x);
+        std::memcpy(u, &ra, sizeof u);
+        std::memcpy(w, &rg, sizeof w);
+        for (int l = 0; l < 16; ++l)
+          if (u[l] != w[l])
+            ADD_FAILURE() << "rsqrt28(" << std::hex << x[l] << ") = " << u[l] << ", generic " << w[l]
+                          << " (csr " << csr << ")";
+      }
+    }
+    EXPECT_EQ(apart, 0u);
+    EXPECT_EQ(vekvm::read_mxcsr(), csr);
+  }
+}
+
 #else  // a generic build: one backend only
 
 TEST(PlatformBackends, NeedsAVectorBuild) { GTEST_SKIP() << "compared in the AVX-512 and AVX2 builds"; }

@@ -1,0 +1,37 @@
+// The lane conditions and selections of the inverse trigonometric kernels. On AVX2 a condition
+// stays in a vector (lane_cond, choose): an integer lane mask goes through a general register
+// and back at every selection there. The other backends use their masks and select.
+#pragma once
+
+#include "platform/simd.h"
+
+namespace vekvm {
+namespace invtrig_detail {
+
+template <class T>
+struct Sel {
+  using V = typename VecOf<T>::type;
+#if defined(VEKVM_SIMD_AVX2)
+  using Cond = V;
+  static Cond lt(V a, V b) { return lane_cond<_CMP_LT_OQ>(a, b); }
+  static Cond le(V a, V b) { return lane_cond<_CMP_LE_OQ>(a, b); }
+  static Cond nlt(V a, V b) { return lane_cond<_CMP_NLT_UQ>(a, b); }
+  static Cond ge(V a, V b) { return lane_cond<_CMP_GE_OQ>(a, b); }
+  static Cond negative(V x) { return x; }  // the choice reads the sign bit
+  static V pick(Cond c, V a, V b) { return choose(c, a, b); }
+  static V zeroWhere(Cond c, V a) { return andnot(c, a); }  // the lanes of c are all ones or zeros
+#else
+  using Cond = typename VecOf<T>::mask;
+  static Cond lt(V a, V b) { return cmp_lt(a, b); }
+  static Cond le(V a, V b) { return cmp_le(a, b); }
+  static Cond nlt(V a, V b) { return cmp_nlt(a, b); }
+  static Cond ge(V a, V b) { return cmp_ge(a, b); }
+  // Lanes whose sign bit is set (a test on the bits: -0 and negative NaNs count).
+  static Cond negative(V x) { return cmp_lt(bits(x), bits(splat(T(0)))); }
+  static V pick(Cond c, V a, V b) { return select(c, a, b); }
+  static V zeroWhere(Cond c, V a) { return select(c, splat(T(0)), a); }
+#endif
+};
+
+}  // namespace invtrig_detail
+}  // namespace vekvm
