@@ -1109,4 +1109,32 @@ template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
   return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
 }
 
+// ---- complex arithmetic on interleaved (re, im) pairs (used by AVX2-only kernel paths) ------
+// a * b - c in the even lanes and a * b + c in the odd ones (fmaddsub), or the other way round
+// (fmsubadd); each lane one fused operation in the caller's mode, the operands in the order
+// written.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256d fmaddsub(__m256d a, __m256d b, __m256d c) { asm("vfmaddsub132pd %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }
+VEKVM_AVX2_INLINE __m256d fmsubadd(__m256d a, __m256d b, __m256d c) { asm("vfmsubadd132pd %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
+  return {avx2_detail::fmaddsub(a.lo, b.lo, c.lo), avx2_detail::fmaddsub(a.hi, b.hi, c.hi)};
+}
+VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
+  return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
+}
+// Eight floats from memory widened to double (exact), four per conversion read from memory.
+VEKVM_AVX2_INLINE f64x8 load_f64(const float* p) {
+  return {_mm256_cvtps_pd(_mm_loadu_ps(p)), _mm256_cvtps_pd(_mm_loadu_ps(p + 4))};
+}
+// Whether any lane of the four vectors is +-Inf or NaN (all exponent bits set).
+VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
+  const __m256i e = _mm256_set1_epi32(0x7f800000);
+  auto t = [&](f32x16 v) {
+    const i32x16 u = bits(v);
+    return _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u.lo, e), e), _mm256_cmpeq_epi32(_mm256_and_si256(u.hi, e), e));
+  };
+  return !_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t(a), t(b)), _mm256_or_si256(t(c), t(d))), _mm256_set1_epi32(-1));
+}
+
 }  // namespace vekvm
