@@ -1123,6 +1123,12 @@ VEKVM_AVX2_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
 VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
   return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
 }
+// Integer compares kept as lanes (all ones where true) and the sign bits of the lanes as a mask,
+// for tests that combine several compares before the one conversion to a mask.
+VEKVM_AVX2_INLINE i32x16 cmp_gt_lanes(i32x16 a, i32x16 b) { return {_mm256_cmpgt_epi32(a.lo, b.lo), _mm256_cmpgt_epi32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE mask16 sign_mask(i32x16 a) {
+  return mask16(avx2_detail::movemask32(a.lo) | (avx2_detail::movemask32(a.hi) << 8));
+}
 // Eight floats from memory widened to double (exact), four per conversion read from memory.
 VEKVM_AVX2_INLINE f64x8 load_f64(const float* p) {
   return {_mm256_cvtps_pd(_mm_loadu_ps(p)), _mm256_cvtps_pd(_mm_loadu_ps(p + 4))};
@@ -1135,6 +1141,53 @@ VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
     return _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u.lo, e), e), _mm256_cmpeq_epi32(_mm256_and_si256(u.hi, e), e));
   };
   return !_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t(a), t(b)), _mm256_or_si256(t(c), t(d))), _mm256_set1_epi32(-1));
+}
+
+// ---- the 28-bit reciprocal square root of single-precision lanes, refined ---------------------
+// The same bits as rsqrt28, cheaper where every lane is a positive normal number: the hardware
+// estimate (relative error below 2^-11) refined by one Newton step in single precision and one
+// in double, z within 2^-43 of 1/sqrt(x) (2^-44.4 on every positive normal float, measured
+// exhaustively). rsqrt28 rounds 1/sqrt(x) to within 2^-52 before it narrows, so both round to
+// the same float unless 1/sqrt(x) lies near the middle between two floats: a lane whose z has
+// its 29 bits below single precision within 2^16 of the midpoint (z within 2^-37 of it) takes
+// rsqrt28 itself, with every other lane of its vector (about one lane in 4000). Round to
+// nearest, flags suppressed, as rsqrt28; no intermediate leaves the normal range, so the
+// flush-to-zero and denormals-are-zero settings do not enter.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256d rsqrtRefinedQuarter(__m128 xq, __m128 yq) {
+  const __m256d xd = _mm256_cvtps_pd(xq), yd = _mm256_cvtps_pd(yq);
+  const __m256d e1 = fnmadd(mul(xd, yd), yd, _mm256_set1_pd(1.0));
+  return fmadd(mul(_mm256_set1_pd(0.5), yd), e1, yd);
+}
+VEKVM_AVX2_INLINE __m256 rsqrtRefinedHalf(__m256 x, __m256i& unsure) {
+  const __m256 y0 = _mm256_rsqrt_ps(x);
+  const __m256 e0 = fnmadd(mul(x, y0), y0, _mm256_set1_ps(1.0f));  // 1 - x y0^2
+  const __m256 y1 = fmadd(mul(_mm256_set1_ps(0.5f), y0), e0, y0);
+  const __m256d z0 = rsqrtRefinedQuarter(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y1));
+  const __m256d z1 = rsqrtRefinedQuarter(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y1, 1));
+  // The low words of the eight results in one vector: (low 29 bits << 3) - (2^28 - 2^16) << 3,
+  // shifted down by 20, is zero within 2^16 of the midpoint.
+  const __m256i low = _mm256_blend_epi32(_mm256_castpd_si256(z0), _mm256_slli_epi64(_mm256_castpd_si256(z1), 32), 0xaa);
+  const __m256i near = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(low, 3), _mm256_set1_epi32(0x7ff80000)), 20);
+  unsure = _mm256_or_si256(unsure, _mm256_cmpeq_epi32(near, _mm256_setzero_si256()));
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(z0)), _mm256_cvtpd_ps(z1), 1);
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f32x16 rsqrt28_refined(f32x16 a) {
+  using namespace avx2_detail;
+  // Positive normal in every lane: the pattern less 2^-126 below 0x7f000000 as a signed number.
+  const i32x16 b = bits(a);
+  const __m256i lo = _mm256_set1_epi32(0x00800000), top = _mm256_set1_epi32(0x7effffff);
+  const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
+  const __m256i out = _mm256_or_si256(_mm256_or_si256(tl, th), _mm256_or_si256(_mm256_cmpgt_epi32(tl, top), _mm256_cmpgt_epi32(th, top)));
+  if (movemask32(out) == 0) [[likely]] {
+    __m256i unsure = _mm256_setzero_si256();
+    const f32x16 r = rounded<kNearest>([&unsure](f32x16 x) {
+      return f32x16{rsqrtRefinedHalf(x.lo, unsure), rsqrtRefinedHalf(x.hi, unsure)};
+    }, a);
+    if (_mm256_testz_si256(unsure, unsure)) [[likely]] return r;
+  }
+  return rsqrt28(a);
 }
 
 }  // namespace vekvm
