@@ -1123,6 +1123,13 @@ VEKVM_AVX2_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
 VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
   return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
 }
+// In-lane interleaves of half vectors: (a0, b0, a2, b2) and (a1, b1, a3, b3). Of two vectors of
+// (re, im) pairs they give the real parts and the imaginary parts (of elements 0, 2, 1, 3), and
+// of those the pairs again.
+VEKVM_AVX2_INLINE f64x4 unpack_lo(f64x4 a, f64x4 b) { return {_mm256_unpacklo_pd(a.v, b.v)}; }
+VEKVM_AVX2_INLINE f64x4 unpack_hi(f64x4 a, f64x4 b) { return {_mm256_unpackhi_pd(a.v, b.v)}; }
+// The sign flipped (exact, no flags), on a half vector.
+VEKVM_AVX2_INLINE f64x4 operator-(f64x4 a) { return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(0x8000000000000000ull))))}; }
 // Integer compares kept as lanes (all ones where true) and the sign bits of the lanes as a mask,
 // for tests that combine several compares before the one conversion to a mask.
 VEKVM_AVX2_INLINE i32x16 cmp_gt_lanes(i32x16 a, i32x16 b) { return {_mm256_cmpgt_epi32(a.lo, b.lo), _mm256_cmpgt_epi32(a.hi, b.hi)}; }
