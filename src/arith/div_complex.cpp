@@ -204,8 +204,47 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
 // 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
 // correction, double-double numerators.
 struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
+#if defined(VEKVM_SIMD_AVX2)
+  // Four elements at a time: parts separated by in-lane interleaves (element order 0, 2, 1, 3,
+  // undone by the interleaves of the results), the two groups' denominators joined for the
+  // reciprocal, the range test on the pairs as loaded. The same operations on the same values.
+  struct Parts {
+    f64x4 a, b, c, d, dhi, dlo;
+  };
+  static Parts parts(f64x8 xv, f64x8 yv) {
+    Parts p;
+    p.a = unpack_lo(lo_half(xv), hi_half(xv));
+    p.b = unpack_hi(lo_half(xv), hi_half(xv));
+    p.c = unpack_lo(lo_half(yv), hi_half(yv));
+    p.d = unpack_hi(lo_half(yv), hi_half(yv));
+    dd::sumOfSquares(p.c, p.d, p.dhi, p.dlo);
+    return p;
+  }
+  static f64x8 quotients(const Parts& p, f64x4 yr) {
+    const f64x4 one = f64x4c(0x3ff0000000000000ull);  // 1.0
+    const f64x4 e1 = fnma(yr, p.dhi, one);
+    const f64x4 e = fnma(yr, p.dlo, e1);
+    const f64x4 yc = e * yr;  // 1 / (dhi + dlo) ~ yr + yc
+    f64x4 rhi, rlo, ihi, ilo;
+    dd::numeratorSum(p.a, p.c, p.b, p.d, rhi, rlo);
+    dd::numeratorDifference(p.b, p.c, p.a, p.d, ihi, ilo);
+    const f64x4 re = fma(yr, rhi, fma(yr, rlo, rhi * yc));
+    const f64x4 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
+    return combine(unpack_lo(re, im), unpack_hi(re, im));
+  }
+#endif
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+#if defined(VEKVM_SIMD_AVX2)
+    f64x8 x0, x1, y0, y1;
+    loadStep(x, n, 4, one, x0, x1);
+    loadStep(y, n, 4, one, y0, y1);
+    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
+    const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
+    o.v0 = quotients(p0, lo_half(yr));
+    o.v1 = quotients(p1, hi_half(yr));
+    return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
+#else
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
@@ -223,6 +262,7 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     const f64x8 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
     joinPairs(re, im, o.v0, o.v1);
     return out;
+#endif
   }
   static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     return divSpecial_64fc(reinterpret_cast<const double*>(x), reinterpret_cast<const double*>(y),
