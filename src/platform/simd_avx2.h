@@ -1128,6 +1128,8 @@ VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
 // of those the pairs again.
 VEKVM_AVX2_INLINE f64x4 unpack_lo(f64x4 a, f64x4 b) { return {_mm256_unpacklo_pd(a.v, b.v)}; }
 VEKVM_AVX2_INLINE f64x4 unpack_hi(f64x4 a, f64x4 b) { return {_mm256_unpackhi_pd(a.v, b.v)}; }
+// Lanes 0, 2, 1, 3 of each half (the order the interleaves above leave) back to 0, 1, 2, 3.
+VEKVM_AVX2_INLINE f64x8 inner_order(f64x8 a) { return {_mm256_permute4x64_pd(a.lo, 0xd8), _mm256_permute4x64_pd(a.hi, 0xd8)}; }
 // The sign flipped (exact, no flags), on a half vector.
 VEKVM_AVX2_INLINE f64x4 operator-(f64x4 a) { return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(0x8000000000000000ull))))}; }
 // Integer compares kept as lanes (all ones where true) and the sign bits of the lanes as a mask,
