@@ -1153,33 +1153,37 @@ VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
 }
 
 // ---- the 28-bit reciprocal square root of single-precision lanes, refined ---------------------
-// The same bits as rsqrt28, cheaper where every lane is a positive normal number: the hardware
-// estimate (relative error below 2^-11) refined by one Newton step in single precision and one
-// in double, z within 2^-43 of 1/sqrt(x) (2^-44.4 on every positive normal float, measured
-// exhaustively). rsqrt28 rounds 1/sqrt(x) to within 2^-52 before it narrows, so both round to
-// the same float unless 1/sqrt(x) lies near the middle between two floats: a lane whose z has
-// its 29 bits below single precision within 2^16 of the midpoint (z within 2^-37 of it) takes
-// rsqrt28 itself, with every other lane of its vector (about one lane in 4000). Round to
-// nearest, flags suppressed, as rsqrt28; no intermediate leaves the normal range, so the
-// flush-to-zero and denormals-are-zero settings do not enter.
+// The same bits as rsqrt28, cheaper where every lane is a positive normal number. The hardware
+// estimate y0 (relative error below 2^-11) takes one Newton step, y1 (below 2^-21); then, with
+// the exact product x y1 = p + pe, e = 1 - x y1^2 to within 2^-44 and 1/sqrt(x) = y1 (1 - e)^-1/2
+// ~ y1 + y1 e (1/2 + 3e/8) = y1 + corr to within 2^-43 (the series' next term is below 2^-60).
+// rsqrt28 rounds 1/sqrt(x) to within 2^-52 before it narrows, so both round to the float
+// f = y1 + corr (one rounding of the exact sum) unless 1/sqrt(x) lies near the middle between
+// two floats: a lane whose remainder err = corr - (f - y1) (exact) lies within 2^-14 half-ulps
+// of the midpoint, or whose f is a power of two (where the midpoint below is nearer), takes
+// rsqrt28 itself, with every other lane of its vector (about one lane in 16000). On every
+// positive normal float, with and without flush-to-zero, the result was checked to equal
+// rsqrt28. Round to nearest, flags suppressed, as rsqrt28; no intermediate but a vanishing
+// remainder leaves the normal range.
 namespace avx2_detail {
-VEKVM_AVX2_INLINE __m256d rsqrtRefinedQuarter(__m128 xq, __m128 yq) {
-  const __m256d xd = _mm256_cvtps_pd(xq), yd = _mm256_cvtps_pd(yq);
-  const __m256d e1 = fnmadd(mul(xd, yd), yd, _mm256_set1_pd(1.0));
-  return fmadd(mul(_mm256_set1_pd(0.5), yd), e1, yd);
-}
-VEKVM_AVX2_INLINE __m256 rsqrtRefinedHalf(__m256 x, __m256i& unsure) {
+VEKVM_AVX2_INLINE __m256 rsqrtRefinedHalf(__m256 x, __m256& unsure) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
   const __m256 y0 = _mm256_rsqrt_ps(x);
-  const __m256 e0 = fnmadd(mul(x, y0), y0, _mm256_set1_ps(1.0f));  // 1 - x y0^2
-  const __m256 y1 = fmadd(mul(_mm256_set1_ps(0.5f), y0), e0, y0);
-  const __m256d z0 = rsqrtRefinedQuarter(_mm256_castps256_ps128(x), _mm256_castps256_ps128(y1));
-  const __m256d z1 = rsqrtRefinedQuarter(_mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y1, 1));
-  // The low words of the eight results in one vector: (low 29 bits << 3) - (2^28 - 2^16) << 3,
-  // shifted down by 20, is zero within 2^16 of the midpoint.
-  const __m256i low = _mm256_blend_epi32(_mm256_castpd_si256(z0), _mm256_slli_epi64(_mm256_castpd_si256(z1), 32), 0xaa);
-  const __m256i near = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(low, 3), _mm256_set1_epi32(0x7ff80000)), 20);
-  unsure = _mm256_or_si256(unsure, _mm256_cmpeq_epi32(near, _mm256_setzero_si256()));
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(z0)), _mm256_cvtpd_ps(z1), 1);
+  const __m256 y1 = fmadd(mul(half, y0), fnmadd(mul(x, y0), y0, one), y0);
+  const __m256 p = mul(x, y1);
+  const __m256 pe = fmsub(x, y1, p);                     // x y1 - p, exact
+  const __m256 e = fnmadd(pe, y1, fnmadd(p, y1, one));  // 1 - x y1^2
+  const __m256 corr = mul(y1, mul(e, fmadd(e, _mm256_set1_ps(0.375f), half)));
+  const __m256 f = add(y1, corr);
+  const __m256 err = _mm256_sub_ps(corr, _mm256_sub_ps(f, y1));
+  const __m256i fb = _mm256_castps_si256(f);
+  // Half an ulp of f from its exponent field, and (1 - 2^-14) of it (0.99993896484375).
+  const __m256 h = _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_and_si256(fb, _mm256_set1_epi32(0x7f800000)), _mm256_set1_epi32(24 << 23)));
+  const __m256 thr = mul(h, _mm256_castsi256_ps(_mm256_set1_epi32(0x3f7ffc00)));
+  const __m256 aerr = _mm256_and_ps(err, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+  const __m256 pow2 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(fb, _mm256_set1_epi32(0x007fffff)), _mm256_setzero_si256()));
+  unsure = _mm256_or_ps(unsure, _mm256_or_ps(_mm256_cmp_ps(aerr, thr, _CMP_GT_OQ), pow2));
+  return f;
 }
 }  // namespace avx2_detail
 VEKVM_AVX2_INLINE f32x16 rsqrt28_refined(f32x16 a) {
@@ -1190,11 +1194,11 @@ VEKVM_AVX2_INLINE f32x16 rsqrt28_refined(f32x16 a) {
   const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
   const __m256i out = _mm256_or_si256(_mm256_or_si256(tl, th), _mm256_or_si256(_mm256_cmpgt_epi32(tl, top), _mm256_cmpgt_epi32(th, top)));
   if (movemask32(out) == 0) [[likely]] {
-    __m256i unsure = _mm256_setzero_si256();
+    __m256 unsure = _mm256_setzero_ps();
     const f32x16 r = rounded<kNearest>([&unsure](f32x16 x) {
       return f32x16{rsqrtRefinedHalf(x.lo, unsure), rsqrtRefinedHalf(x.hi, unsure)};
     }, a);
-    if (_mm256_testz_si256(unsure, unsure)) [[likely]] return r;
+    if (movemask(unsure) == 0) [[likely]] return r;
   }
   return rsqrt28(a);
 }
