@@ -1160,8 +1160,8 @@ VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
 // rsqrt28 rounds 1/sqrt(x) to within 2^-52 before it narrows, so both round to the float
 // f = y1 + corr (one rounding of the exact sum) unless 1/sqrt(x) lies near the middle between
 // two floats: a lane whose remainder err = corr - (f - y1) (exact) lies within 2^-14 half-ulps
-// of the midpoint, or whose f is a power of two (where the midpoint below is nearer), takes
-// rsqrt28 itself, with every other lane of its vector (about one lane in 16000). On every
+// of the midpoint (measured by the half-ulp of the float below f, the smaller one where f is a
+// power of two) takes rsqrt28 itself, with every other lane of its vector (about one lane in 16000). On every
 // positive normal float, with and without flush-to-zero, the result was checked to equal
 // rsqrt28. Round to nearest, flags suppressed, as rsqrt28; no intermediate but a vanishing
 // remainder leaves the normal range.
@@ -1177,12 +1177,13 @@ VEKVM_AVX2_INLINE __m256 rsqrtRefinedHalf(__m256 x, __m256& unsure) {
   const __m256 f = add(y1, corr);
   const __m256 err = _mm256_sub_ps(corr, _mm256_sub_ps(f, y1));
   const __m256i fb = _mm256_castps_si256(f);
-  // Half an ulp of f from its exponent field, and (1 - 2^-14) of it (0.99993896484375).
-  const __m256 h = _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_and_si256(fb, _mm256_set1_epi32(0x7f800000)), _mm256_set1_epi32(24 << 23)));
+  // Half an ulp of the float below f (of f itself, unless f is a power of two, where the
+  // midpoint below is the nearer one), and (1 - 2^-14) of it (0.99993896484375).
+  const __m256i below = _mm256_sub_epi32(fb, _mm256_set1_epi32(1));
+  const __m256 h = _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_and_si256(below, _mm256_set1_epi32(0x7f800000)), _mm256_set1_epi32(24 << 23)));
   const __m256 thr = mul(h, _mm256_castsi256_ps(_mm256_set1_epi32(0x3f7ffc00)));
   const __m256 aerr = _mm256_and_ps(err, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-  const __m256 pow2 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(fb, _mm256_set1_epi32(0x007fffff)), _mm256_setzero_si256()));
-  unsure = _mm256_or_ps(unsure, _mm256_or_ps(_mm256_cmp_ps(aerr, thr, _CMP_GT_OQ), pow2));
+  unsure = _mm256_or_ps(unsure, _mm256_cmp_ps(aerr, thr, _CMP_GT_OQ));
   return f;
 }
 }  // namespace avx2_detail
