@@ -80,7 +80,8 @@ inline mask16 absSpecialLanes(f32x16 re, f32x16 im) {
   const i32x16 mag = i32(0x7fffffff);
   const i32x16 ar = bits(re) & mag, ai = bits(im) & mag;
   const i32x16 m = umax(ar, andnot(cmp_gt_lanes(ai, i32(0x7f800000)), ai)) - i32(0x20800000);  // 2^-62
-  return mask16(sign_mask(m | cmp_gt_lanes(m, i32(0x3e7fffff))));  // 2^63 - 2^-62 as patterns
+  const i32x16 span = i32(int32_t(0x5f000000u - 0x20800000u - 1u));  // 2^63, 2^-62
+  return mask16(sign_mask(m | cmp_gt_lanes(m, span)));
 #endif
   const f32x16 t = max(getexp(im), getexp(re));
   return cmp_uge(bits(abs(t)), i32(0x427c0000));  // 63.0f

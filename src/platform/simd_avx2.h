@@ -1181,7 +1181,7 @@ VEKVM_AVX2_INLINE __m256 rsqrtRefinedHalf(__m256 x, __m256& unsure) {
   // midpoint below is the nearer one), and (1 - 2^-14) of it (0.99993896484375).
   const __m256i below = _mm256_sub_epi32(fb, _mm256_set1_epi32(1));
   const __m256 h = _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_and_si256(below, _mm256_set1_epi32(0x7f800000)), _mm256_set1_epi32(24 << 23)));
-  const __m256 thr = mul(h, _mm256_castsi256_ps(_mm256_set1_epi32(0x3f7ffc00)));
+  const __m256 thr = mul(h, _mm256_castsi256_ps(_mm256_set1_epi32(0x3f7ffc00)));  // 0.99993896484375
   const __m256 aerr = _mm256_and_ps(err, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
   unsure = _mm256_or_ps(unsure, _mm256_cmp_ps(aerr, thr, _CMP_GT_OQ));
   return f;
@@ -1191,7 +1191,8 @@ VEKVM_AVX2_INLINE f32x16 rsqrt28_refined(f32x16 a) {
   using namespace avx2_detail;
   // Positive normal in every lane: the pattern less 2^-126 below 0x7f000000 as a signed number.
   const i32x16 b = bits(a);
-  const __m256i lo = _mm256_set1_epi32(0x00800000), top = _mm256_set1_epi32(0x7effffff);
+  const __m256i lo = _mm256_set1_epi32(0x00800000);                         // 2^-126
+  const __m256i top = _mm256_set1_epi32(int(0x7f7fffffu - 0x00800000u));  // 3.4028234663852886e+38, 2^-126
   const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
   const __m256i out = _mm256_or_si256(_mm256_or_si256(tl, th), _mm256_or_si256(_mm256_cmpgt_epi32(tl, top), _mm256_cmpgt_epi32(th, top)));
   if (movemask32(out) == 0) [[likely]] {
