@@ -251,7 +251,7 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     const mask8 out = cplx::outsideQuotientRange(a, b, c, d);
     f64x8 dhi, dlo;
     dd::sumOfSquares(c, d, dhi, dlo);
-    const f64x8 yr = reciprocal(dhi);
+    const f64x8 yr = normalisedReciprocal(dhi);
     const f64x8 e1 = fnma(yr, dhi, one);
     const f64x8 e = fnma(yr, dlo, e1);
     const f64x8 yc = e * yr;  // 1 / (dhi + dlo) ~ yr + yc
