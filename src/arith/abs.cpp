@@ -56,6 +56,19 @@ struct ComplexAbsVector {
         return (m & 0x99u) | ((m & 0x22u) << 1) | ((m & 0x44u) >> 1);
       }
       return 0;
+    } else {
+      // The same for floats: one in-lane shuffle per part leaves the elements 0, 1, 4, 5, 2, 3,
+      // 6, 7 of each half, put back by one permute of the magnitudes.
+      f32x16 x0, x1;
+      loadStep(s, n, 8, splat(1.0f), x0, x1);
+      re = inner_order_split<0x88>(x0, x1);
+      im = inner_order_split<0xdd>(x0, x1);
+      o.y = inner_order(magnitude<S>(re, im));
+      if constexpr (kSpecialPath) {
+        const uint32_t m = absSpecialLanes(re, im);
+        return (m & 0xc3c3u) | ((m & 0x0c0cu) << 2) | ((m & 0x3030u) >> 2);
+      }
+      return 0;
     }
 #endif
     loadParts(s, n, splat(typename L::T(1)), re, im);

@@ -1130,6 +1130,15 @@ VEKVM_AVX2_INLINE f64x4 unpack_lo(f64x4 a, f64x4 b) { return {_mm256_unpacklo_pd
 VEKVM_AVX2_INLINE f64x4 unpack_hi(f64x4 a, f64x4 b) { return {_mm256_unpackhi_pd(a.v, b.v)}; }
 // Lanes 0, 2, 1, 3 of each half (the order the interleaves above leave) back to 0, 1, 2, 3.
 VEKVM_AVX2_INLINE f64x8 inner_order(f64x8 a) { return {_mm256_permute4x64_pd(a.lo, 0xd8), _mm256_permute4x64_pd(a.hi, 0xd8)}; }
+// Floats: the even (0x88) or odd (0xdd) lanes of two vectors of pairs by one in-lane shuffle per
+// half, in the element order 0, 1, 4, 5, 2, 3, 6, 7 of each half, and that order undone.
+template <int Imm> VEKVM_AVX2_INLINE f32x16 inner_order_split(f32x16 v0, f32x16 v1) {
+  return {_mm256_shuffle_ps(v0.lo, v0.hi, Imm), _mm256_shuffle_ps(v1.lo, v1.hi, Imm)};
+}
+VEKVM_AVX2_INLINE f32x16 inner_order(f32x16 a) {
+  return {_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(a.lo), 0xd8)),
+          _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(a.hi), 0xd8))};
+}
 // The sign flipped (exact, no flags), on a half vector.
 VEKVM_AVX2_INLINE f64x4 operator-(f64x4 a) { return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(0x8000000000000000ull))))}; }
 // Integer compares kept as lanes (all ones where true) and the sign bits of the lanes as a mask,
