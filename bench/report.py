@@ -6,17 +6,19 @@ Benchmark names are <Family>/<type>/<column>/<size> (see bench/vekvm_bench.cpp);
 the repetitions is used. Figures are elements per nanosecond with nanoseconds per element beside
 them; the ratio is vekVM over the best
 peer of the nearest accuracy class: A24/A53 and the exact families beside SLEEF u10 and libm,
-A21/A50 beside SLEEF u35 and libmvec, Eigen beside either; A11/A26 stand alone.
+A21/A50 beside SLEEF u35 and libmvec, Eigen beside either; A11/A26 stand alone; the plain AVX2
+loop, where a family has one, beside every class.
 """
 import json
 import os
 import sys
 
-PEERS = ["libmvec", "sleef-u10", "sleef-u35", "libm", "eigen"]
+PEERS = ["libmvec", "sleef-u10", "sleef-u35", "libm", "eigen", "avx2-loop"]
 TITLES = {"libmvec": "libmvec", "sleef-u10": "SLEEF u10", "sleef-u35": "SLEEF u35",
-          "libm": "libm loop", "eigen": "Eigen"}
-GROUP_PEERS = {"high": ["sleef-u10", "libm", "eigen"], "mid": ["sleef-u35", "libmvec", "eigen"],
-               "low": []}
+          "libm": "libm loop", "eigen": "Eigen", "avx2-loop": "AVX2 loop"}
+# The plain AVX2 loop (where a family has one) is the baseline of every class.
+GROUP_PEERS = {"high": ["sleef-u10", "libm", "eigen", "avx2-loop"],
+               "mid": ["sleef-u35", "libmvec", "eigen", "avx2-loop"], "low": ["avx2-loop"]}
 
 
 def class_group(cls):
@@ -91,12 +93,16 @@ def main(src, dst):
                "interval (or its family's useful range). *ratio* is vekVM over the best peer of "
                "the nearest accuracy class (A24/A53 and exact functions: SLEEF u10 and libm; "
                "A21/A50: SLEEF u35 and libmvec; Eigen's ndtri where it is the only peer; A11/A26 "
-               "alone), above 1 means vekVM is faster. *of copy* is the bytes the function moves "
+               "alone; the plain AVX2 loop, where there is one, beside every class), above 1 "
+               "means vekVM is faster. *of copy* is the bytes the function moves "
                "per second as a share of a plain copy of the same arrays in the same run, the "
                "machine's practical limit at the memory-bound size. Peers run the widest vectors "
                "the processor has (with AVX-512: SLEEF's `avx512f` entry points and glibc "
                "libmvec's `_ZGVe` variants; else SLEEF's `avx2` ones and libmvec's `_ZGVd`), "
-               "looped over the array; the libm column is a scalar loop built with plain -O2.\n"
+               "looped over the array; the libm column is a scalar loop built with plain -O2; the AVX2 "
+               "loop column is the plain expression (real and imaginary parts written out) "
+               "looped over the arrays and built with -O3 -mavx2 -mfma -fno-math-errno, run "
+               "where the processor has AVX2 and FMA.\n"
                % (", ".join(size_name(s) for s in sizes if s != big) or "–", size_name(big)))
     # Hand-written sections (docs/performance_notes.md) follow the header as they stand.
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "performance_notes.md")

@@ -21,6 +21,7 @@ const char* providerName(Provider p) {
     case Provider::u35: return "sleef-u35";
     case Provider::libm: return "libm";
     case Provider::eigen: return "eigen";
+    case Provider::avx2loop: return "avx2-loop";
   }
   return "?";
 }
@@ -170,6 +171,18 @@ std::vector<Callable> peersFor(const Function& f) {
                                          : avx2::vectorInvoke(f.shape, f.type, swap);
     }
     if (c.fn && c.invoke) out.push_back(c);
+  }
+  // The plain loop compiled for AVX2, real or complex, where the processor runs it.
+  const std::string op = f.fam->get(cplx ? "cavx2loop" : "avx2loop");
+  if (!op.empty() && plainLoopsRun()) {
+    static const char kLoop[] = "loop";
+    Callable c;
+    c.prov = Provider::avx2loop;
+    c.label = "AVX2 loop";
+    c.symbol = "loop:" + op;
+    c.fn = kLoop;
+    c.invoke = plainLoopInvoke(op, f.shape, f.type);
+    if (c.invoke) out.push_back(c);
   }
   return out;
 }

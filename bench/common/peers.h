@@ -9,8 +9,8 @@
 
 namespace vkb {
 
-enum class Provider { vekvm, mvec, u10, u35, libm, eigen };
-const char* providerName(Provider p);  // "vekvm", "libmvec", "sleef-u10", ...
+enum class Provider { vekvm, mvec, u10, u35, libm, eigen, avx2loop };
+const char* providerName(Provider p);  // "vekvm", "libmvec", "sleef-u10", ..., "avx2-loop"
 
 // Arrays of one call: sources s1 (s2 for two sources), destinations d1 (d2 for two outputs),
 // n elements of the function's types; value is the scalar operand (re, im) of Powx.
@@ -27,7 +27,7 @@ using Invoke = int (*)(const void* fn, const Args& a);
 
 struct Callable {
   Provider prov = Provider::vekvm;
-  std::string label;    // column name: "vekVM", "libmvec", "SLEEF u10", "libm", "Eigen"
+  std::string label;    // column name: "vekVM", "libmvec", "SLEEF u10", "libm", "Eigen", "AVX2 loop"
   std::string symbol;   // what was called: export, peer symbol or op:NAME
   const void* fn = nullptr;
   Invoke invoke = nullptr;
@@ -54,6 +54,10 @@ std::string peerForThisProcessor(const std::string& avx512Symbol);
 // vector flags; vector peers and Eigen once per instruction set).
 Invoke libmInvoke(Shape s, Type t);                       // named scalar C functions
 Invoke opInvoke(const std::string& op, Shape s, Type t);  // op:NAME expressions
+// The plain loops compiled for AVX2 + FMA (plain_loops.cpp): op names of the avx2loop= and
+// cavx2loop= fields of families.txt; measured only where the processor runs AVX2 and FMA.
+bool plainLoopsRun();
+Invoke plainLoopInvoke(const std::string& op, Shape s, Type t);
 namespace avx512 {
 Invoke vectorInvoke(Shape s, Type t, bool pairSwap);      // libmvec / SLEEF symbols
 Invoke eigenInvoke(const std::string& name, Shape s, Type t);

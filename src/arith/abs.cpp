@@ -42,6 +42,35 @@ struct ComplexAbsVector {
   };
   static uint32_t compute(const C* s, int n, Out& o) {
     V re, im;
+#if defined(VEKVM_SIMD_AVX2)
+    if constexpr (sizeof(typename L::T) == 8) {
+      // Parts separated by in-lane interleaves, in the element order 0, 2, 1, 3 of each half;
+      // the magnitudes put back in order by one permute per half, the special bits by a swap.
+      f64x8 x0, x1;
+      loadStep(s, n, 4, splat(1.0), x0, x1);
+      re = combine(unpack_lo(lo_half(x0), hi_half(x0)), unpack_lo(lo_half(x1), hi_half(x1)));
+      im = combine(unpack_hi(lo_half(x0), hi_half(x0)), unpack_hi(lo_half(x1), hi_half(x1)));
+      o.y = inner_order(magnitude<S>(re, im));
+      if constexpr (kSpecialPath) {
+        const uint32_t m = absSpecialLanes(re, im);
+        return (m & 0x99u) | ((m & 0x22u) << 1) | ((m & 0x44u) >> 1);
+      }
+      return 0;
+    } else {
+      // The same for floats: one in-lane shuffle per part leaves the elements 0, 1, 4, 5, 2, 3,
+      // 6, 7 of each half, put back by one permute of the magnitudes.
+      f32x16 x0, x1;
+      loadStep(s, n, 8, splat(1.0f), x0, x1);
+      re = inner_order_split<0x88>(x0, x1);
+      im = inner_order_split<0xdd>(x0, x1);
+      o.y = inner_order(magnitude<S>(re, im));
+      if constexpr (kSpecialPath) {
+        const uint32_t m = absSpecialLanes(re, im);
+        return (m & 0xc3c3u) | ((m & 0x0c0cu) << 2) | ((m & 0x3030u) >> 2);
+      }
+      return 0;
+    }
+#endif
     loadParts(s, n, splat(typename L::T(1)), re, im);
     o.y = magnitude<S>(re, im);
     if constexpr (kSpecialPath) return absSpecialLanes(re, im);

@@ -28,6 +28,12 @@ template <class V> struct MagnitudeLane;
 template <> struct MagnitudeLane<f32x16> { using type = float; };
 template <> struct MagnitudeLane<f64x8> { using type = double; };
 
+#if defined(VEKVM_SIMD_AVX2)
+// The reciprocal square root of the sum of squares: for floats the refined form (the same bits).
+inline f64x8 magnitudeRsqrt(f64x8 s) { return rsqrt28(s); }
+inline f32x16 magnitudeRsqrt(f32x16 s) { return rsqrt28_refined(s); }
+#endif
+
 template <MagnitudeScheme S, class V>
 inline V magnitude(V re, V im) {
   using T = typename MagnitudeLane<V>::type;
@@ -40,13 +46,21 @@ inline V magnitude(V re, V im) {
     const V s = Q + P;
     const V e = min(Q, P) - (s - max(Q, P));
     const V sLo = e + (Qe + Pe);
+#if defined(VEKVM_SIMD_AVX2)
+    const V y = magnitudeRsqrt(s);
+#else
     const V y = rsqrt28(s);
+#endif
     const V r = s * y;
     const V d = fnma(r, r, s) + sLo;
     return fma(d, half * y, r);
   } else {
     const V s = fma(re, re, im * im);
+#if defined(VEKVM_SIMD_AVX2)
+    V y = magnitudeRsqrt(s);
+#else
     V y = rsqrt28(s);
+#endif
     if constexpr (S == MagnitudeScheme::kZeroGuarded) {
       const V zero = splat(T(0));
       y = select(cmp_eq(s, zero), zero, y);
@@ -62,12 +76,15 @@ inline V magnitude(V re, V im) {
 
 inline mask16 absSpecialLanes(f32x16 re, f32x16 im) {
 #if defined(VEKVM_SIMD_AVX2)
-  // Both parts normal in every lane: t is the larger exponent field less 127, special outside
-  // (-63, 63), that is a field m outside [65, 189]; integer work on the bit patterns alone.
-  const i32x16 fr = srl<23>(bits(re)) & i32(0xff), fi = srl<23>(bits(im)) & i32(0xff);
-  const i32x16 one = i32(1);
-  if (cmp_ugt(umax(fr - one, fi - one), i32(253)) == 0) [[likely]]
-    return cmp_ugt(max(fr, fi) - i32(65), i32(124));
+  // getexp grows with the magnitude, so t is getexp of the larger magnitude (of |re| alone
+  // when im is a NaN), and |t| >= 63 says that magnitude lies outside [2^-62, 2^63) or is a
+  // NaN: the same test on the magnitudes' bit patterns m, as integers, special when m less the
+  // pattern of 2^-62 is negative or not below the width of the range (a NaN re is above it).
+  const i32x16 mag = i32(0x7fffffff);
+  const i32x16 ar = bits(re) & mag, ai = bits(im) & mag;
+  const i32x16 m = umax(ar, andnot(cmp_gt_lanes(ai, i32(0x7f800000)), ai)) - i32(0x20800000);  // 2^-62
+  const i32x16 span = i32(int32_t(0x5f000000u - 0x20800000u - 1u));  // 2^63, 2^-62
+  return mask16(sign_mask(m | cmp_gt_lanes(m, span)));
 #endif
   const f32x16 t = max(getexp(im), getexp(re));
   return cmp_uge(bits(abs(t)), i32(0x427c0000));  // 63.0f

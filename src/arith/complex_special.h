@@ -212,6 +212,24 @@ inline mask8 anyUpperWordOutside(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
                upperWordOutside(c, kLo, kHi) | upperWordOutside(d, kLo, kHi));
 #endif
 }
+#if defined(VEKVM_SIMD_AVX2)
+// The same tests on four elements as (re, im) pairs of x and y, one bit per element (either
+// upper word of its two pairs out of range).
+template <int64_t kLo, int64_t kHi>
+inline uint32_t pairsUpperWordOutside(f64x8 x, f64x8 y) {
+  auto offset = [](f64x8 v) { return (as_i32(bits(v)) & i32(0x7fffffff)) - i32(int32_t(kLo)); };
+  const uint32_t lanes = cmp_ugt(umax(offset(x), offset(y)), i32(int32_t(kHi - kLo)));
+  return extract_bits(lanes | (lanes >> 2), 0x2222u);  // the upper words of each element
+}
+inline uint32_t pairsOutsideProductRange(f64x8 x, f64x8 y) {
+  // upper words of 2^-459, 4.740371477504551e+153
+  return pairsUpperWordOutside<0x23400000, 0x5fd6a09d>(x, y);
+}
+inline uint32_t pairsOutsideQuotientRange(f64x8 x, f64x8 y) {
+  // upper words of 2^-459, 7.250786116408526e+141
+  return pairsUpperWordOutside<0x23400000, 0x5d6306fd>(x, y);
+}
+#endif
 inline mask8 outsideProductRange(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
   // upper words of 2^-459, 4.740371477504551e+153
   return anyUpperWordOutside<0x23400000, 0x5fd6a09d>(a, b, c, d);

@@ -145,8 +145,46 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
     re = cvt_f32(nre * inv);
     im = cvt_f32(nim * inv);
   }
+#if defined(VEKVM_SIMD_AVX2)
+  // Eight elements as interleaved pairs, four at a time widened: the numerators (a c + b d,
+  // b c - a d) by one alternating fused operation per lane, c^2 + d^2 in both lanes of a pair
+  // (the exact squares added, one rounding, as the fused form), the eight denominators gathered
+  // into one vector for the reciprocal and spread back over the pairs. The same operations on
+  // the same values as the separated form.
+  static f32x16 pairs(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1) {
+    auto numerator = [](f64x8 xd, f64x8 yd) { return fmsubadd(xd, dup_even(yd), swap_pairs(xd) * dup_odd(yd)); };
+    auto denominator = [](f64x8 yd) {
+      const f64x8 sq = yd * yd;
+      return swap_pairs(sq) + sq;
+    };
+    const f64x8 n0 = numerator(x0, y0), n1 = numerator(x1, y1);
+    const f64x8 d0 = denominator(y0), d1 = denominator(y1);
+    const f64x8 inv = reciprocal(shuffle<0x00>(combine(lo_half(d0), lo_half(d1)), combine(hi_half(d0), hi_half(d1))));
+    const f64x8 ie = dup_even(inv), io = dup_odd(inv);
+    return combine(cvt_f32(n0 * combine(lo_half(ie), lo_half(io))), cvt_f32(n1 * combine(hi_half(ie), hi_half(io))));
+  }
+  static uint32_t specialPairs(const Out& o) {
+    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8);
+  }
+#endif
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes divide 1 + i by 1 + i, exactly
+#if defined(VEKVM_SIMD_AVX2)
+    if (n == kStep) {
+      const float* xf = reinterpret_cast<const float*>(x);
+      const float* yf = reinterpret_cast<const float*>(y);
+      o.v0 = pairs(load_f64(xf), load_f64(yf), load_f64(xf + 8), load_f64(yf + 8));
+      o.v1 = pairs(load_f64(xf + 16), load_f64(yf + 16), load_f64(xf + 24), load_f64(yf + 24));
+      if (!any_inf_or_nan(o.v0, o.v1, o.v1, o.v1)) [[likely]] return 0;
+      return specialPairs(o);
+    }
+    f32x16 x0, x1, y0, y1;
+    loadStep(x, n, 8, one, x0, x1);
+    loadStep(y, n, 8, one, y0, y1);
+    o.v0 = pairs(cvt_lo_f64(x0), cvt_lo_f64(y0), cvt_hi_f64(x0), cvt_hi_f64(y0));
+    o.v1 = pairs(cvt_lo_f64(x1), cvt_lo_f64(y1), cvt_hi_f64(x1), cvt_hi_f64(y1));
+    return specialPairs(o);
+#endif
     f32x16 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
@@ -166,8 +204,47 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
 // 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
 // correction, double-double numerators.
 struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
+#if defined(VEKVM_SIMD_AVX2)
+  // Four elements at a time: parts separated by in-lane interleaves (element order 0, 2, 1, 3,
+  // undone by the interleaves of the results), the two groups' denominators joined for the
+  // reciprocal, the range test on the pairs as loaded. The same operations on the same values.
+  struct Parts {
+    f64x4 a, b, c, d, dhi, dlo;
+  };
+  static Parts parts(f64x8 xv, f64x8 yv) {
+    Parts p;
+    p.a = unpack_lo(lo_half(xv), hi_half(xv));
+    p.b = unpack_hi(lo_half(xv), hi_half(xv));
+    p.c = unpack_lo(lo_half(yv), hi_half(yv));
+    p.d = unpack_hi(lo_half(yv), hi_half(yv));
+    dd::sumOfSquares(p.c, p.d, p.dhi, p.dlo);
+    return p;
+  }
+  static f64x8 quotients(const Parts& p, f64x4 yr) {
+    const f64x4 one = f64x4c(0x3ff0000000000000ull);  // 1.0
+    const f64x4 e1 = fnma(yr, p.dhi, one);
+    const f64x4 e = fnma(yr, p.dlo, e1);
+    const f64x4 yc = e * yr;  // 1 / (dhi + dlo) ~ yr + yc
+    f64x4 rhi, rlo, ihi, ilo;
+    dd::numeratorSum(p.a, p.c, p.b, p.d, rhi, rlo);
+    dd::numeratorDifference(p.b, p.c, p.a, p.d, ihi, ilo);
+    const f64x4 re = fma(yr, rhi, fma(yr, rlo, rhi * yc));
+    const f64x4 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
+    return combine(unpack_lo(re, im), unpack_hi(re, im));
+  }
+#endif
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+#if defined(VEKVM_SIMD_AVX2)
+    f64x8 x0, x1, y0, y1;
+    loadStep(x, n, 4, one, x0, x1);
+    loadStep(y, n, 4, one, y0, y1);
+    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
+    const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
+    o.v0 = quotients(p0, lo_half(yr));
+    o.v1 = quotients(p1, hi_half(yr));
+    return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
+#else
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
@@ -185,6 +262,7 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     const f64x8 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
     joinPairs(re, im, o.v0, o.v1);
     return out;
+#endif
   }
   static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     return divSpecial_64fc(reinterpret_cast<const double*>(x), reinterpret_cast<const double*>(y),

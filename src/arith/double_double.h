@@ -14,6 +14,11 @@ namespace dd {
 
 inline double fmaOp(double a, double b, double c) { return __builtin_fma(a, b, c); }
 inline f64x8 fmaOp(f64x8 a, f64x8 b, f64x8 c) { return fma(a, b, c); }
+#if defined(VEKVM_SIMD_AVX2)
+// Half vectors: the AVX2 kernels evaluate the forms four lanes at a time, so that every
+// intermediate of the forms stays in a register.
+inline f64x4 fmaOp(f64x4 a, f64x4 b, f64x4 c) { return fma(a, b, c); }
+#endif
 
 // The Dekker splitting constant 2^27 + 1.
 template <class V>

@@ -147,8 +147,42 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
   static f64x8 imag(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
     return kConj ? fma(b, c, -(a * d)) : fma(b, c, a * d);
   }
+#if defined(VEKVM_SIMD_AVX2)
+  // Eight elements as interleaved pairs, widened four floats at a time: (a c, b c) fused with
+  // (b d, a d) by one alternating fused operation per lane, the same exact products and single
+  // rounding as the separated form, without the permutes that separate and join the parts.
+  static f32x8 pairs(f64x8 xd, f64x8 yd) {
+    const f64x8 t = swap_pairs(xd) * dup_odd(yd);  // (b d, a d), exact
+    return cvt_f32(kConj ? fmsubadd(xd, dup_even(yd), t) : fmaddsub(xd, dup_even(yd), t));
+  }
+  static f32x16 pairs(f32x16 x, f32x16 y) {
+    return combine(pairs(cvt_lo_f64(x), cvt_lo_f64(y)), pairs(cvt_hi_f64(x), cvt_hi_f64(y)));
+  }
+  static f32x16 pairs(const float* x, const float* y) {
+    return combine(pairs(load_f64(x), load_f64(y)), pairs(load_f64(x + 8), load_f64(y + 8)));
+  }
+  static uint32_t specialPairs(const Out& o) {
+    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8);
+  }
+#endif
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
+#if defined(VEKVM_SIMD_AVX2)
+    if (n == kStep) {
+      const float* xf = reinterpret_cast<const float*>(x);
+      const float* yf = reinterpret_cast<const float*>(y);
+      o.v0 = pairs(xf, yf);
+      o.v1 = pairs(xf + 16, yf + 16);
+      if (!any_inf_or_nan(o.v0, o.v1, o.v1, o.v1)) [[likely]] return 0;
+      return specialPairs(o);
+    }
+    f32x16 x0, x1, y0, y1;
+    loadStep(x, n, 8, one, x0, x1);
+    loadStep(y, n, 8, one, y0, y1);
+    o.v0 = pairs(x0, y0);
+    o.v1 = pairs(x1, y1);
+    return specialPairs(o);
+#endif
     f32x16 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
@@ -171,8 +205,36 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
 // double-double forms; every element with a part out of range goes to the routine.
 template <bool kConj>
 struct Product64fc : ComplexPairSteps<vek64fc, 16> {
+#if defined(VEKVM_SIMD_AVX2)
+  // The sum (kSum) or difference form on four lanes, rounded to one double.
+  template <bool kSum>
+  static f64x4 form(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
+    f64x4 u, w;
+    if constexpr (kSum) dd::productSum(f1, g1, f2, g2, u, w);
+    else dd::productDifference(f1, g1, f2, g2, u, w);
+    return u + w;
+  }
+#endif
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+#if defined(VEKVM_SIMD_AVX2)
+    // Four elements at a time, their parts separated by in-lane interleaves (in the element
+    // order 0, 2, 1, 3, which the interleaves of the results undo), the range test on the
+    // pairs as loaded.
+    f64x8 x0, x1, y0, y1;
+    loadStep(x, n, 4, one, x0, x1);
+    loadStep(y, n, 4, one, y0, y1);
+    auto four = [](f64x8 xv, f64x8 yv) {
+      const f64x4 a = unpack_lo(lo_half(xv), hi_half(xv)), b = unpack_hi(lo_half(xv), hi_half(xv));
+      const f64x4 c = unpack_lo(lo_half(yv), hi_half(yv)), d = unpack_hi(lo_half(yv), hi_half(yv));
+      const f64x4 re = kConj ? form<true>(a, c, b, d) : form<false>(a, c, b, d);
+      const f64x4 im = kConj ? form<false>(b, c, a, d) : form<true>(b, c, a, d);
+      return combine(unpack_lo(re, im), unpack_hi(re, im));
+    };
+    o.v0 = four(x0, y0);
+    o.v1 = four(x1, y1);
+    return cplx::pairsOutsideProductRange(x0, y0) | (cplx::pairsOutsideProductRange(x1, y1) << 4);
+#endif
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);

@@ -114,4 +114,21 @@ inline f64x8 normalisedReciprocal(f64x8 b) {
   return scale(fma(e, r1, r), f64(0) - getexp(b));
 }
 
+// 1 / b for every lane, double precision, with the bits and flags of normalisedReciprocal (for
+// the AVX2 kernels): the lanes with an exponent field in [2, 2043] take one IEEE division,
+// which gives the same: there r = rcp28(m) = RN(1/m) leaves the exact residual e = 1 - m r,
+// |e| <= m 2^-54, and the normalised form rounds r + e r1, which lies within |e| |r1 - 1/m| <= m^2 2^-107
+// (1 + 2^-52) / m of 1/m (m 2^-108 (1 + 2^-53) in round to nearest). For m in [1, 2) that is
+// less than the distance from 1/m to the nearest double, at least 2^-105 / m, and to the nearest
+// midpoint, at least 2^-106 / m (1 - m q is a nonzero multiple of 2^-105, 2^-106): the form is
+// the reciprocal correctly rounded in every mode, inexact exactly when the division is.
+#if defined(VEKVM_SIMD_AVX2)
+inline f64x8 reciprocal(f64x8 b) {
+  const i32x16 eb = srl<20>(as_i32(bits(b))) & i32(0x7ff);
+  if (extract_bits(cmp_ugt(eb - i32(2), i32(2041)), 0xaaaau) == 0) [[likely]]
+    return f64(0x3ff0000000000000ull) / b;  // 1.0
+  return normalisedReciprocal(b);
+}
+#endif
+
 }  // namespace vekvm

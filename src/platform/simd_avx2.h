@@ -1462,4 +1462,109 @@ VEKVM_AVX2_INLINE f64x8 lookup16(const double* table, i64x8 idx) {
   return {quad(0), quad(4)};
 }
 
+// ---- complex arithmetic on interleaved (re, im) pairs (used by AVX2-only kernel paths) ------
+// a * b - c in the even lanes and a * b + c in the odd ones (fmaddsub), or the other way round
+// (fmsubadd); each lane one fused operation in the caller's mode, the operands in the order
+// written.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256d fmaddsub(__m256d a, __m256d b, __m256d c) { asm("vfmaddsub132pd %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }
+VEKVM_AVX2_INLINE __m256d fmsubadd(__m256d a, __m256d b, __m256d c) { asm("vfmsubadd132pd %1, %2, %0" : "+x"(a) : "xm"(b), "x"(c)); return a; }
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
+  return {avx2_detail::fmaddsub(a.lo, b.lo, c.lo), avx2_detail::fmaddsub(a.hi, b.hi, c.hi)};
+}
+VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
+  return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
+}
+// In-lane interleaves of half vectors: (a0, b0, a2, b2) and (a1, b1, a3, b3). Of two vectors of
+// (re, im) pairs they give the real parts and the imaginary parts (of elements 0, 2, 1, 3), and
+// of those the pairs again.
+VEKVM_AVX2_INLINE f64x4 unpack_lo(f64x4 a, f64x4 b) { return {_mm256_unpacklo_pd(a.v, b.v)}; }
+VEKVM_AVX2_INLINE f64x4 unpack_hi(f64x4 a, f64x4 b) { return {_mm256_unpackhi_pd(a.v, b.v)}; }
+// Lanes 0, 2, 1, 3 of each half (the order the interleaves above leave) back to 0, 1, 2, 3.
+VEKVM_AVX2_INLINE f64x8 inner_order(f64x8 a) { return {_mm256_permute4x64_pd(a.lo, 0xd8), _mm256_permute4x64_pd(a.hi, 0xd8)}; }
+// Floats: the even (0x88) or odd (0xdd) lanes of two vectors of pairs by one in-lane shuffle per
+// half, in the element order 0, 1, 4, 5, 2, 3, 6, 7 of each half, and that order undone.
+template <int Imm> VEKVM_AVX2_INLINE f32x16 inner_order_split(f32x16 v0, f32x16 v1) {
+  return {_mm256_shuffle_ps(v0.lo, v0.hi, Imm), _mm256_shuffle_ps(v1.lo, v1.hi, Imm)};
+}
+VEKVM_AVX2_INLINE f32x16 inner_order(f32x16 a) {
+  return {_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(a.lo), 0xd8)),
+          _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(a.hi), 0xd8))};
+}
+// The sign flipped (exact, no flags), on a half vector.
+VEKVM_AVX2_INLINE f64x4 operator-(f64x4 a) { return {_mm256_xor_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(0x8000000000000000ull))))}; }
+// Integer compares kept as lanes (all ones where true) and the sign bits of the lanes as a mask,
+// for tests that combine several compares before the one conversion to a mask.
+VEKVM_AVX2_INLINE i32x16 cmp_gt_lanes(i32x16 a, i32x16 b) { return {_mm256_cmpgt_epi32(a.lo, b.lo), _mm256_cmpgt_epi32(a.hi, b.hi)}; }
+VEKVM_AVX2_INLINE mask16 sign_mask(i32x16 a) {
+  return mask16(avx2_detail::movemask32(a.lo) | (avx2_detail::movemask32(a.hi) << 8));
+}
+// Eight floats from memory widened to double (exact), four per conversion read from memory.
+VEKVM_AVX2_INLINE f64x8 load_f64(const float* p) {
+  return {_mm256_cvtps_pd(_mm_loadu_ps(p)), _mm256_cvtps_pd(_mm_loadu_ps(p + 4))};
+}
+// Whether any lane of the four vectors is +-Inf or NaN (all exponent bits set).
+VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
+  const __m256i e = _mm256_set1_epi32(0x7f800000);
+  auto t = [&](f32x16 v) {
+    const i32x16 u = bits(v);
+    return _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u.lo, e), e), _mm256_cmpeq_epi32(_mm256_and_si256(u.hi, e), e));
+  };
+  return !_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t(a), t(b)), _mm256_or_si256(t(c), t(d))), _mm256_set1_epi32(-1));
+}
+
+// ---- the 28-bit reciprocal square root of single-precision lanes, refined ---------------------
+// The same bits as rsqrt28, cheaper where every lane is a positive normal number. The hardware
+// estimate y0 (relative error below 2^-11) takes one Newton step, y1 (below 2^-21); then, with
+// the exact product x y1 = p + pe, e = 1 - x y1^2 to within 2^-44 and 1/sqrt(x) = y1 (1 - e)^-1/2
+// ~ y1 + y1 e (1/2 + 3e/8) = y1 + corr to within 2^-43 (the series' next term is below 2^-60).
+// rsqrt28 rounds 1/sqrt(x) to within 2^-52 before it narrows, so both round to the float
+// f = y1 + corr (one rounding of the exact sum) unless 1/sqrt(x) lies near the middle between
+// two floats: a lane whose remainder err = corr - (f - y1) (exact) lies within 2^-14 half-ulps
+// of the midpoint (measured by the half-ulp of the float below f, the smaller one where f is a
+// power of two) takes rsqrt28 itself, with every other lane of its vector (about one lane in 16000). On every
+// positive normal float, with and without flush-to-zero, the result was checked to equal
+// rsqrt28. Round to nearest, flags suppressed, as rsqrt28; no intermediate but a vanishing
+// remainder leaves the normal range.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256 rsqrtRefinedHalf(__m256 x, __m256& unsure) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 y0 = _mm256_rsqrt_ps(x);
+  const __m256 y1 = fmadd(mul(half, y0), fnmadd(mul(x, y0), y0, one), y0);
+  const __m256 p = mul(x, y1);
+  const __m256 pe = fmsub(x, y1, p);                     // x y1 - p, exact
+  const __m256 e = fnmadd(pe, y1, fnmadd(p, y1, one));  // 1 - x y1^2
+  const __m256 corr = mul(y1, mul(e, fmadd(e, _mm256_set1_ps(0.375f), half)));
+  const __m256 f = add(y1, corr);
+  const __m256 err = _mm256_sub_ps(corr, _mm256_sub_ps(f, y1));
+  const __m256i fb = _mm256_castps_si256(f);
+  // Half an ulp of the float below f (of f itself, unless f is a power of two, where the
+  // midpoint below is the nearer one), and (1 - 2^-14) of it (0.99993896484375).
+  const __m256i below = _mm256_sub_epi32(fb, _mm256_set1_epi32(1));
+  const __m256 h = _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_and_si256(below, _mm256_set1_epi32(0x7f800000)), _mm256_set1_epi32(24 << 23)));
+  const __m256 thr = mul(h, _mm256_castsi256_ps(_mm256_set1_epi32(0x3f7ffc00)));  // 0.99993896484375
+  const __m256 aerr = _mm256_and_ps(err, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+  unsure = _mm256_or_ps(unsure, _mm256_cmp_ps(aerr, thr, _CMP_GT_OQ));
+  return f;
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f32x16 rsqrt28_refined(f32x16 a) {
+  using namespace avx2_detail;
+  // Positive normal in every lane: the pattern less 2^-126 below 0x7f000000 as a signed number.
+  const i32x16 b = bits(a);
+  const __m256i lo = _mm256_set1_epi32(0x00800000);                         // 2^-126
+  const __m256i top = _mm256_set1_epi32(int(0x7f7fffffu - 0x00800000u));  // 3.4028234663852886e+38, 2^-126
+  const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
+  const __m256i out = _mm256_or_si256(_mm256_or_si256(tl, th), _mm256_or_si256(_mm256_cmpgt_epi32(tl, top), _mm256_cmpgt_epi32(th, top)));
+  if (movemask32(out) == 0) [[likely]] {
+    __m256 unsure = _mm256_setzero_ps();
+    const f32x16 r = rounded<kNearest>([&unsure](f32x16 x) {
+      return f32x16{rsqrtRefinedHalf(x.lo, unsure), rsqrtRefinedHalf(x.hi, unsure)};
+    }, a);
+    if (movemask(unsure) == 0) [[likely]] return r;
+  }
+  return rsqrt28(a);
+}
+
 }  // namespace vekvm
