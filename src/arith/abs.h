@@ -28,12 +28,6 @@ template <class V> struct MagnitudeLane;
 template <> struct MagnitudeLane<f32x16> { using type = float; };
 template <> struct MagnitudeLane<f64x8> { using type = double; };
 
-#if defined(VEKVM_SIMD_AVX2)
-// The reciprocal square root of the sum of squares: for floats the refined form (the same bits).
-inline f64x8 magnitudeRsqrt(f64x8 s) { return rsqrt28(s); }
-inline f32x16 magnitudeRsqrt(f32x16 s) { return rsqrt28_refined(s); }
-#endif
-
 template <MagnitudeScheme S, class V>
 inline V magnitude(V re, V im) {
   using T = typename MagnitudeLane<V>::type;
@@ -46,21 +40,13 @@ inline V magnitude(V re, V im) {
     const V s = Q + P;
     const V e = min(Q, P) - (s - max(Q, P));
     const V sLo = e + (Qe + Pe);
-#if defined(VEKVM_SIMD_AVX2)
-    const V y = magnitudeRsqrt(s);
-#else
     const V y = rsqrt28(s);
-#endif
     const V r = s * y;
     const V d = fnma(r, r, s) + sLo;
     return fma(d, half * y, r);
   } else {
     const V s = fma(re, re, im * im);
-#if defined(VEKVM_SIMD_AVX2)
-    V y = magnitudeRsqrt(s);
-#else
     V y = rsqrt28(s);
-#endif
     if constexpr (S == MagnitudeScheme::kZeroGuarded) {
       const V zero = splat(T(0));
       y = select(cmp_eq(s, zero), zero, y);

@@ -391,34 +391,6 @@ TEST(PlatformBackends, Rsqrt28SingleEverySignificand) {
   }
 }
 
-#if defined(VEKVM_SIMD_AVX2)
-// The refined single-precision reciprocal square root of the AVX2 backend (hardware estimate and
-// Newton steps where they decide the rounding) against rsqrt28 itself: the same bits and flags on
-// the special and random rows (vectors with lanes it does not refine), on a sweep of the positive
-// normal floats, and on inputs whose 1/sqrt lies near the middle between two floats (which the
-// refined form hands to rsqrt28 on the processors tried).
-TEST(PlatformBackends, RefinedRsqrt28IsRsqrt28) {
-  auto same = [](const char* what, size_t row, vekvm::f32x16 x) {
-    cross(what, row, [&] { return vekvm::rsqrt28_refined(x); }, [&] { return vekvm::rsqrt28(x); });
-  };
-  const Rows<float> f = rows<float>(7);
-  for (size_t i = 0; i < f.a.size(); ++i) same("rows", i, in<vekvm::f32x16>(f.a[i]));
-  alignas(64) uint32_t v[16];
-  size_t row = 0;
-  for (uint64_t b = 0x00800000u; b + 16 * 7919 < 0x7f800000u; b += 16 * 7919, ++row) {
-    for (int l = 0; l < 16; ++l) v[l] = uint32_t(b + uint64_t(l) * 7919);
-    same("sweep", row, vekvm::from_bits(vekvm::load_i32(reinterpret_cast<const int32_t*>(v))));
-  }
-  static const uint32_t kNearMidpoint[16] = {0x3f801bb9, 0x3f805231, 0x3f805ddd, 0x3f8085c6, 0x3f810257, 0x3f8131be,
-                                             0x3f81eef0, 0x3f82378b, 0x3f82baf2, 0x3f82ec27, 0x3f82f294, 0x3f82fd53,
-                                             0x3f83bf15, 0x3f83c7b7, 0x3f83fd98, 0x3f8402e0};
-  for (int l = 0; l < 16; ++l) {
-    for (int k = 0; k < 16; ++k) v[k] = k == l ? kNearMidpoint[l] : 0x40400000u + uint32_t(k);  // beside 3.0...
-    same("near a midpoint", size_t(l), vekvm::from_bits(vekvm::load_i32(reinterpret_cast<const int32_t*>(v))));
-  }
-}
-#endif
-
 #else  // a generic build: one backend only
 
 TEST(PlatformBackends, NeedsAVectorBuild) { GTEST_SKIP() << "compared in the AVX-512 and AVX2 builds"; }
