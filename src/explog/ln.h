@@ -113,7 +113,7 @@ inline RcpLog64 reduce_64f(f64x8 y) {
     const f64x8 q = div_r<kNearest>(f64(0x4040000000000000ull), m);                    // 32
     const f64x8 r = roundscale<kRsNearest | kRsNoInexact>(q) * f64(0x3fa0000000000000ull);  // 0.03125
     const f64x8 e = getexp_normal(y);
-    const f64x8 E = blend(lanes_lt(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
+    const f64x8 E = choose(lane_cond<_CMP_LT_OQ>(r, f64(0x3fe8000000000000ull)), e + splat(1.0), e);  // 0.75
     return {fms(m, r, splat(1.0)), srl<48>(bits(r)), E, r, e};
   }
 #endif

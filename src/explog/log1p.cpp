@@ -46,7 +46,7 @@ inline ExactSum<V> exactSum(V x, V one) {
 inline f32x16 finish(f32x16 x, f32x16 y) { return select(cmp_eq(x, splat(0.0f)), x, y | sign_of(x)); }
 inline f64x8 finish(f64x8 x, f64x8 y) {
 #if defined(VEKVM_SIMD_AVX2)
-  return blend(lanes_eq(x, splat(0.0)), x, y | sign_of(x));  // the same choice without a mask
+  return choose(lane_cond<_CMP_EQ_OQ>(x, splat(0.0)), x, y | sign_of(x));  // the same choice without a mask
 #else
   return select(cmp_eq(x, splat(0.0)), x, y | sign_of(x));
 #endif

@@ -102,11 +102,11 @@ struct Consts<f64x8> {
 };
 
 // Lane conditions of the kernels: masks, or on AVX2 vectors of all-ones lanes, where a blend
-// takes the place of a mask's expansion (the same choices).
+// takes the place of a mask's expansion (the same choices; choose is the platform's there).
 #if defined(VEKVM_SIMD_AVX2)
-template <class V> inline V condNlt(V a, V b) { return lanes<_CMP_NLT_UQ>(a, b); }
-template <class V> inline V condLt(V a, V b) { return lanes<_CMP_LT_OQ>(a, b); }
-template <class V> inline V choose(V c, V a, V b) { return blend(c, a, b); }
+template <class V> inline V condNlt(V a, V b) { return lane_cond<_CMP_NLT_UQ>(a, b); }
+template <class V> inline V condLt(V a, V b) { return lane_cond<_CMP_LT_OQ>(a, b); }
+using vekvm::choose;
 #else
 inline mask16 condNlt(f32x16 a, f32x16 b) { return cmp_nlt(a, b); }
 inline mask8 condNlt(f64x8 a, f64x8 b) { return cmp_nlt(a, b); }

@@ -1316,30 +1316,6 @@ template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
   return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
 }
 
-// ---- lane conditions held in vectors (the logarithm kernels) ------------------------------------
-// A lane condition as an all-ones or all-zero lane, for a blend that would otherwise take the
-// condition to a mask and back (two compares, two moves of the sign bits, a broadcast and two
-// shifts). No flags: the compares are quiet.
-VEKVM_AVX2_INLINE f64x8 lanes_lt(f64x8 a, f64x8 b) {
-  return {_mm256_cmp_pd(a.lo, b.lo, _CMP_LT_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_LT_OQ)};
-}
-VEKVM_AVX2_INLINE f64x8 lanes_eq(f64x8 a, f64x8 b) {
-  return {_mm256_cmp_pd(a.lo, b.lo, _CMP_EQ_OQ), _mm256_cmp_pd(a.hi, b.hi, _CMP_EQ_OQ)};
-}
-// The lane condition of any compare predicate P of cmp<P>.
-template <int P> VEKVM_AVX2_INLINE f64x8 lanes(f64x8 a, f64x8 b) {
-  return {_mm256_cmp_pd(a.lo, b.lo, P), _mm256_cmp_pd(a.hi, b.hi, P)};
-}
-template <int P> VEKVM_AVX2_INLINE f32x16 lanes(f32x16 a, f32x16 b) {
-  return {_mm256_cmp_ps(a.lo, b.lo, P), _mm256_cmp_ps(a.hi, b.hi, P)};
-}
-VEKVM_AVX2_INLINE f32x16 blend(f32x16 c, f32x16 a, f32x16 b) {
-  return {_mm256_blendv_ps(b.lo, a.lo, c.lo), _mm256_blendv_ps(b.hi, a.hi, c.hi)};
-}
-// c ? a : b, lane by lane, on the sign bit of c.
-VEKVM_AVX2_INLINE f64x8 blend(f64x8 c, f64x8 a, f64x8 b) {
-  return {_mm256_blendv_pd(b.lo, a.lo, c.lo), _mm256_blendv_pd(b.hi, a.hi, c.hi)};
-}
 // Whether every lane is a positive normal number (finite, not zero, not subnormal).
 VEKVM_AVX2_INLINE bool all_positive_normal(f64x8 a) {
   using namespace avx2_detail;
