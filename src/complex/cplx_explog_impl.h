@@ -288,10 +288,11 @@ inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const do
   cplxLn_64fc(L, a);
   // b * ln a in double arithmetic: four products, a difference and a sum, each rounded. The
   // barriers keep the products apart: GCC 12's vectoriser otherwise fuses them into an
-  // fmaddsub despite -ffp-contract=off.
-  const double p0 = opaque(b[0] * L[0]), p1 = opaque(b[1] * L[1]);
-  const double p2 = opaque(b[0] * L[1]), p3 = opaque(b[1] * L[0]);
-  const double w[2] = {p0 - p1, p2 + p3};
+  // fmaddsub despite -ffp-contract=off. A NaN exponent part meets a NaN ln a part (a NaN base
+  // part) in a product: the product and the sum take their NaN in the written order.
+  const double p0 = mulInOrder(b[0], L[0]), p1 = mulInOrder(b[1], L[1]);
+  const double p2 = mulInOrder(b[0], L[1]), p3 = mulInOrder(b[1], L[0]);
+  const double w[2] = {p0 - p1, addInOrder(p2, p3)};
   return cplxExp_64fc(out, w);
 }
 

@@ -78,6 +78,17 @@ inline double withSign(double v, bool neg) {
 inline double flip(double v) {
   return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ 0x8000000000000000u);
 }
+// x * y and x + y in double with the NaN of x whenever x is one, as the instruction with x as its
+// first source returns it: the compiler commutes these operations at will, and with two NaN
+// operands its choice would set the sign and payload of the result. The operation itself still
+// runs, for its flags.
+inline double firstNan(double r, double x) {
+  constexpr uint64_t kQuietBit = 0x0008000000000000u;  // the top mantissa bit: a quiet NaN
+  return Part(x).nan() ? std::bit_cast<double>(std::bit_cast<uint64_t>(x) | kQuietBit) : r;
+}
+inline double mulInOrder(double x, double y) { return firstNan(opaque(x * y), x); }
+inline double addInOrder(double x, double y) { return firstNan(opaque(x + y), x); }
+
 // -v, a NaN of either sign left as it is.
 inline double negateUnlessNan(double v) { return Part(v).nan() ? v : flip(v); }
 

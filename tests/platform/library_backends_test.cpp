@@ -5,9 +5,9 @@
 // generic build's library. VEKVM_BACKENDS_ROUNDS=n repeats the comparison on n sets of inputs
 // (default 1), for a deeper check after a kernel change.
 //
-// Where an element meets several NaN operands, x86 returns one of them, and which one depends on
-// the operand order the compiler chose for the (fused) instruction, in either backend: two NaN
-// results count as equal whatever their payloads (counted and printed).
+// NaN results are compared like any other, sign and payload included: where an element meets
+// several NaN operands, x86 returns the first source's, and both the platform operations and the
+// kernels' own double steps fix which operand that is, so the backends return the same NaN.
 //
 // Documented exception: kernels that use the 14-bit reciprocal or reciprocal-square-root
 // approximation (the logarithms, which round it to a table index, and the cube-root scheme,
@@ -130,9 +130,10 @@ int call(void* fn, const vekvm::ExportInfo& e, const Buffers& in, Buffers& out) 
   return reinterpret_cast<int (*)(const void*, vek64fc, void*, int)>(fn)(s1, v, d1, kLen);
 }
 
-// Distance in ulps between two values of one format (a NaN only matches a NaN).
+// Distance in ulps between two values of one format that differ in their bits (a NaN is apart
+// from everything else, another NaN included).
 template <class F> double ulpsApart(F a, F b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) ? 0 : INFINITY;
+  if (std::isnan(a) || std::isnan(b)) return INFINITY;
   auto key = [](F x) {
     const auto u = bitsOf(x);
     using S = std::make_signed_t<decltype(u)>;
@@ -148,7 +149,7 @@ TEST(PlatformLibraryBackends, EveryExportAgreesBitForBit) {
   void* theirs = dlopen(other, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(theirs, nullptr) << dlerror();
   ASSERT_NE(mine, theirs);
-  int compared = 0, lastBit = 0, nanPayload = 0, reported = 0;
+  int compared = 0, lastBit = 0, reported = 0;
   std::map<std::string, double> maxApart;
   const char* roundsText = std::getenv("VEKVM_BACKENDS_ROUNDS");
   const int exports = vekvm::kEntryCount - 1, rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 1;
@@ -181,7 +182,7 @@ TEST(PlatformLibraryBackends, EveryExportAgreesBitForBit) {
       ++compared;
       bool same = st1 == st2 && m1 == m2 && o1.dst1 == o2.dst1 && o1.dst2 == o2.dst2;
       if (!same && st1 == st2 && m1 == m2) {
-        // Element by element: NaN payloads aside, equal bits (within one ulp where documented).
+        // Element by element: equal bits, or within twice the bound where documented.
         same = true;
         for (const auto* pair : {&o1.dst1, &o1.dst2}) {
           const auto& a = *pair;
@@ -191,9 +192,7 @@ TEST(PlatformLibraryBackends, EveryExportAgreesBitForBit) {
             double d;
             if (f32) { float x, y; std::memcpy(&x, &a[k], 4); std::memcpy(&y, &b[k], 4); d = ulpsApart(x, y); }
             else { double x, y; std::memcpy(&x, &a[k], 8); std::memcpy(&y, &b[k], 8); d = ulpsApart(x, y); }
-            if (d == 0) {
-              ++nanPayload;
-            } else if (approx && d <= tolerance) {
+            if (approx && d <= tolerance) {
               ++lastBit;
               maxApart[e.family] = std::max(maxApart[e.family], d);
             } else {
@@ -222,8 +221,8 @@ TEST(PlatformLibraryBackends, EveryExportAgreesBitForBit) {
       }
     }
   }
-  std::printf("  %d export calls compared; %d NaN results with another payload; %d elements of the "
-              "documented approximation families apart\n", compared, nanPayload, lastBit);
+  std::printf("  %d export calls compared; %d elements of the documented approximation families apart\n",
+              compared, lastBit);
   for (const auto& [family, d] : maxApart) std::printf("    %-8s at most %g ulp apart\n", family.c_str(), d);
   dlclose(theirs);
 }
