@@ -43,18 +43,15 @@ int expSpecial_64f(const double* in, double* out);
 // 2^floor(e) is not a normal number (results near overflow, subnormal or zero: e beyond +-126);
 // here the scaling goes in two steps, hi 2^(+-64) (exact, normal) and then 2^floor(e -+ 64)
 // (the difference exact, one rounding), both in the short form's range for |e| below 190.
-inline f32x16 scaleTable(f32x16 hi, f32x16 e) {
+// In double the first step is 2^(+-512), both steps in the short form's range for |e| < 1534.
 #if defined(VEKVM_SIMD_AVX2)
-  const f32x16 e1 = sign_of(e) | f32(0x42800000u);  // 64 with the sign of e
-  return scale(scale(hi, e1), e - e1);
-#else
-  return scale(hi, e);
+inline f32x16 scaleTableStep(f32x16) { return f32(0x42800000u); }            // 64
+inline f64x8 scaleTableStep(f64x8) { return f64(0x4080000000000000ull); }  // 512
 #endif
-}
-// The same in double: 2^(+-512), then the rest, both in the short form's range for |e| < 1534.
-inline f64x8 scaleTable(f64x8 hi, f64x8 e) {
+template <class V>
+inline V scaleTable(V hi, V e) {
 #if defined(VEKVM_SIMD_AVX2)
-  const f64x8 e1 = sign_of(e) | f64(0x4080000000000000ull);  // 512 with the sign of e
+  const V e1 = sign_of(e) | scaleTableStep(e);  // the first step with the sign of e
   return scale(scale(hi, e1), e - e1);
 #else
   return scale(hi, e);

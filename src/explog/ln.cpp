@@ -136,25 +136,8 @@ struct LnInterval {
   using T = float;
   static constexpr int kBlock = 32;
   static f32x16 apply(f32x16 x, mask16& special) {
-#if defined(VEKVM_SIMD_AVX2)
-    // Every lane a positive normal number (the usual vector): the fields without the checks of
-    // the general forms, the same values.
     f32x16 m, e;
-    if (all_positive_normal(x)) {
-      m = getmant_normal<kMant3q4To3h2>(x);
-      e = getexp_normal(x) - getexp_normal(m);
-    } else if (all_positive_finite(x) && call_keeps_subnormals()) {  // subnormals among them
-      f32x16 ex;
-      mant_exp_positive<kMant3q4To3h2>(x, m, ex);
-      e = ex - getexp_normal(m);
-    } else {
-      m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
-      e = getexp(x) - getexp(m);
-    }
-#else
-    const f32x16 m = getmant<kMant3q4To3h2, kSignNan>(x);  // default NaN for a negative sign
-    const f32x16 e = getexp(x) - getexp(m);
-#endif
+    intervalFields_32f(x, m, e);
     const f32x16 d = m - splat(1.0f);
     const i32x16 i = srl<19>(bits(m));  // the top four fraction bits of m
     const f32x16 t = e * f32(0x3f317218u);  // 0.6931472

@@ -49,6 +49,28 @@ int lnSpecial_64f(const double* in, double* out);
 // ln x of one double, the steps and results of lnSpecial_64f without a status.
 double lnValue_64f(double x);
 
+// ---- the interval logarithm (A21 and A11 of 32f) ----------------------------------------------
+// x = 2^e m with m in [0.75, 1.5): m = getmant(x) (the default NaN for a negative sign) and
+// e = getexp(x) - getexp(m). On AVX2 the usual vector, every lane a positive number, takes the
+// fields without the checks of the general forms (the same values).
+[[gnu::always_inline]] inline void intervalFields_32f(f32x16 x, f32x16& m, f32x16& e) {
+#if defined(VEKVM_SIMD_AVX2)
+  if (all_positive_normal(x)) {
+    m = getmant_normal<kMant3q4To3h2>(x);
+    e = getexp_normal(x) - getexp_normal(m);
+    return;
+  }
+  if (all_positive_finite(x) && call_keeps_subnormals()) {  // subnormals among them
+    f32x16 ex;
+    mant_exp_positive<kMant3q4To3h2>(x, m, ex);
+    e = ex - getexp_normal(m);
+    return;
+  }
+#endif
+  m = getmant<kMant3q4To3h2, kSignNan>(x);
+  e = getexp(x) - getexp(m);
+}
+
 // ---- the reciprocal-table logarithm -----------------------------------------------------------
 // ln y = K ln2 + T[j] + log1p(u): r is a short reciprocal of the mantissa m (a rounded 14-bit
 // approximation), j its leading fraction bits, u = m r - 1 exact (r has at most six significant

@@ -198,25 +198,25 @@ struct Log1pA24 {
 
 enum class Log1p64 { kA50, kA53, kA26 };
 
-#if defined(VEKVM_SIMD_AVX2)
 // w^2 and w^4 of the reduced argument. Tiny x (half the binades) makes them underflow, which is
-// slow there. In round to nearest a square below 2^-1022 moves nothing it enters: w^2 meets
+// slow on AVX2. In round to nearest a square below 2^-1022 moves nothing it enters: w^2 meets
 // P w^2 + w (w below 2^-511 in magnitude, |P w^2| far below half an ulp of w) and sums with the
 // polynomial's terms near 0.5; w^4 meets only such sums. Those lanes therefore square zero in
 // that mode, with the same results; the other modes keep the plain products, whose rounding
 // (and whether they vanish) shows in the last bit.
-inline void squares(f64x8 w, f64x8& w2, f64x8& w4) {
+[[gnu::always_inline]] inline void squares(f64x8 w, f64x8& w2, f64x8& w4) {
+#if defined(VEKVM_SIMD_AVX2)
   if (call_rounds_to_nearest()) {
     const f64x8 wz = zero_below(w, f64(0x2000000000000000ull));  // 2^-511
     w2 = wz * wz;
     const f64x8 w2z = zero_below(w2, f64(0x2000000000000000ull));
     w4 = w2z * w2z;
-  } else {
-    w2 = w * w;
-    w4 = w2 * w2;
+    return;
   }
-}
 #endif
+  w2 = w * w;
+  w4 = w2 * w2;
+}
 
 // 64f: the reciprocal-table logarithm of s (m in [1, 2), r = 0.5 + k/32, lnRcpTable16_64f or its
 // split form), with err 2^-E r folded into u (A50, A26) or carried beside it (A53).
@@ -243,12 +243,8 @@ struct Log1pLanes64 {
       const f64x8 vv = r * errs;
       const f64x8 w = v.u + vv;
       const f64x8 vr = vv - (w - v.u);
-#if defined(VEKVM_SIMD_AVX2)
       f64x8 w2, w4;
       squares(w, w2, w4);
-#else
-      const f64x8 w2 = w * w, w4 = w2 * w2;
-#endif
       const f64x8 P = rtl::poly9_64f(w, w2, w4);
       const auto& t = lnRcpTable16HiLo_64f;
       // 0.6931471805582987
@@ -263,12 +259,8 @@ struct Log1pLanes64 {
       return finish(x, s2 + (L + q));
     } else {
       const f64x8 g = fma(errs, r, v.u);
-#if defined(VEKVM_SIMD_AVX2)
       f64x8 g2, g4;
       squares(g, g2, g4);
-#else
-      const f64x8 g2 = g * g, g4 = g2 * g2;
-#endif
       const f64x8 P = C == Log1p64::kA50 ? rtl::poly9_64f(g, g2, g4) : rtl::poly5_64f(g, g2);
       const f64x8 lp = fma(P, g2, g);
       const f64x8 T = rtl::table16(lnRcpTable16_64f, v.k);

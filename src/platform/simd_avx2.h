@@ -98,6 +98,12 @@ VEKVM_AVX2_INLINE void pinOne(f64x4& x) { pinOne(x.v); }
 template <class... T> VEKVM_AVX2_INLINE void pin(T&... x) { (pinOne(x), ...); }
 
 VEKVM_AVX2_INLINE void loadCsr(const uint32_t& v) { asm volatile("ldmxcsr %0" : : "m"(v) : "memory"); }
+// The switch into a window starts a 32-byte block of code: where the window's two LDMXCSR and its
+// operations straddle such a boundary, this processor kind (AMD Zen 3) was seen to run the window
+// up to three times slower, depending only on where the linker placed the kernel.
+VEKVM_AVX2_INLINE void loadCsrAligned(const uint32_t& v) {
+  asm volatile(".p2align 5\n\tldmxcsr %0" : : "m"(v) : "memory");
+}
 
 // fn(v...) in rounding R with exceptions suppressed.
 template <int R, class Fn, class... V> VEKVM_AVX2_INLINE auto rounded(Fn fn, V... v) {
@@ -105,7 +111,7 @@ template <int R, class Fn, class... V> VEKVM_AVX2_INLINE auto rounded(Fn fn, V..
   if (st == (kInCall | kFree | rc<R>)) return fn(v...);  // the caller's rounding is R's
   pin(v...);  // the operands are computed in the caller's mode, before the switch
   if (st & kFree) {
-    loadCsr(gCall.csr[R & 3]);
+    loadCsrAligned(gCall.csr[R & 3]);
     pin(v...);
     auto r = fn(v...);
     pin(r);
@@ -137,7 +143,7 @@ template <int R, int kIn, class Fn, class... V> VEKVM_AVX2_INLINE void roundedGr
   if (st == (kInCall | kFree | rc<R>)) return fn(v...);
   pinSome<0, kIn>(v...);
   if (st & kFree) {
-    loadCsr(gCall.csr[R & 3]);
+    loadCsrAligned(gCall.csr[R & 3]);
     pinSome<0, kIn>(v...);
     fn(v...);
     pinSome<kIn, kAll>(v...);
@@ -1316,36 +1322,32 @@ template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
   return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
 }
 
-// Whether every lane is a positive normal number (finite, not zero, not subnormal).
-VEKVM_AVX2_INLINE bool all_positive_normal(f64x8 a) {
-  using namespace avx2_detail;
-  const i64x8 b = bits(a);
-  const __m256i lo = _mm256_set1_epi64x(0x0010000000000000), last = _mm256_set1_epi64x(0x7fe0000000000000 - 1);
-  // b - 2^-1022's pattern is negative (as signed) below the normal range and for a set sign bit.
-  const __m256i tl = _mm256_sub_epi64(b.lo, lo), th = _mm256_sub_epi64(b.hi, lo);
+// Whether every lane's bit pattern, read as a signed integer, lies in [lo, hi]: b - lo is
+// negative below lo (a set sign bit included) and above hi - lo beyond hi.
+namespace avx2_detail {
+VEKVM_AVX2_INLINE bool all_bits_within(i32x16 b, int32_t lo, int32_t hi) {
+  const __m256i l = _mm256_set1_epi32(lo), last = _mm256_set1_epi32(hi - lo);
+  const __m256i tl = _mm256_sub_epi32(b.lo, l), th = _mm256_sub_epi32(b.hi, l);
+  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
+                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
+  return movemask32(bad) == 0;
+}
+VEKVM_AVX2_INLINE bool all_bits_within(i64x8 b, int64_t lo, int64_t hi) {
+  const __m256i l = _mm256_set1_epi64x(lo), last = _mm256_set1_epi64x(hi - lo);
+  const __m256i tl = _mm256_sub_epi64(b.lo, l), th = _mm256_sub_epi64(b.hi, l);
   const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
                                       _mm256_or_si256(_mm256_cmpgt_epi64(tl, last), _mm256_cmpgt_epi64(th, last)));
   return movemask64(bad) == 0;
 }
-VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) {
-  using namespace avx2_detail;
-  const i32x16 b = bits(a);
-  const __m256i lo = _mm256_set1_epi32(0x00800000), last = _mm256_set1_epi32(0x7f000000 - 1);
-  const __m256i tl = _mm256_sub_epi32(b.lo, lo), th = _mm256_sub_epi32(b.hi, lo);
-  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
-                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
-  return movemask32(bad) == 0;
+}  // namespace avx2_detail
+// Whether every lane is a positive normal number (finite, not zero, not subnormal): patterns from
+// 2^-1022 (2^-126) to the largest finite number.
+VEKVM_AVX2_INLINE bool all_positive_normal(f64x8 a) {
+  return avx2_detail::all_bits_within(bits(a), 0x0010000000000000, 0x7fefffffffffffff);
 }
+VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) { return avx2_detail::all_bits_within(bits(a), 0x00800000, 0x7f7fffff); }
 // Whether every lane is a positive finite nonzero number (subnormals included).
-VEKVM_AVX2_INLINE bool all_positive_finite(f32x16 a) {
-  using namespace avx2_detail;
-  const i32x16 b = bits(a);
-  const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(0x7f7fffff - 1);
-  const __m256i tl = _mm256_sub_epi32(b.lo, one), th = _mm256_sub_epi32(b.hi, one);
-  const __m256i bad = _mm256_or_si256(_mm256_or_si256(tl, th),
-                                      _mm256_or_si256(_mm256_cmpgt_epi32(tl, last), _mm256_cmpgt_epi32(th, last)));
-  return movemask32(bad) == 0;
-}
+VEKVM_AVX2_INLINE bool all_positive_finite(f32x16 a) { return avx2_detail::all_bits_within(bits(a), 1, 0x7f7fffff); }
 // Whether the library call in progress keeps subnormal operands (DAZ clear in the caller's
 // register, which the call runs under); false outside a call.
 VEKVM_AVX2_INLINE bool call_keeps_subnormals() {
