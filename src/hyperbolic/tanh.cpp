@@ -9,6 +9,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -130,23 +131,11 @@ struct Tanh64 {
 
 }  // namespace
 
-int tanhKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tanh32<Scheme::kPlain, 6>>>(src, dst, len);
-}
-int tanhKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tanh32<Scheme::kCompensated, 6>>>(src, dst, len);
-}
-int tanhKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tanh32<Scheme::kPlain, 3>>>(src, dst, len);
-}
-int tanhKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Tanh64<Scheme::kPlain, 16>>>(src, dst, len);
-}
-int tanhKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Tanh64<Scheme::kCompensated, 16>>>(src, dst, len);
-}
-int tanhKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Tanh64<Scheme::kPlain, 10>>>(src, dst, len);
-}
+VEKVM_KERNEL(tanhKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Tanh32<Scheme::kPlain, 6>>>)
+VEKVM_KERNEL(tanhKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Tanh32<Scheme::kCompensated, 6>>>)
+VEKVM_KERNEL(tanhKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Tanh32<Scheme::kPlain, 3>>>)
+VEKVM_KERNEL(tanhKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Tanh64<Scheme::kPlain, 16>>>)
+VEKVM_KERNEL(tanhKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Tanh64<Scheme::kCompensated, 16>>>)
+VEKVM_KERNEL(tanhKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Tanh64<Scheme::kPlain, 10>>>)
 
 }  // namespace vekvm

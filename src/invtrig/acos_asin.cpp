@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
@@ -276,42 +277,18 @@ int acosSpecial_64f(const double* in, double* out) { return domainNaN(in, out); 
 int asinSpecial_32f(const float* in, float* out) { return domainNaN(in, out); }
 int asinSpecial_64f(const double* in, double* out) { return domainNaN(in, out); }
 
-int acosKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<float, k32A21, 32>>>(src, dst, len);
-}
-int acosKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<float, k32A24, 32>>>(src, dst, len);
-}
-int acosKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<float, k32A11, 32>>>(src, dst, len);
-}
-int acosKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<double, k64A50, 32>>>(src, dst, len);
-}
+VEKVM_KERNEL(acosKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AcosPolicy<float, k32A21, 32>>>)
+VEKVM_KERNEL(acosKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<AcosPolicy<float, k32A24, 32>>>)
+VEKVM_KERNEL(acosKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AcosPolicy<float, k32A11, 32>>>)
+VEKVM_KERNEL(acosKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AcosPolicy<double, k64A50, 32>>>)
 // Blocks of 16 in this kernel only.
-int acosKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<double, k64A53, 16>>>(src, dst, len);
-}
-int acosKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<double, k64A26, 32>>>(src, dst, len);
-}
-int asinKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<float, k32A21>>>(src, dst, len);
-}
-int asinKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<float, k32A24>>>(src, dst, len);
-}
-int asinKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<float, k32A11>>>(src, dst, len);
-}
-int asinKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<double, k64A50>>>(src, dst, len);
-}
-int asinKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<double, k64A53>>>(src, dst, len);
-}
-int asinKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<double, k64A26>>>(src, dst, len);
-}
+VEKVM_KERNEL(acosKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<AcosPolicy<double, k64A53, 16>>>)
+VEKVM_KERNEL(acosKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AcosPolicy<double, k64A26, 32>>>)
+VEKVM_KERNEL(asinKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AsinPolicy<float, k32A21>>>)
+VEKVM_KERNEL(asinKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<AsinPolicy<float, k32A24>>>)
+VEKVM_KERNEL(asinKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AsinPolicy<float, k32A11>>>)
+VEKVM_KERNEL(asinKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AsinPolicy<double, k64A50>>>)
+VEKVM_KERNEL(asinKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<AsinPolicy<double, k64A53>>>)
+VEKVM_KERNEL(asinKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AsinPolicy<double, k64A26>>>)
 
 }  // namespace vekvm

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
@@ -238,23 +239,12 @@ int atanSpecial_64f(const double* in, double* out) {
   return StatusOk;
 }
 
-int atanKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanTable<float, Table::kPlain>>>(src, dst, len);
-}
-int atanKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanTable<float, Table::kTwoParts>>>(src, dst, len);
-}
-int atanKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanDirect<float>>>(src, dst, len);
-}
-int atanKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanTable<double, Table::kPlain>>>(src, dst, len);
-}
-int atanKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanTable<double, Table::kTwoParts>>>(src, dst, len);
-}
-int atanKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanDirect<double>>>(src, dst, len);
-}
+VEKVM_KERNEL(atanKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AtanTable<float, Table::kPlain>>>)
+VEKVM_KERNEL(atanKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<AtanTable<float, Table::kTwoParts>>>)
+VEKVM_KERNEL(atanKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AtanDirect<float>>>)
+VEKVM_KERNEL(atanKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AtanTable<double, Table::kPlain>>>)
+VEKVM_KERNEL(atanKernel_64f_A53, UNARY, 64f,
+             runUnary<Lanewise<AtanTable<double, Table::kTwoParts>>>)
+VEKVM_KERNEL(atanKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AtanDirect<double>>>)
 
 }  // namespace vekvm
