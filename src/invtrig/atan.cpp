@@ -32,19 +32,9 @@ namespace vekvm {
 
 namespace {
 
-template <class T>
-using Vec = typename VecOf<T>::type;
-template <class T>
-using Mask = typename VecOf<T>::mask;
-
-template <class T>
-inline Vec<T> k(uint32_t b32, uint64_t b64) {
-  if constexpr (std::is_same_v<T, float>) {
-    return f32(b32);
-  } else {
-    return f64(b64);
-  }
-}
+using invtrig_detail::k;
+using invtrig_detail::Mask;
+using invtrig_detail::Vec;
 
 template <class T>
 struct C {

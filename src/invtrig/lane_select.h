@@ -1,12 +1,30 @@
-// The lane conditions and selections of the inverse trigonometric kernels. On AVX2 a condition
-// stays in a vector (lane_cond, choose): an integer lane mask goes through a general register
-// and back at every selection there. The other backends use their masks and select.
+// The element-type-generic vector forms of the inverse trigonometric kernels (Vec, Mask, k) and
+// their lane conditions and selections. On AVX2 a condition stays in a vector (lane_cond,
+// choose): an integer lane mask goes through a general register and back at every selection
+// there. The other backends use their masks and select.
 #pragma once
+#include <cstdint>
+#include <type_traits>
 
 #include "platform/simd.h"
 
 namespace vekvm {
 namespace invtrig_detail {
+
+template <class T>
+using Vec = typename VecOf<T>::type;
+template <class T>
+using Mask = typename VecOf<T>::mask;
+
+// A broadcast constant from its single or double bit image.
+template <class T>
+inline Vec<T> k(uint32_t b32, uint64_t b64) {
+  if constexpr (std::is_same_v<T, float>) {
+    return f32(b32);
+  } else {
+    return f64(b64);
+  }
+}
 
 template <class T>
 struct Sel {
