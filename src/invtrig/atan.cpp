@@ -37,10 +37,7 @@ using invtrig_detail::Mask;
 using invtrig_detail::Vec;
 
 template <class T>
-struct C {
-  static Vec<T> sign() { return k<T>(0x80000000u, 0x8000000000000000ull); }
-  static Vec<T> one() { return k<T>(0x3f800000u, 0x3ff0000000000000ull); }
-  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }  // -1.0, -1.0
+struct C : invtrig_detail::Constants<T> {
   // Adding it rounds |x| to a multiple of 1/4 (its unit in the last place), the index 4 x0 in
   // the low bits: 2^21 (32f), 1.5*2^50 (64f).
   static Vec<T> shifter() { return k<T>(0x4a000000u, 0x4318000000000000ull); }
@@ -49,8 +46,6 @@ struct C {
   // The denominator of the large branch is min(|x|, clamp): 2^32, 2^128; 1/clamp is below half
   // an ulp of pi/2, and the clamp keeps the reciprocal normal.
   static Vec<T> clamp() { return k<T>(0x4f800000u, 0x47f0000000000000ull); }
-  static Vec<T> pio2Hi() { return k<T>(0x3fc90fdbu, 0x3ff921fb54442d18ull); }  // 1.5707963705062866, 1.5707963267948966
-  static Vec<T> pio2Lo() { return k<T>(0xb33bbd2eu, 0x3c91a62633145c07ull); }  // -4.371138828673793e-08, 6.123233995736766e-17
 };
 
 // The arc tangent of the reduced argument, less its linear term: P with atan r ~ r + r^3 P(r^2).
