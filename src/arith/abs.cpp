@@ -13,6 +13,7 @@
 
 #include "arith/hypot.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -92,30 +93,15 @@ struct ComplexAbs : ComplexAbsVector<C, S, Block, true> {
 
 }  // namespace
 
-int absKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<RealAbs<float>>>(src, dst, len);
-}
-int absKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<RealAbs<double>>>(src, dst, len);
-}
+VEKVM_KERNEL(absKernel_32f, UNARY, 32f, runUnary<Lanewise<RealAbs<float>>>)
+VEKVM_KERNEL(absKernel_64f, UNARY, 64f, runUnary<Lanewise<RealAbs<double>>>)
 
-int absKernel_32fc_A21(const vek32fc* src, float* dst, int len) {
-  return runUnary<ComplexAbs<vek32fc, Scheme::kPlain, 32>>(src, dst, len);
-}
-int absKernel_32fc_A24(const vek32fc* src, float* dst, int len) {
-  return runUnary<ComplexAbs<vek32fc, Scheme::kCompensated, 32>>(src, dst, len);
-}
-int absKernel_32fc_A11(const vek32fc* src, float* dst, int len) {
-  return runUnary<ComplexAbsVector<vek32fc, Scheme::kZeroGuarded, 32, false>>(src, dst, len);
-}
-int absKernel_64fc_A50(const vek64fc* src, double* dst, int len) {
-  return runUnary<ComplexAbs<vek64fc, Scheme::kNewton, 32>>(src, dst, len);
-}
-int absKernel_64fc_A53(const vek64fc* src, double* dst, int len) {
-  return runUnary<ComplexAbs<vek64fc, Scheme::kCompensated, 32>>(src, dst, len);
-}
-int absKernel_64fc_A26(const vek64fc* src, double* dst, int len) {
-  return runUnary<ComplexAbs<vek64fc, Scheme::kPlain, 16>>(src, dst, len);
-}
+VEKVM_KERNEL(absKernel_32fc_A21, C2R, 32fc, runUnary<ComplexAbs<vek32fc, Scheme::kPlain, 32>>)
+VEKVM_KERNEL(absKernel_32fc_A24, C2R, 32fc, runUnary<ComplexAbs<vek32fc, Scheme::kCompensated, 32>>)
+VEKVM_KERNEL(absKernel_32fc_A11, C2R, 32fc,
+             runUnary<ComplexAbsVector<vek32fc, Scheme::kZeroGuarded, 32, false>>)
+VEKVM_KERNEL(absKernel_64fc_A50, C2R, 64fc, runUnary<ComplexAbs<vek64fc, Scheme::kNewton, 32>>)
+VEKVM_KERNEL(absKernel_64fc_A53, C2R, 64fc, runUnary<ComplexAbs<vek64fc, Scheme::kCompensated, 32>>)
+VEKVM_KERNEL(absKernel_64fc_A26, C2R, 64fc, runUnary<ComplexAbs<vek64fc, Scheme::kPlain, 16>>)
 
 }  // namespace vekvm

@@ -13,6 +13,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -111,43 +112,23 @@ struct Flat {
 
 }  // namespace
 
-int addKernel_32f(const float* a, const float* b, float* d, int len) {
-  return runBinary<Lanewise<RealLanes<float, Plus>>>(a, b, d, len);
-}
-int subKernel_32f(const float* a, const float* b, float* d, int len) {
-  return runBinary<Lanewise<RealLanes<float, Minus>>>(a, b, d, len);
-}
-int addKernel_64f(const double* a, const double* b, double* d, int len) {
-  return runBinary<Lanewise<RealLanes<double, Plus>>>(a, b, d, len);
-}
-int subKernel_64f(const double* a, const double* b, double* d, int len) {
-  return runBinary<Lanewise<RealLanes<double, Minus>>>(a, b, d, len);
-}
+VEKVM_KERNEL(addKernel_32f, BINARY, 32f, runBinary<Lanewise<RealLanes<float, Plus>>>)
+VEKVM_KERNEL(subKernel_32f, BINARY, 32f, runBinary<Lanewise<RealLanes<float, Minus>>>)
+VEKVM_KERNEL(addKernel_64f, BINARY, 64f, runBinary<Lanewise<RealLanes<double, Plus>>>)
+VEKVM_KERNEL(subKernel_64f, BINARY, 64f, runBinary<Lanewise<RealLanes<double, Minus>>>)
 
-int addKernel_32fc_A24(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
-  return runBinary<Reporting<vek32fc, Plus, ExactInfTest, 16>>(a, b, d, len);
-}
-int subKernel_32fc_A24(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
-  return runBinary<Reporting<vek32fc, Minus, ExactInfTest, 16>>(a, b, d, len);
-}
-int addKernel_64fc_A53(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
-  return runBinary<Reporting<vek64fc, Plus, AllOnesExponentTest, 16>>(a, b, d, len);
-}
-int subKernel_64fc_A53(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
-  return runBinary<Reporting<vek64fc, Minus, UpperWordTest, 8>>(a, b, d, len);
-}
+VEKVM_KERNEL(addKernel_32fc_A24, BINARY, 32fc,
+             runBinary<Reporting<vek32fc, Plus, ExactInfTest, 16>>)
+VEKVM_KERNEL(subKernel_32fc_A24, BINARY, 32fc,
+             runBinary<Reporting<vek32fc, Minus, ExactInfTest, 16>>)
+VEKVM_KERNEL(addKernel_64fc_A53, BINARY, 64fc,
+             runBinary<Reporting<vek64fc, Plus, AllOnesExponentTest, 16>>)
+VEKVM_KERNEL(subKernel_64fc_A53, BINARY, 64fc,
+             runBinary<Reporting<vek64fc, Minus, UpperWordTest, 8>>)
 
-int addKernel_32fc_A11(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
-  return runBinary<Flat<vek32fc, Plus>>(a, b, d, len);
-}
-int subKernel_32fc_A11(const vek32fc* a, const vek32fc* b, vek32fc* d, int len) {
-  return runBinary<Flat<vek32fc, Minus>>(a, b, d, len);
-}
-int addKernel_64fc_A26(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
-  return runBinary<Flat<vek64fc, Plus>>(a, b, d, len);
-}
-int subKernel_64fc_A26(const vek64fc* a, const vek64fc* b, vek64fc* d, int len) {
-  return runBinary<Flat<vek64fc, Minus>>(a, b, d, len);
-}
+VEKVM_KERNEL(addKernel_32fc_A11, BINARY, 32fc, runBinary<Flat<vek32fc, Plus>>)
+VEKVM_KERNEL(subKernel_32fc_A11, BINARY, 32fc, runBinary<Flat<vek32fc, Minus>>)
+VEKVM_KERNEL(addKernel_64fc_A26, BINARY, 64fc, runBinary<Flat<vek64fc, Plus>>)
+VEKVM_KERNEL(subKernel_64fc_A26, BINARY, 64fc, runBinary<Flat<vek64fc, Minus>>)
 
 }  // namespace vekvm

@@ -7,6 +7,7 @@
 #include "arith/div_ranges.h"
 #include "arith/quotient.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -109,23 +110,11 @@ struct Quotient64 : ExactFinish<double> {
 
 }  // namespace
 
-int divKernel_32f_A11(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<Rcp32>>(src1, src2, dst, len);
-}
-int divKernel_32f_A21(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<Rcp32Tested>>(src1, src2, dst, len);
-}
-int divKernel_32f_A24(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<Quotient32>>(src1, src2, dst, len);
-}
-int divKernel_64f_A26(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<Rcp64>>(src1, src2, dst, len);
-}
-int divKernel_64f_A50(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<Newton64>>(src1, src2, dst, len);
-}
-int divKernel_64f_A53(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<Quotient64>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(divKernel_32f_A11, BINARY, 32f, runBinary<Lanewise<Rcp32>>)
+VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<Lanewise<Rcp32Tested>>)
+VEKVM_KERNEL(divKernel_32f_A24, BINARY, 32f, runBinary<Lanewise<Quotient32>>)
+VEKVM_KERNEL(divKernel_64f_A26, BINARY, 64f, runBinary<Lanewise<Rcp64>>)
+VEKVM_KERNEL(divKernel_64f_A50, BINARY, 64f, runBinary<Lanewise<Newton64>>)
+VEKVM_KERNEL(divKernel_64f_A53, BINARY, 64f, runBinary<Lanewise<Quotient64>>)
 
 }  // namespace vekvm

@@ -15,6 +15,7 @@
 #include "arith/double_double.h"
 #include "arith/quotient.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -340,17 +341,9 @@ int divSpecial_64fc(const double* x, const double* y, double* result) {
   return finiteQuotient64fc(a, b, c, d, result[0], result[1]);
 }
 
-int divKernel_32fc_A21(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
-  return runBinary<Quotient32fc>(src1, src2, dst, len);
-}
-int divKernel_64fc_A50(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
-  return runBinary<Quotient64fc>(src1, src2, dst, len);
-}
-int divKernel_32fc_A11(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
-  return runBinary<PlainQuotient32fc>(src1, src2, dst, len);
-}
-int divKernel_64fc_A26(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
-  return runBinary<PlainQuotient64fc>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(divKernel_32fc_A21, BINARY, 32fc, runBinary<Quotient32fc>)
+VEKVM_KERNEL(divKernel_64fc_A50, BINARY, 64fc, runBinary<Quotient64fc>)
+VEKVM_KERNEL(divKernel_32fc_A11, BINARY, 32fc, runBinary<PlainQuotient32fc>)
+VEKVM_KERNEL(divKernel_64fc_A26, BINARY, 64fc, runBinary<PlainQuotient64fc>)
 
 }  // namespace vekvm

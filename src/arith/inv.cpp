@@ -6,6 +6,7 @@
 #include "arith/div_ranges.h"
 #include "arith/quotient.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -119,23 +120,11 @@ struct Quotient64 : Finish64 {
 
 }  // namespace
 
-int invKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Bare32>>(src, dst, len);
-}
-int invKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tested32>>(src, dst, len);
-}
-int invKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Newton32>>(src, dst, len);
-}
-int invKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ShortSeries64>>(src, dst, len);
-}
-int invKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Series64>>(src, dst, len);
-}
-int invKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Quotient64>>(src, dst, len);
-}
+VEKVM_KERNEL(invKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Bare32>>)
+VEKVM_KERNEL(invKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Tested32>>)
+VEKVM_KERNEL(invKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Newton32>>)
+VEKVM_KERNEL(invKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<ShortSeries64>>)
+VEKVM_KERNEL(invKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Series64>>)
+VEKVM_KERNEL(invKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Quotient64>>)
 
 }  // namespace vekvm

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -84,17 +85,9 @@ struct FracPolicy {
 
 }  // namespace
 
-int modfKernel_32f(const float* src, float* dst1, float* dst2, int len) {
-  return runTwoOut<ModfPolicy<float>>(src, dst1, dst2, len);
-}
-int modfKernel_64f(const double* src, double* dst1, double* dst2, int len) {
-  return runTwoOut<ModfPolicy<double>>(src, dst1, dst2, len);
-}
-int fracKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<FracPolicy<float>>(src, dst, len);
-}
-int fracKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<FracPolicy<double>>(src, dst, len);
-}
+VEKVM_KERNEL(modfKernel_32f, TWOOUT, 32f, runTwoOut<ModfPolicy<float>>)
+VEKVM_KERNEL(modfKernel_64f, TWOOUT, 64f, runTwoOut<ModfPolicy<double>>)
+VEKVM_KERNEL(fracKernel_32f, UNARY, 32f, runUnary<FracPolicy<float>>)
+VEKVM_KERNEL(fracKernel_64f, UNARY, 64f, runUnary<FracPolicy<double>>)
 
 }  // namespace vekvm

@@ -3,6 +3,7 @@
 // exponent-separating routine (64fc A50/A53), and the plain formula in the element's own
 // precision with a destination-alignment head (32fc A11, 64fc A26).
 #include "arith/mul_forms.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -25,12 +26,8 @@ inline V productPairs(V x, V y, M evenLanes) {
 
 }  // namespace
 
-int mulKernel_32f(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<RealProduct<float>>>(src1, src2, dst, len);
-}
-int mulKernel_64f(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<RealProduct<double>>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(mulKernel_32f, BINARY, 32f, runBinary<Lanewise<RealProduct<float>>>)
+VEKVM_KERNEL(mulKernel_64f, BINARY, 64f, runBinary<Lanewise<RealProduct<double>>>)
 
 int mulSpecial_32fc(const float* x, const float* y, float* result) {
   return mul_detail::product32fc<false>(x, y, result);
@@ -39,12 +36,8 @@ int mulSpecial_64fc(const double* x, const double* y, double* result) {
   return mul_detail::product64fc<false>(x, y, result);
 }
 
-int mulKernel_32fc_A21(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
-  return runBinary<mul_detail::Product32fc<false>>(src1, src2, dst, len);
-}
-int mulKernel_64fc_A50(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
-  return runBinary<mul_detail::Product64fc<false>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(mulKernel_32fc_A21, BINARY, 32fc, runBinary<mul_detail::Product32fc<false>>)
+VEKVM_KERNEL(mulKernel_64fc_A50, BINARY, 64fc, runBinary<mul_detail::Product64fc<false>>)
 
 // Single precision, no special elements. When dst is 8-byte aligned, a head of up to 7
 // elements (one masked group) brings it to a 64-byte boundary so that every block stores

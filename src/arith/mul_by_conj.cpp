@@ -3,6 +3,7 @@
 //   re = fma(b, d, a c), im = fma(b, c, -(a d)), with a c and a d rounded first,
 // in blocks, then whole vectors, then one vector under the mask of the elements left.
 #include "arith/mul_forms.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -39,17 +40,11 @@ int mulByConjSpecial_64fc(const double* x, const double* y, double* result) {
   return mul_detail::product64fc<true>(x, y, result);
 }
 
-int mulByConjKernel_32fc_A21(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
-  return runBinary<mul_detail::Product32fc<true>>(src1, src2, dst, len);
-}
-int mulByConjKernel_64fc_A50(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
-  return runBinary<mul_detail::Product64fc<true>>(src1, src2, dst, len);
-}
-int mulByConjKernel_32fc_A11(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
-  return runBinary<FusedConjProduct<float, vek32fc, 32>>(src1, src2, dst, len);
-}
-int mulByConjKernel_64fc_A26(const vek64fc* src1, const vek64fc* src2, vek64fc* dst, int len) {
-  return runBinary<FusedConjProduct<double, vek64fc, 16>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(mulByConjKernel_32fc_A21, BINARY, 32fc, runBinary<mul_detail::Product32fc<true>>)
+VEKVM_KERNEL(mulByConjKernel_64fc_A50, BINARY, 64fc, runBinary<mul_detail::Product64fc<true>>)
+VEKVM_KERNEL(mulByConjKernel_32fc_A11, BINARY, 32fc,
+             runBinary<FusedConjProduct<float, vek32fc, 32>>)
+VEKVM_KERNEL(mulByConjKernel_64fc_A26, BINARY, 64fc,
+             runBinary<FusedConjProduct<double, vek64fc, 16>>)
 
 }  // namespace vekvm

@@ -2,6 +2,7 @@
 // element is special. Each kernel is one round-to-integral operation per element, except Round,
 // which rounds |x| to nearest-even and moves the halfway cases that went down back up.
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -40,42 +41,20 @@ using K = Lanewise<P>;
 
 }  // namespace
 
-int floorKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<K<RoundToIntegral<float, kRsDown>>>(src, dst, len);
-}
-int floorKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<K<RoundToIntegral<double, kRsDown>>>(src, dst, len);
-}
-int ceilKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<K<RoundToIntegral<float, kRsUp>>>(src, dst, len);
-}
-int ceilKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<K<RoundToIntegral<double, kRsUp>>>(src, dst, len);
-}
-int truncKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<K<RoundToIntegral<float, kRsZero>>>(src, dst, len);
-}
-int truncKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<K<RoundToIntegral<double, kRsZero>>>(src, dst, len);
-}
-int rintKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<K<RoundToIntegral<float, kRsCurrent>>>(src, dst, len);
-}
-int rintKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<K<RoundToIntegral<double, kRsCurrent>>>(src, dst, len);
-}
-int nearbyIntKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<K<RoundToIntegral<float, kRsCurrent | kRsNoInexact>>>(src, dst, len);
-}
-int nearbyIntKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<K<RoundToIntegral<double, kRsCurrent | kRsNoInexact>>>(src, dst, len);
-}
+VEKVM_KERNEL(floorKernel_32f, UNARY, 32f, runUnary<K<RoundToIntegral<float, kRsDown>>>)
+VEKVM_KERNEL(floorKernel_64f, UNARY, 64f, runUnary<K<RoundToIntegral<double, kRsDown>>>)
+VEKVM_KERNEL(ceilKernel_32f, UNARY, 32f, runUnary<K<RoundToIntegral<float, kRsUp>>>)
+VEKVM_KERNEL(ceilKernel_64f, UNARY, 64f, runUnary<K<RoundToIntegral<double, kRsUp>>>)
+VEKVM_KERNEL(truncKernel_32f, UNARY, 32f, runUnary<K<RoundToIntegral<float, kRsZero>>>)
+VEKVM_KERNEL(truncKernel_64f, UNARY, 64f, runUnary<K<RoundToIntegral<double, kRsZero>>>)
+VEKVM_KERNEL(rintKernel_32f, UNARY, 32f, runUnary<K<RoundToIntegral<float, kRsCurrent>>>)
+VEKVM_KERNEL(rintKernel_64f, UNARY, 64f, runUnary<K<RoundToIntegral<double, kRsCurrent>>>)
+VEKVM_KERNEL(nearbyIntKernel_32f, UNARY, 32f,
+             runUnary<K<RoundToIntegral<float, kRsCurrent | kRsNoInexact>>>)
+VEKVM_KERNEL(nearbyIntKernel_64f, UNARY, 64f,
+             runUnary<K<RoundToIntegral<double, kRsCurrent | kRsNoInexact>>>)
 
-int roundKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<K<RoundHalfAway<float>>>(src, dst, len);
-}
-int roundKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<K<RoundHalfAway<double>>>(src, dst, len);
-}
+VEKVM_KERNEL(roundKernel_32f, UNARY, 32f, runUnary<K<RoundHalfAway<float>>>)
+VEKVM_KERNEL(roundKernel_64f, UNARY, 64f, runUnary<K<RoundHalfAway<double>>>)
 
 }  // namespace vekvm

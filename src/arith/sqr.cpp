@@ -1,6 +1,7 @@
 // Sqr: one IEEE multiplication of each element by itself, in the caller's rounding mode.
 // Overflow gives +Inf and a NaN a quiet NaN, silently: no element is special.
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -15,11 +16,7 @@ struct Square {
 
 }  // namespace
 
-int sqrKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Square<float>>>(src, dst, len);
-}
-int sqrKernel_64f(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Square<double>>>(src, dst, len);
-}
+VEKVM_KERNEL(sqrKernel_32f, UNARY, 32f, runUnary<Lanewise<Square<float>>>)
+VEKVM_KERNEL(sqrKernel_64f, UNARY, 64f, runUnary<Lanewise<Square<double>>>)
 
 }  // namespace vekvm

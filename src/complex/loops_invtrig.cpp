@@ -4,6 +4,7 @@
 // atan(+-i)) give only their infinities.
 #include "complex/cplx_invtrig_impl.h"
 #include "complex/element_loop.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -14,41 +15,17 @@ int invtrigLoop(const C* src, C* dst, int len) {
 }
 }  // namespace
 
-int acosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcos_64fc>(src, dst, len);
-}
-int acosLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcos_64fc>(src, dst, len);
-}
-int acoshLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcosh_64fc>(src, dst, len);
-}
-int acoshLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcosh_64fc>(src, dst, len);
-}
-int asinLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsin_64fc>(src, dst, len);
-}
-int asinLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsin_64fc>(src, dst, len);
-}
-int asinhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsinh_64fc>(src, dst, len);
-}
-int asinhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsinh_64fc>(src, dst, len);
-}
-int atanLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
-}
-int atanLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
-}
-int atanhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtanh_64fc>(src, dst, len);
-}
-int atanhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtanh_64fc>(src, dst, len);
-}
+VEKVM_KERNEL(acosLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAcos_64fc>)
+VEKVM_KERNEL(acosLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAcos_64fc>)
+VEKVM_KERNEL(acoshLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAcosh_64fc>)
+VEKVM_KERNEL(acoshLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAcosh_64fc>)
+VEKVM_KERNEL(asinLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAsin_64fc>)
+VEKVM_KERNEL(asinLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAsin_64fc>)
+VEKVM_KERNEL(asinhLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAsinh_64fc>)
+VEKVM_KERNEL(asinhLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAsinh_64fc>)
+VEKVM_KERNEL(atanLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAtan_64fc>)
+VEKVM_KERNEL(atanLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAtan_64fc>)
+VEKVM_KERNEL(atanhLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAtanh_64fc>)
+VEKVM_KERNEL(atanhLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAtanh_64fc>)
 
 }  // namespace vekvm

@@ -10,6 +10,7 @@
 
 #include "erf/node_scheme.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -112,11 +113,11 @@ struct A53_64 {
 int cdfNormSpecial_32f(const float* in, float* out) { return tailSpecial32<CdfNorm>(in, out); }
 int cdfNormSpecial_64f(const double* in, double* out) { return tailSpecial64<CdfNorm>(in, out); }
 
-int cdfNormKernel_32f_A21(const float* src, float* dst, int len) { return runUnary<Lanewise<Tail32<CdfNorm, A21_32>>>(src, dst, len); }
-int cdfNormKernel_32f_A24(const float* src, float* dst, int len) { return runUnary<Lanewise<Tail32<CdfNorm, A24_32>>>(src, dst, len); }
-int cdfNormKernel_32f_A11(const float* src, float* dst, int len) { return runUnary<Lanewise<Tail32<CdfNorm, A11_32>>>(src, dst, len); }
-int cdfNormKernel_64f_A50(const double* src, double* dst, int len) { return runUnary<Lanewise<Tail64<CdfNorm, A50_64>>>(src, dst, len); }
-int cdfNormKernel_64f_A53(const double* src, double* dst, int len) { return runUnary<Lanewise<Tail64<CdfNorm, A53_64>>>(src, dst, len); }
-int cdfNormKernel_64f_A26(const double* src, double* dst, int len) { return runUnary<Lanewise<Tail64<CdfNorm, A26_64>>>(src, dst, len); }
+VEKVM_KERNEL(cdfNormKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Tail32<CdfNorm, A21_32>>>)
+VEKVM_KERNEL(cdfNormKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Tail32<CdfNorm, A24_32>>>)
+VEKVM_KERNEL(cdfNormKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Tail32<CdfNorm, A11_32>>>)
+VEKVM_KERNEL(cdfNormKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Tail64<CdfNorm, A50_64>>>)
+VEKVM_KERNEL(cdfNormKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Tail64<CdfNorm, A53_64>>>)
+VEKVM_KERNEL(cdfNormKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Tail64<CdfNorm, A26_64>>>)
 
 }  // namespace vekvm

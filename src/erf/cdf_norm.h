@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // Node tables (bit images, two words per node; the last entry contributes nothing).
@@ -12,13 +14,6 @@ extern const uint32_t cdfNormNodeTable_32f_A11[910];
 extern const uint64_t cdfNormNodeTable_64f_A50[9856];
 extern const uint64_t cdfNormNodeTable_64f_A53[9856];
 extern const uint64_t cdfNormNodeTable_64f_A26[4930];
-
-int cdfNormKernel_32f_A21(const float* src, float* dst, int len);
-int cdfNormKernel_32f_A24(const float* src, float* dst, int len);
-int cdfNormKernel_32f_A11(const float* src, float* dst, int len);
-int cdfNormKernel_64f_A50(const double* src, double* dst, int len);
-int cdfNormKernel_64f_A53(const double* src, double* dst, int len);
-int cdfNormKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines for NaN and the arguments from the underflow limit down (0 or
 // StatusUnderflow).

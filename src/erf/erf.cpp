@@ -12,6 +12,7 @@
 #include "erf/erf_common.h"
 #include "erf/node_scheme.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -253,11 +254,11 @@ struct ErfA53 {
 
 }  // namespace
 
-int erfKernel_32f_A21(const float* src, float* dst, int len) { return runUnary<Lanewise<ErfA21>>(src, dst, len); }
-int erfKernel_32f_A24(const float* src, float* dst, int len) { return runUnary<Lanewise<ErfA24>>(src, dst, len); }
-int erfKernel_32f_A11(const float* src, float* dst, int len) { return runUnary<Lanewise<ErfA11>>(src, dst, len); }
-int erfKernel_64f_A50(const double* src, double* dst, int len) { return runUnary<Lanewise<ErfA50>>(src, dst, len); }
-int erfKernel_64f_A53(const double* src, double* dst, int len) { return runUnary<Lanewise<ErfA53>>(src, dst, len); }
-int erfKernel_64f_A26(const double* src, double* dst, int len) { return runUnary<Lanewise<ErfA26>>(src, dst, len); }
+VEKVM_KERNEL(erfKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ErfA21>>)
+VEKVM_KERNEL(erfKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ErfA24>>)
+VEKVM_KERNEL(erfKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ErfA11>>)
+VEKVM_KERNEL(erfKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<ErfA50>>)
+VEKVM_KERNEL(erfKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<ErfA53>>)
+VEKVM_KERNEL(erfKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<ErfA26>>)
 
 }  // namespace vekvm

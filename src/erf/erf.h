@@ -2,18 +2,13 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // 768 rows {erf(k/128), (2/sqrt(pi)) exp(-(k/128)^2)} as double bit images (A50, A26).
 extern const uint64_t erfNodeTable[1536];
 // 768 packed rows {n << 55 | pattern of h 2^-1016, 2^32 exp(-(k/128)^2)} (A53).
 extern const uint64_t erfPackedNodeTable[1536];
-
-int erfKernel_32f_A21(const float* src, float* dst, int len);
-int erfKernel_32f_A24(const float* src, float* dst, int len);
-int erfKernel_32f_A11(const float* src, float* dst, int len);
-int erfKernel_64f_A50(const double* src, double* dst, int len);
-int erfKernel_64f_A53(const double* src, double* dst, int len);
-int erfKernel_64f_A26(const double* src, double* dst, int len);
 
 }  // namespace vekvm

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // Node tables (bit images, two words per node; the last entry is the zero entry).
@@ -11,13 +13,6 @@ extern const uint32_t erfcNodeTable_32f_A11[646];
 extern const uint64_t erfcNodeTable_64f_A50[6976];
 extern const uint64_t erfcNodeTable_64f_A53[6976];
 extern const uint64_t erfcNodeTable_64f_A26[3488];
-
-int erfcKernel_32f_A21(const float* src, float* dst, int len);
-int erfcKernel_32f_A24(const float* src, float* dst, int len);
-int erfcKernel_32f_A11(const float* src, float* dst, int len);
-int erfcKernel_64f_A50(const double* src, double* dst, int len);
-int erfcKernel_64f_A53(const double* src, double* dst, int len);
-int erfcKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines for NaN and the arguments from the underflow limit up (0 or
 // StatusUnderflow).

@@ -16,6 +16,7 @@
 #include "erfinv/erfc_tail.h"
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -238,23 +239,11 @@ struct CdfNormInvCubic : Frame64 {
 
 }  // namespace
 
-int cdfNormInvKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<CdfNormInvA21>>(src, dst, len);
-}
-int cdfNormInvKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<CdfNormInvA24>>(src, dst, len);
-}
-int cdfNormInvKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<CdfNormInvA11>>(src, dst, len);
-}
-int cdfNormInvKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<CdfNormInvNodes<false>>>(src, dst, len);
-}
-int cdfNormInvKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<CdfNormInvNodes<true>>>(src, dst, len);
-}
-int cdfNormInvKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<CdfNormInvCubic>>(src, dst, len);
-}
+VEKVM_KERNEL(cdfNormInvKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<CdfNormInvA21>>)
+VEKVM_KERNEL(cdfNormInvKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<CdfNormInvA24>>)
+VEKVM_KERNEL(cdfNormInvKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<CdfNormInvA11>>)
+VEKVM_KERNEL(cdfNormInvKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<CdfNormInvNodes<false>>>)
+VEKVM_KERNEL(cdfNormInvKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<CdfNormInvNodes<true>>>)
+VEKVM_KERNEL(cdfNormInvKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<CdfNormInvCubic>>)
 
 }  // namespace vekvm

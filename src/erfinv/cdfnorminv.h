@@ -5,6 +5,7 @@
 
 #include "erfinv/bank.h"
 #include "erfinv/erfc_tail.h"
+#include "frame/kernels.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -29,13 +30,6 @@ extern const CdfNormInvTail64 cdfNormInvTail64;
 extern const uint64_t cdfNormInvNodeTable_64f_A50[10881][2];
 extern const uint64_t cdfNormInvNodeTable_64f_A53[10881][2];
 extern const uint64_t cdfNormInvCubicTable_64f_A26[833][4];
-
-int cdfNormInvKernel_32f_A21(const float* src, float* dst, int len);
-int cdfNormInvKernel_32f_A24(const float* src, float* dst, int len);
-int cdfNormInvKernel_32f_A11(const float* src, float* dst, int len);
-int cdfNormInvKernel_64f_A50(const double* src, double* dst, int len);
-int cdfNormInvKernel_64f_A53(const double* src, double* dst, int len);
-int cdfNormInvKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines: +-0 -> -Inf and 1 -> +Inf (StatusPole); p < 0, p > 1 and the
 // infinities -> the default NaN (StatusDomain); a NaN (64f) -> quiet NaN; the tails (32f:

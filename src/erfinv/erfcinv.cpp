@@ -15,6 +15,7 @@
 #include "erfinv/erfc_tail.h"
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -219,23 +220,11 @@ struct ErfcInvCubic : Frame64 {
 
 }  // namespace
 
-int erfcInvKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ErfcInvA21>>(src, dst, len);
-}
-int erfcInvKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ErfcInvA24>>(src, dst, len);
-}
-int erfcInvKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ErfcInvA11>>(src, dst, len);
-}
-int erfcInvKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ErfcInvNodes<false>>>(src, dst, len);
-}
-int erfcInvKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ErfcInvNodes<true>>>(src, dst, len);
-}
-int erfcInvKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ErfcInvCubic>>(src, dst, len);
-}
+VEKVM_KERNEL(erfcInvKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ErfcInvA21>>)
+VEKVM_KERNEL(erfcInvKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ErfcInvA24>>)
+VEKVM_KERNEL(erfcInvKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ErfcInvA11>>)
+VEKVM_KERNEL(erfcInvKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<ErfcInvNodes<false>>>)
+VEKVM_KERNEL(erfcInvKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<ErfcInvNodes<true>>>)
+VEKVM_KERNEL(erfcInvKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<ErfcInvCubic>>)
 
 }  // namespace vekvm

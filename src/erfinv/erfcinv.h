@@ -5,6 +5,7 @@
 
 #include "erfinv/bank.h"
 #include "erfinv/erfc_tail.h"
+#include "frame/kernels.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -28,13 +29,6 @@ extern const ErfcInvTail64 erfcInvTail64;
 extern const uint64_t erfcInvNodeTable_64f_A50[11009][2];
 extern const uint64_t erfcInvNodeTable_64f_A53[11009][2];
 extern const uint64_t erfcInvCubicTable_64f_A26[849][4];
-
-int erfcInvKernel_32f_A21(const float* src, float* dst, int len);
-int erfcInvKernel_32f_A24(const float* src, float* dst, int len);
-int erfcInvKernel_32f_A11(const float* src, float* dst, int len);
-int erfcInvKernel_64f_A50(const double* src, double* dst, int len);
-int erfcInvKernel_64f_A53(const double* src, double* dst, int len);
-int erfcInvKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines: +-0 -> +Inf and 2 -> -Inf (StatusPole); x < 0, x > 2 and the
 // infinities -> the default NaN (StatusDomain); a NaN (64f) -> quiet NaN; the tails (32f:

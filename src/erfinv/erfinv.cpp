@@ -13,6 +13,7 @@
 #include "erfinv/bank.h"
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -257,23 +258,11 @@ struct ErfInvCubic : Frame64 {
 
 }  // namespace
 
-int erfInvKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ErfInvA21>>(src, dst, len);
-}
-int erfInvKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ErfInvA24>>(src, dst, len);
-}
-int erfInvKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ErfInvA11>>(src, dst, len);
-}
-int erfInvKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ErfInvNodes<false>>>(src, dst, len);
-}
-int erfInvKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ErfInvNodes<true>>>(src, dst, len);
-}
-int erfInvKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<ErfInvCubic>>(src, dst, len);
-}
+VEKVM_KERNEL(erfInvKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ErfInvA21>>)
+VEKVM_KERNEL(erfInvKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ErfInvA24>>)
+VEKVM_KERNEL(erfInvKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ErfInvA11>>)
+VEKVM_KERNEL(erfInvKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<ErfInvNodes<false>>>)
+VEKVM_KERNEL(erfInvKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<ErfInvNodes<true>>>)
+VEKVM_KERNEL(erfInvKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<ErfInvCubic>>)
 
 }  // namespace vekvm

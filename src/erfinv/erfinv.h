@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "erfinv/bank.h"
+#include "frame/kernels.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -25,13 +26,6 @@ extern const ErfInvTable32_A11 erfInvIntervalTable32_A11;
 extern const uint64_t erfInvNodeTable[5505][2];
 extern const uint64_t erfInvPackedNodeTable[11009][2];
 extern const uint64_t erfInvCubicTable[849][4];
-
-int erfInvKernel_32f_A21(const float* src, float* dst, int len);
-int erfInvKernel_32f_A24(const float* src, float* dst, int len);
-int erfInvKernel_32f_A11(const float* src, float* dst, int len);
-int erfInvKernel_64f_A50(const double* src, double* dst, int len);
-int erfInvKernel_64f_A53(const double* src, double* dst, int len);
-int erfInvKernel_64f_A26(const double* src, double* dst, int len);
 
 // The inline finish of a special lane (the same in every class of a type): keeps the vector
 // result for |x| < 1 above the tiny range, x sqrt(pi)/2 for tiny x, the poles (+-1), the

@@ -13,6 +13,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -340,23 +341,11 @@ struct Exp64Lanes {
 
 }  // namespace
 
-int expKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ExpA21>>(src, dst, len);
-}
-int expKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ExpA24>>(src, dst, len);
-}
-int expKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<ExpA11>>(src, dst, len);
-}
-int expKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Exp64Lanes<Exp64::kA50>>>(src, dst, len);
-}
-int expKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Exp64Lanes<Exp64::kA53>>>(src, dst, len);
-}
-int expKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Exp64Lanes<Exp64::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(expKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ExpA21>>)
+VEKVM_KERNEL(expKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ExpA24>>)
+VEKVM_KERNEL(expKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ExpA11>>)
+VEKVM_KERNEL(expKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA50>>>)
+VEKVM_KERNEL(expKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA53>>>)
+VEKVM_KERNEL(expKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA26>>>)
 
 }  // namespace vekvm

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -23,14 +24,6 @@ extern const Exp2Table32_32f exp2Table32_32f;
 extern const Exp2Table16_64f exp2Table16_64f;
 // 2^(j/64), j = 0..63, as interleaved rows {hi, lo}: row j at [2j] and [2j + 1], lo relative.
 extern const double expRelTable64[128];
-
-// Kernels (unary shape).
-int expKernel_32f_A21(const float* src, float* dst, int len);
-int expKernel_32f_A24(const float* src, float* dst, int len);
-int expKernel_32f_A11(const float* src, float* dst, int len);
-int expKernel_64f_A50(const double* src, double* dst, int len);
-int expKernel_64f_A53(const double* src, double* dst, int len);
-int expKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines: finish one element from *in into *out, return its status
 // (0, StatusOverflow or StatusUnderflow).

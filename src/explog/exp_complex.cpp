@@ -21,6 +21,7 @@
 #include "explog/sincos_scalar.h"
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -394,12 +395,8 @@ void expSpecial_64fc(int* status, int index, const vek64fc* src, vek64fc* dst) {
   if (finiteNonzero && (loop_detail::isInf(r[0]) || loop_detail::isInf(r[1]))) *status = StatusOverflow;
 }
 
-int expKernel_32fc_A21(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Exp32fc<C32::kA21>>(src, dst, len);
-}
-int expKernel_32fc_A24(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Exp32fc<C32::kA24>>(src, dst, len);
-}
+VEKVM_KERNEL(expKernel_32fc_A21, UNARY, 32fc, runUnary<Exp32fc<C32::kA21>>)
+VEKVM_KERNEL(expKernel_32fc_A24, UNARY, 32fc, runUnary<Exp32fc<C32::kA24>>)
 // The x87 routine of the special elements needs its control word; the MXCSR exception masks
 // stay the caller's (exit step only).
 int expKernel_64fc(const vek64fc* src, vek64fc* dst, int len) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "explog/sincos_scalar.h"
+#include "frame/kernels.h"
 #include "vekvm.h"
 
 namespace vekvm {
@@ -15,11 +16,6 @@ extern const double exp2Table1024_64f[1024];
 // sinCosPi32Table_64f with its zero entries signed for the 64fc kernel: a zero imaginary part
 // keeps its sign through the table step.
 extern const SinCosRow sinCosPi32Signed[64];
-
-// Kernels (unary shape on interleaved pairs).
-int expKernel_32fc_A21(const vek32fc* src, vek32fc* dst, int len);
-int expKernel_32fc_A24(const vek32fc* src, vek32fc* dst, int len);
-int expKernel_64fc(const vek64fc* src, vek64fc* dst, int len);
 
 // One 32fc element (real part in the low half of the word) -> its exponential, the same way.
 // Huge, infinite and NaN parts and huge imaginary parts; no status.

@@ -16,6 +16,7 @@
 #include "explog/exp.h"
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -259,23 +260,11 @@ struct Expm1Lanes64 {
 
 }  // namespace
 
-int expm1Kernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Expm1Plain32<true>>>(src, dst, len);
-}
-int expm1Kernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Expm1A24>>(src, dst, len);
-}
-int expm1Kernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Expm1Plain32<false>>>(src, dst, len);
-}
-int expm1Kernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA50>>>(src, dst, len);
-}
-int expm1Kernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA53>>>(src, dst, len);
-}
-int expm1Kernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(expm1Kernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Expm1Plain32<true>>>)
+VEKVM_KERNEL(expm1Kernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Expm1A24>>)
+VEKVM_KERNEL(expm1Kernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Expm1Plain32<false>>>)
+VEKVM_KERNEL(expm1Kernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA50>>>)
+VEKVM_KERNEL(expm1Kernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA53>>>)
+VEKVM_KERNEL(expm1Kernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA26>>>)
 
 }  // namespace vekvm

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // 2^(j/16), j = 0..15: hi[j] to the nearest float and the relative tail
@@ -12,14 +14,6 @@ struct Exp2Table16_32f {
   float lo[16];
 };
 extern const Exp2Table16_32f exp2Table16_32f;
-
-// Kernels (unary shape).
-int expm1Kernel_32f_A21(const float* src, float* dst, int len);
-int expm1Kernel_32f_A24(const float* src, float* dst, int len);
-int expm1Kernel_32f_A11(const float* src, float* dst, int len);
-int expm1Kernel_64f_A50(const double* src, double* dst, int len);
-int expm1Kernel_64f_A53(const double* src, double* dst, int len);
-int expm1Kernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines: x < 0 -> -1; otherwise e^x by the scalar exponential, +Inf with
 // StatusOverflow above the overflow bound, +Inf and NaN -> x * x (0).

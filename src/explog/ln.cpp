@@ -11,6 +11,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -270,21 +271,11 @@ struct Ln64Lanes {
 
 }  // namespace
 
-int lnKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<LnInterval<true>>>(src, dst, len);
-}
-int lnKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<LnInterval<false>>>(src, dst, len);
-}
-int lnKernel_32f_A24(const float* src, float* dst, int len) { return runUnary<LnA24>(src, dst, len); }
-int lnKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Ln64Lanes<Ln64::kA50>>>(src, dst, len);
-}
-int lnKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Ln64Lanes<Ln64::kA53>>>(src, dst, len);
-}
-int lnKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Ln64Lanes<Ln64::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(lnKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<LnInterval<true>>>)
+VEKVM_KERNEL(lnKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<LnInterval<false>>>)
+VEKVM_KERNEL(lnKernel_32f_A24, UNARY, 32f, runUnary<LnA24>)
+VEKVM_KERNEL(lnKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Ln64Lanes<Ln64::kA50>>>)
+VEKVM_KERNEL(lnKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Ln64Lanes<Ln64::kA53>>>)
+VEKVM_KERNEL(lnKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Ln64Lanes<Ln64::kA26>>>)
 
 }  // namespace vekvm

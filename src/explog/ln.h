@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -32,14 +33,6 @@ extern const double lnRcpTable16_64f[16];
 extern const LnSplitTable16_64f lnRcpTable16HiLo_64f;  // the same values split
 // Rows {a, b, c}: a = round(2^11/(1 + j/64))/2^11, b + c = -ln a, b on a 2^-42 grid; j = 0..64.
 extern const double lnSplitTable65[65][3];
-
-// Kernels (unary shape).
-int lnKernel_32f_A21(const float* src, float* dst, int len);
-int lnKernel_32f_A24(const float* src, float* dst, int len);
-int lnKernel_32f_A11(const float* src, float* dst, int len);
-int lnKernel_64f_A50(const double* src, double* dst, int len);
-int lnKernel_64f_A53(const double* src, double* dst, int len);
-int lnKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines (every class of a type): +-0 -> -Inf (StatusPole), x < 0 and -Inf ->
 // the default NaN (StatusDomain), +Inf -> +Inf and NaN -> quiet NaN (0), others ln x (0).

@@ -29,6 +29,7 @@
 #include "explog/atan2_scalar.h"
 #include "explog/ln.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 #include "platform/fpenv.h"
 
@@ -634,17 +635,9 @@ struct Ln64fc : ComplexPairSteps<vek64fc, 16> {
 
 }  // namespace
 
-int lnKernel_32fc_A21(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Ln32fc<C32::kA21>>(src, dst, len);
-}
-int lnKernel_32fc_A24(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Ln32fc<C32::kA24>>(src, dst, len);
-}
-int lnKernel_32fc_A11(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Ln32fc<C32::kA11>>(src, dst, len);
-}
-int lnKernel_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return runUnary<Ln64fc>(src, dst, len);
-}
+VEKVM_KERNEL(lnKernel_32fc_A21, UNARY, 32fc, runUnary<Ln32fc<C32::kA21>>)
+VEKVM_KERNEL(lnKernel_32fc_A24, UNARY, 32fc, runUnary<Ln32fc<C32::kA24>>)
+VEKVM_KERNEL(lnKernel_32fc_A11, UNARY, 32fc, runUnary<Ln32fc<C32::kA11>>)
+VEKVM_KERNEL(lnKernel_64fc, UNARY, 64fc, runUnary<Ln64fc>)
 
 }  // namespace vekvm

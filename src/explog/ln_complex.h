@@ -1,6 +1,7 @@
 // The complex natural logarithm, ln z = 0.5 ln(Re^2 + Im^2) + i atan2(Im, Re), of 32fc and 64fc
 // arrays: kernels, their special-element routines and tables.
 #pragma once
+#include "frame/kernels.h"
 #include "vekvm.h"
 
 namespace vekvm {
@@ -10,12 +11,6 @@ namespace vekvm {
 extern const float lnTripleTable65[65][3];
 // Rows {c, hi, lo, mask} of the 64fc angle: hi + lo = atan c (row 0: pi/2, mask zero).
 extern const double atanNodeTable5_64f[5][4];
-
-// Kernels (unary shape on interleaved pairs).
-int lnKernel_32fc_A21(const vek32fc* src, vek32fc* dst, int len);
-int lnKernel_32fc_A24(const vek32fc* src, vek32fc* dst, int len);
-int lnKernel_32fc_A11(const vek32fc* src, vek32fc* dst, int len);
-int lnKernel_64fc(const vek64fc* src, vek64fc* dst, int len);
 
 // One element {Re, Im} -> {real, imag}: zeros, subnormal, tiny, huge, infinite and NaN parts.
 // Both parts are written on every path; the routines return 0 (complex Ln reports no event).

@@ -10,6 +10,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -203,23 +204,11 @@ struct Log10Lanes64 {
 
 }  // namespace
 
-int log10Kernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Log10Interval<true>>>(src, dst, len);
-}
-int log10Kernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Log10Interval<false>>>(src, dst, len);
-}
-int log10Kernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Log10A24>>(src, dst, len);
-}
-int log10Kernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Log10Lanes64<Log10_64::kA50>>>(src, dst, len);
-}
-int log10Kernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Log10Lanes64<Log10_64::kA53>>>(src, dst, len);
-}
-int log10Kernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Log10Lanes64<Log10_64::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(log10Kernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Log10Interval<true>>>)
+VEKVM_KERNEL(log10Kernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Log10Interval<false>>>)
+VEKVM_KERNEL(log10Kernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Log10A24>>)
+VEKVM_KERNEL(log10Kernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Log10Lanes64<Log10_64::kA50>>>)
+VEKVM_KERNEL(log10Kernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Log10Lanes64<Log10_64::kA53>>>)
+VEKVM_KERNEL(log10Kernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Log10Lanes64<Log10_64::kA26>>>)
 
 }  // namespace vekvm

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "explog/ln.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -17,14 +18,6 @@ extern const LnSplitTable32_32f log10RcpHalfTable32_32f;
 // T[k] = -log10 q_k, q_k = 1 + k/16 (k < 8) or (1 + k/16)/2 (k >= 8).
 extern const double log10RcpTable16_64f[16];
 extern const LnSplitTable16_64f log10RcpTable16HiLo_64f;  // the same values split, hi on 2^-40
-
-// Kernels (unary shape).
-int log10Kernel_32f_A21(const float* src, float* dst, int len);
-int log10Kernel_32f_A24(const float* src, float* dst, int len);
-int log10Kernel_32f_A11(const float* src, float* dst, int len);
-int log10Kernel_64f_A50(const double* src, double* dst, int len);
-int log10Kernel_64f_A53(const double* src, double* dst, int len);
-int log10Kernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines (every class of a type): +-0 -> -Inf (StatusPole), x < 0 and -Inf ->
 // the default NaN (StatusDomain), +Inf -> +Inf and NaN -> quiet NaN (0). The kernels send

@@ -13,6 +13,7 @@
 #include "explog/ln.h"
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -273,23 +274,11 @@ struct Log1pLanes64 {
 
 }  // namespace
 
-int log1pKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Log1pBits32<true>>>(src, dst, len);
-}
-int log1pKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Log1pA24>>(src, dst, len);
-}
-int log1pKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Log1pBits32<false>>>(src, dst, len);
-}
-int log1pKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Log1pLanes64<Log1p64::kA50>>>(src, dst, len);
-}
-int log1pKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Log1pLanes64<Log1p64::kA53>>>(src, dst, len);
-}
-int log1pKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Log1pLanes64<Log1p64::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(log1pKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Log1pBits32<true>>>)
+VEKVM_KERNEL(log1pKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Log1pA24>>)
+VEKVM_KERNEL(log1pKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Log1pBits32<false>>>)
+VEKVM_KERNEL(log1pKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Log1pLanes64<Log1p64::kA50>>>)
+VEKVM_KERNEL(log1pKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Log1pLanes64<Log1p64::kA53>>>)
+VEKVM_KERNEL(log1pKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Log1pLanes64<Log1p64::kA26>>>)
 
 }  // namespace vekvm

@@ -3,18 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // Rows {a, b, c}: a = round(2^7/(1 + j/64))/2^7, b + c = -ln a, b on a 2^-18 grid; j = 0..64.
 extern const float lnSplitTable65_32f[65][3];
-
-// Kernels (unary shape).
-int log1pKernel_32f_A21(const float* src, float* dst, int len);
-int log1pKernel_32f_A24(const float* src, float* dst, int len);
-int log1pKernel_32f_A11(const float* src, float* dst, int len);
-int log1pKernel_64f_A50(const double* src, double* dst, int len);
-int log1pKernel_64f_A53(const double* src, double* dst, int len);
-int log1pKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines (every class of a type), on s = 1 + x: x = -1 -> -Inf (StatusPole),
 // x < -1 and -Inf -> the default NaN (StatusDomain), +Inf -> +Inf and NaN -> quiet NaN (0),

@@ -7,16 +7,10 @@
 
 #include "frame/built.h"
 #include "frame/export_names.h"
+#include "frame/kernels.h"
 #include "frame/shapes.h"
 
 namespace vekvm {
-
-// ---- implementations named by the list -------------------------------------------------------
-#define VEKVM_GROUP(Fam, T, shape, exports, k0, k1, k2) \
-  VEKVM_IF_BUILT(Fam, T, int k0(VEKVM_PARAMS(shape, T)); int k1(VEKVM_PARAMS(shape, T));  \
-                      int k2(VEKVM_PARAMS(shape, T));)
-#include "frame/export_list.inc"
-#undef VEKVM_GROUP
 
 // ---- variant table ---------------------------------------------------------------------------
 enum GroupIndex : int {

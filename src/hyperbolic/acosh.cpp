@@ -11,6 +11,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "hyperbolic/asinh.h"
 #include "platform/barrier.h"
 
@@ -134,23 +135,13 @@ struct AcoshLanes {
 
 }  // namespace
 
-int acoshKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcoshLanes<float, Form::kSplit>>>(src, dst, len);
-}
-int acoshKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcoshLanes<float, Form::kCompensated>>>(src, dst, len);
-}
-int acoshKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcoshLanes<float, Form::kShort>>>(src, dst, len);
-}
-int acoshKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcoshLanes<double, Form::kSplit>>>(src, dst, len);
-}
-int acoshKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcoshLanes<double, Form::kCompensated>>>(src, dst, len);
-}
-int acoshKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcoshLanes<double, Form::kShort>>>(src, dst, len);
-}
+VEKVM_KERNEL(acoshKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AcoshLanes<float, Form::kSplit>>>)
+VEKVM_KERNEL(acoshKernel_32f_A24, UNARY, 32f,
+             runUnary<Lanewise<AcoshLanes<float, Form::kCompensated>>>)
+VEKVM_KERNEL(acoshKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AcoshLanes<float, Form::kShort>>>)
+VEKVM_KERNEL(acoshKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AcoshLanes<double, Form::kSplit>>>)
+VEKVM_KERNEL(acoshKernel_64f_A53, UNARY, 64f,
+             runUnary<Lanewise<AcoshLanes<double, Form::kCompensated>>>)
+VEKVM_KERNEL(acoshKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AcoshLanes<double, Form::kShort>>>)
 
 }  // namespace vekvm

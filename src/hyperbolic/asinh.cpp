@@ -11,6 +11,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -124,23 +125,13 @@ struct AsinhLanes {
 
 }  // namespace
 
-int asinhKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinhLanes<float, Form::kSplit>>>(src, dst, len);
-}
-int asinhKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinhLanes<float, Form::kCompensated>>>(src, dst, len);
-}
-int asinhKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinhLanes<float, Form::kShort>>>(src, dst, len);
-}
-int asinhKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinhLanes<double, Form::kSplit>>>(src, dst, len);
-}
-int asinhKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinhLanes<double, Form::kCompensated>>>(src, dst, len);
-}
-int asinhKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinhLanes<double, Form::kShort>>>(src, dst, len);
-}
+VEKVM_KERNEL(asinhKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AsinhLanes<float, Form::kSplit>>>)
+VEKVM_KERNEL(asinhKernel_32f_A24, UNARY, 32f,
+             runUnary<Lanewise<AsinhLanes<float, Form::kCompensated>>>)
+VEKVM_KERNEL(asinhKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AsinhLanes<float, Form::kShort>>>)
+VEKVM_KERNEL(asinhKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AsinhLanes<double, Form::kSplit>>>)
+VEKVM_KERNEL(asinhKernel_64f_A53, UNARY, 64f,
+             runUnary<Lanewise<AsinhLanes<double, Form::kCompensated>>>)
+VEKVM_KERNEL(asinhKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AsinhLanes<double, Form::kShort>>>)
 
 }  // namespace vekvm

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
 #include "platform/simd.h"
 
 namespace vekvm {
@@ -20,14 +21,6 @@ extern const AsinhLogTable32 asinhLogTable_32f;  // 32f A21, A24
 extern const float asinhLogTable_32f_A11[32];
 extern const AsinhLogTable64 asinhLogTable_64f;  // 64f A50, A53
 extern const double asinhLogTable_64f_A26[16];
-
-// Kernels (unary shape).
-int asinhKernel_32f_A21(const float* src, float* dst, int len);
-int asinhKernel_32f_A24(const float* src, float* dst, int len);
-int asinhKernel_32f_A11(const float* src, float* dst, int len);
-int asinhKernel_64f_A50(const double* src, double* dst, int len);
-int asinhKernel_64f_A53(const double* src, double* dst, int len);
-int asinhKernel_64f_A26(const double* src, double* dst, int len);
 
 namespace hyperbolicLog {
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -278,23 +279,13 @@ int atanhSpecial_32f(const float* in, float* out) {
   return StatusDomain;
 }
 
-int atanhKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanhLanes<float, Form::kSplit>>>(src, dst, len);
-}
-int atanhKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanhLanes<float, Form::kCompensated>>>(src, dst, len);
-}
-int atanhKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanhLanes<float, Form::kShort>>>(src, dst, len);
-}
-int atanhKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanhLanes<double, Form::kSplit>>>(src, dst, len);
-}
-int atanhKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanhLanes<double, Form::kCompensated>>>(src, dst, len);
-}
-int atanhKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanhLanes<double, Form::kShort>>>(src, dst, len);
-}
+VEKVM_KERNEL(atanhKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AtanhLanes<float, Form::kSplit>>>)
+VEKVM_KERNEL(atanhKernel_32f_A24, UNARY, 32f,
+             runUnary<Lanewise<AtanhLanes<float, Form::kCompensated>>>)
+VEKVM_KERNEL(atanhKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AtanhLanes<float, Form::kShort>>>)
+VEKVM_KERNEL(atanhKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AtanhLanes<double, Form::kSplit>>>)
+VEKVM_KERNEL(atanhKernel_64f_A53, UNARY, 64f,
+             runUnary<Lanewise<AtanhLanes<double, Form::kCompensated>>>)
+VEKVM_KERNEL(atanhKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AtanhLanes<double, Form::kShort>>>)
 
 }  // namespace vekvm

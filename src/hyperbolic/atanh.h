@@ -1,6 +1,7 @@
 // The real inverse hyperbolic tangent: kernels, the special-case routine of the 32f kernels and
 // the logarithm tables.
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -18,13 +19,6 @@ extern const float atanhLogTable_32f_A11[32];
 extern const AtanhLogTable64 atanhLogTable_64f_A50;
 extern const AtanhLogTable64 atanhLogTable_64f_A53;
 extern const double atanhLogTable_64f_A26[16];
-
-int atanhKernel_32f_A21(const float* src, float* dst, int len);
-int atanhKernel_32f_A24(const float* src, float* dst, int len);
-int atanhKernel_32f_A11(const float* src, float* dst, int len);
-int atanhKernel_64f_A50(const double* src, double* dst, int len);
-int atanhKernel_64f_A53(const double* src, double* dst, int len);
-int atanhKernel_64f_A26(const double* src, double* dst, int len);
 
 // The special elements of the 32f kernels (|x| >= 1 or NaN): NaN -> x*x (0), +-1 -> +-Inf
 // (StatusPole), +-Inf and |x| > 1 -> the default NaN (StatusDomain).

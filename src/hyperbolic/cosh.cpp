@@ -13,6 +13,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "hyperbolic/sinh.h"
 #include "platform/barrier.h"
 
@@ -181,23 +182,11 @@ int coshSpecial_32f(const float* in, float* out) {
   return StatusOk;
 }
 
-int coshKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Cosh32Exp2<false>>>(src, dst, len);
-}
-int coshKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Cosh32A24>>(src, dst, len);
-}
-int coshKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Cosh32Exp2<true>>>(src, dst, len);
-}
-int coshKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Cosh64Lanes<Cosh64::kA50>>>(src, dst, len);
-}
-int coshKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Cosh64Lanes<Cosh64::kA53>>>(src, dst, len);
-}
-int coshKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Cosh64Lanes<Cosh64::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(coshKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Cosh32Exp2<false>>>)
+VEKVM_KERNEL(coshKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Cosh32A24>>)
+VEKVM_KERNEL(coshKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Cosh32Exp2<true>>>)
+VEKVM_KERNEL(coshKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Cosh64Lanes<Cosh64::kA50>>>)
+VEKVM_KERNEL(coshKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Cosh64Lanes<Cosh64::kA53>>>)
+VEKVM_KERNEL(coshKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Cosh64Lanes<Cosh64::kA26>>>)
 
 }  // namespace vekvm

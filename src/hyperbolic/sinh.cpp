@@ -12,6 +12,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -290,23 +291,11 @@ int sinhSpecial_32f(const float* in, float* out) {
   return StatusOk;
 }
 
-int sinhKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Sinh32Small<false>>>(src, dst, len);
-}
-int sinhKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Sinh32A24>>(src, dst, len);
-}
-int sinhKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Sinh32Small<true>>>(src, dst, len);
-}
-int sinhKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Sinh64A50>>(src, dst, len);
-}
-int sinhKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Sinh64A53>>(src, dst, len);
-}
-int sinhKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Sinh64A26>>(src, dst, len);
-}
+VEKVM_KERNEL(sinhKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Sinh32Small<false>>>)
+VEKVM_KERNEL(sinhKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Sinh32A24>>)
+VEKVM_KERNEL(sinhKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Sinh32Small<true>>>)
+VEKVM_KERNEL(sinhKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Sinh64A50>>)
+VEKVM_KERNEL(sinhKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Sinh64A53>>)
+VEKVM_KERNEL(sinhKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Sinh64A26>>)
 
 }  // namespace vekvm

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // Half powers of two split into a nearest head and an absolute tail, j = 0..N-1:
@@ -30,14 +32,6 @@ extern const double sinhCoshExpTable[130];
 // e^a/2 for a double a from 31 ln2 up to the double overflow threshold of sinh, in double
 // arithmetic without fused operations (no status; nothing of the sign).
 double sinhCoshHalfExp(double a);
-
-// Kernels (unary shape).
-int sinhKernel_32f_A21(const float* src, float* dst, int len);
-int sinhKernel_32f_A24(const float* src, float* dst, int len);
-int sinhKernel_32f_A11(const float* src, float* dst, int len);
-int sinhKernel_64f_A50(const double* src, double* dst, int len);
-int sinhKernel_64f_A53(const double* src, double* dst, int len);
-int sinhKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines: NaN, +-Inf and magnitudes above the kernels' ranges; return 0 or
 // StatusOverflow.

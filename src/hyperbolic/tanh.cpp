@@ -9,6 +9,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -25,6 +26,25 @@ alignas(8) const float signedOneTable_32f[2] = {1.0f, -1.0f};
 alignas(16) const double signedOneTable_64f[2] = {1.0, -1.0};
 
 enum class Scheme { kPlain, kCompensated };
+
+// The interval's polynomial of degree kDeg in r, from the columns col(q) of its row (c0 at kC0,
+// c[k - 1] at kC1 + k - 1, c0lo at kC0lo): Horner's rule with fused operations (kPlain), or the
+// orders two and up first, c0lo joining before c1 r and c0 last in one rounding (kCompensated).
+template <Scheme kScheme, int kDeg, int kC0, int kC1, int kC0lo, class V, class Col>
+V intervalPolynomial(V r, const Col& col) {
+  if constexpr (kScheme == Scheme::kPlain) {
+    V p = col(kC1 + kDeg - 1);
+    for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(kC1 + k - 1));
+    return fma(p, r, col(kC0));
+  } else {
+    V s = col(kC1 + kDeg - 1);
+    for (int k = kDeg - 1; k >= 2; --k) s = fma(s, r, col(kC1 + k - 1));
+    V q = s * r;
+    q = fma(q, r, col(kC0lo));
+    q = fma(col(kC1), r, q);
+    return q + col(kC0);
+  }
+}
 
 // Single: Horner to degree `kDeg` (kPlain, A21 and A11), or degree 6 with c0lo (kCompensated, A24).
 template <Scheme kScheme, int kDeg>
@@ -54,20 +74,7 @@ struct Tanh32 {
 #endif
     const f32x16 a = abs(x);
     const f32x16 r = a - col(kCentre);  // exact within the row
-    f32x16 p;
-    if constexpr (kScheme == Scheme::kPlain) {
-      p = col(kC1 + kDeg - 1);
-      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(kC1 + k - 1));
-      p = fma(p, r, col(kC0));
-    } else {
-      // Orders two and up first; c0lo joins before c1 r, and c0 comes last in one rounding.
-      f32x16 s = col(kC1 + 5);
-      for (int k = 5; k >= 2; --k) s = fma(s, r, col(kC1 + k - 1));
-      f32x16 q = s * r;
-      q = fma(q, r, col(kC0lo));
-      q = fma(col(kC1), r, q);
-      p = q + col(kC0);
-    }
+    const f32x16 p = intervalPolynomial<kScheme, kDeg, kC0, kC1, kC0lo>(r, col);
     // p >= 0 for a >= 0; its own sign bit is cleared first because rounding down makes -0 of
     // the zero of a = +0.
     return abs(p) | sign_of(x);
@@ -106,19 +113,7 @@ struct Tanh64 {
 #endif
     const f64x8 a = abs(x);
     const f64x8 r = a - col(kCentre);
-    f64x8 p;
-    if constexpr (kScheme == Scheme::kPlain) {
-      p = col(kC1 + kDeg - 1);
-      for (int k = kDeg - 1; k >= 1; --k) p = fma(p, r, col(kC1 + k - 1));
-      p = fma(p, r, col(kC0));
-    } else {
-      f64x8 s = col(kC1 + 15);
-      for (int k = 15; k >= 2; --k) s = fma(s, r, col(kC1 + k - 1));
-      f64x8 q = s * r;
-      q = fma(q, r, col(kC0lo));
-      q = fma(col(kC1), r, q);
-      p = q + col(kC0);
-    }
+    const f64x8 p = intervalPolynomial<kScheme, kDeg, kC0, kC1, kC0lo>(r, col);
     return abs(p) | sign_of(x);
   }
   static int special(const double* in, double* out) {
@@ -130,23 +125,11 @@ struct Tanh64 {
 
 }  // namespace
 
-int tanhKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tanh32<Scheme::kPlain, 6>>>(src, dst, len);
-}
-int tanhKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tanh32<Scheme::kCompensated, 6>>>(src, dst, len);
-}
-int tanhKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Tanh32<Scheme::kPlain, 3>>>(src, dst, len);
-}
-int tanhKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Tanh64<Scheme::kPlain, 16>>>(src, dst, len);
-}
-int tanhKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Tanh64<Scheme::kCompensated, 16>>>(src, dst, len);
-}
-int tanhKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Tanh64<Scheme::kPlain, 10>>>(src, dst, len);
-}
+VEKVM_KERNEL(tanhKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Tanh32<Scheme::kPlain, 6>>>)
+VEKVM_KERNEL(tanhKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Tanh32<Scheme::kCompensated, 6>>>)
+VEKVM_KERNEL(tanhKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Tanh32<Scheme::kPlain, 3>>>)
+VEKVM_KERNEL(tanhKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Tanh64<Scheme::kPlain, 16>>>)
+VEKVM_KERNEL(tanhKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Tanh64<Scheme::kCompensated, 16>>>)
+VEKVM_KERNEL(tanhKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Tanh64<Scheme::kPlain, 10>>>)
 
 }  // namespace vekvm

@@ -1,5 +1,6 @@
 // The real hyperbolic tangent: kernels and the interval tables they read.
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -25,13 +26,5 @@ extern const TanhIntervalTable64f tanhIntervalTable_64f;
 extern const double tanhRowTable_64f[16][20];
 // The single table the same way: centre, c0, c[0] .. c[5], c0lo, three zeros.
 extern const float tanhRowTable_32f[32][12];
-
-// Kernels (unary shape).
-int tanhKernel_32f_A21(const float* src, float* dst, int len);
-int tanhKernel_32f_A24(const float* src, float* dst, int len);
-int tanhKernel_32f_A11(const float* src, float* dst, int len);
-int tanhKernel_64f_A50(const double* src, double* dst, int len);
-int tanhKernel_64f_A53(const double* src, double* dst, int len);
-int tanhKernel_64f_A26(const double* src, double* dst, int len);
 
 }  // namespace vekvm

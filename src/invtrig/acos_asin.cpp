@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
@@ -20,35 +21,19 @@ namespace vekvm {
 
 namespace {
 
-template <class T>
-using Vec = typename VecOf<T>::type;
-template <class T>
-using Mask = typename VecOf<T>::mask;
-
-// A broadcast constant from its single or double bit image.
-template <class T>
-inline Vec<T> k(uint32_t b32, uint64_t b64) {
-  if constexpr (std::is_same_v<T, float>) {
-    return f32(b32);
-  } else {
-    return f64(b64);
-  }
-}
+using invtrig_detail::k;
+using invtrig_detail::Mask;
+using invtrig_detail::Vec;
 
 template <class T>
-struct C {
-  static Vec<T> sign() { return k<T>(0x80000000u, 0x8000000000000000ull); }
+struct C : invtrig_detail::Constants<T> {
   static Vec<T> half() { return k<T>(0x3f000000u, 0x3fe0000000000000ull); }
-  static Vec<T> one() { return k<T>(0x3f800000u, 0x3ff0000000000000ull); }
-  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }  // -1.0, -1.0
   // Below it the reciprocal square root of Z is replaced by +0: Z = 0 at |x| = 1 then gives a
   // square root of exactly 0 (not 0 * Inf), and the special lanes (Z < 0) stay harmless.
   // 2^-32 (32f) and 2^-255 (64f); the smallest positive Z is 2^-25 and 2^-54.
   static Vec<T> sqrtFloor() { return k<T>(0x2f800000u, 0x3000000000000000ull); }
-  static Vec<T> pio2Hi() { return k<T>(0x3fc90fdbu, 0x3ff921fb54442d18ull); }  // 1.5707963705062866, 1.5707963267948966
-  static Vec<T> piHi() { return k<T>(0x40490fdbu, 0x400921fb54442d18ull); }    // 3.1415927410125732, 3.141592653589793
-  static Vec<T> pio2Lo() { return k<T>(0xb33bbd2eu, 0x3c91a62633145c07ull); }  // -4.371138828673793e-08, 6.123233995736766e-17
-  static Vec<T> piLo() { return k<T>(0xb3bbbd2eu, 0x3ca1a62633145c07ull); }    // -8.742277657347586e-08, 1.2246467991473532e-16
+  static Vec<T> piHi() { return k<T>(0x40490fdbu, 0x400921fb54442d18ull); }  // 3.1415927410125732, 3.141592653589793
+  static Vec<T> piLo() { return k<T>(0xb3bbbd2eu, 0x3ca1a62633145c07ull); }  // -8.742277657347586e-08, 1.2246467991473532e-16
 };
 
 // How 2 sqrt(Z) is formed and whether pi/2 and pi carry low parts.
@@ -276,42 +261,18 @@ int acosSpecial_64f(const double* in, double* out) { return domainNaN(in, out); 
 int asinSpecial_32f(const float* in, float* out) { return domainNaN(in, out); }
 int asinSpecial_64f(const double* in, double* out) { return domainNaN(in, out); }
 
-int acosKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<float, k32A21, 32>>>(src, dst, len);
-}
-int acosKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<float, k32A24, 32>>>(src, dst, len);
-}
-int acosKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<float, k32A11, 32>>>(src, dst, len);
-}
-int acosKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<double, k64A50, 32>>>(src, dst, len);
-}
+VEKVM_KERNEL(acosKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AcosPolicy<float, k32A21, 32>>>)
+VEKVM_KERNEL(acosKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<AcosPolicy<float, k32A24, 32>>>)
+VEKVM_KERNEL(acosKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AcosPolicy<float, k32A11, 32>>>)
+VEKVM_KERNEL(acosKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AcosPolicy<double, k64A50, 32>>>)
 // Blocks of 16 in this kernel only.
-int acosKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<double, k64A53, 16>>>(src, dst, len);
-}
-int acosKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AcosPolicy<double, k64A26, 32>>>(src, dst, len);
-}
-int asinKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<float, k32A21>>>(src, dst, len);
-}
-int asinKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<float, k32A24>>>(src, dst, len);
-}
-int asinKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<float, k32A11>>>(src, dst, len);
-}
-int asinKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<double, k64A50>>>(src, dst, len);
-}
-int asinKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<double, k64A53>>>(src, dst, len);
-}
-int asinKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AsinPolicy<double, k64A26>>>(src, dst, len);
-}
+VEKVM_KERNEL(acosKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<AcosPolicy<double, k64A53, 16>>>)
+VEKVM_KERNEL(acosKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AcosPolicy<double, k64A26, 32>>>)
+VEKVM_KERNEL(asinKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AsinPolicy<float, k32A21>>>)
+VEKVM_KERNEL(asinKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<AsinPolicy<float, k32A24>>>)
+VEKVM_KERNEL(asinKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AsinPolicy<float, k32A11>>>)
+VEKVM_KERNEL(asinKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AsinPolicy<double, k64A50>>>)
+VEKVM_KERNEL(asinKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<AsinPolicy<double, k64A53>>>)
+VEKVM_KERNEL(asinKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AsinPolicy<double, k64A26>>>)
 
 }  // namespace vekvm

@@ -6,6 +6,7 @@
 
 #include "explog/atan2_scalar.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "invtrig/atan2_lanes.h"
 
 namespace vekvm {
@@ -53,23 +54,11 @@ struct Arg {
 
 }  // namespace
 
-int argKernel_32fc_A21(const vek32fc* src, float* dst, int len) {
-  return runUnary<Arg<vek32fc, Cls::kA21, 32>>(src, dst, len);
-}
-int argKernel_32fc_A24(const vek32fc* src, float* dst, int len) {
-  return runUnary<Arg<vek32fc, Cls::kA24, 32>>(src, dst, len);
-}
-int argKernel_32fc_A11(const vek32fc* src, float* dst, int len) {
-  return runUnary<Arg<vek32fc, Cls::kA11, 32>>(src, dst, len);
-}
-int argKernel_64fc_A50(const vek64fc* src, double* dst, int len) {
-  return runUnary<Arg<vek64fc, Cls::kA50, 32>>(src, dst, len);
-}
-int argKernel_64fc_A53(const vek64fc* src, double* dst, int len) {
-  return runUnary<Arg<vek64fc, Cls::kA53, 32>>(src, dst, len);
-}
-int argKernel_64fc_A26(const vek64fc* src, double* dst, int len) {
-  return runUnary<Arg<vek64fc, Cls::kA26, 16>>(src, dst, len);
-}
+VEKVM_KERNEL(argKernel_32fc_A21, C2R, 32fc, runUnary<Arg<vek32fc, Cls::kA21, 32>>)
+VEKVM_KERNEL(argKernel_32fc_A24, C2R, 32fc, runUnary<Arg<vek32fc, Cls::kA24, 32>>)
+VEKVM_KERNEL(argKernel_32fc_A11, C2R, 32fc, runUnary<Arg<vek32fc, Cls::kA11, 32>>)
+VEKVM_KERNEL(argKernel_64fc_A50, C2R, 64fc, runUnary<Arg<vek64fc, Cls::kA50, 32>>)
+VEKVM_KERNEL(argKernel_64fc_A53, C2R, 64fc, runUnary<Arg<vek64fc, Cls::kA53, 32>>)
+VEKVM_KERNEL(argKernel_64fc_A26, C2R, 64fc, runUnary<Arg<vek64fc, Cls::kA26, 16>>)
 
 }  // namespace vekvm

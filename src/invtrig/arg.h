@@ -1,15 +1,9 @@
 // Arg: the phase angle atan2(im, re) of 32fc and 64fc elements into real arrays, every class.
 #pragma once
+#include "frame/kernels.h"
 #include "vekvm.h"
 
 namespace vekvm {
-
-int argKernel_32fc_A21(const vek32fc* src, float* dst, int len);
-int argKernel_32fc_A24(const vek32fc* src, float* dst, int len);
-int argKernel_32fc_A11(const vek32fc* src, float* dst, int len);
-int argKernel_64fc_A50(const vek64fc* src, double* dst, int len);
-int argKernel_64fc_A53(const vek64fc* src, double* dst, int len);
-int argKernel_64fc_A26(const vek64fc* src, double* dst, int len);
 
 // The special-case routines: the scalar atan2 of the element's imaginary part over its real
 // part (both read in place, so the multiplication by 1.0 quiets a signalling NaN as in Atan2).

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "invtrig/lane_select.h"
 #include "platform/barrier.h"
 
@@ -31,25 +32,12 @@ namespace vekvm {
 
 namespace {
 
-template <class T>
-using Vec = typename VecOf<T>::type;
-template <class T>
-using Mask = typename VecOf<T>::mask;
+using invtrig_detail::k;
+using invtrig_detail::Mask;
+using invtrig_detail::Vec;
 
 template <class T>
-inline Vec<T> k(uint32_t b32, uint64_t b64) {
-  if constexpr (std::is_same_v<T, float>) {
-    return f32(b32);
-  } else {
-    return f64(b64);
-  }
-}
-
-template <class T>
-struct C {
-  static Vec<T> sign() { return k<T>(0x80000000u, 0x8000000000000000ull); }
-  static Vec<T> one() { return k<T>(0x3f800000u, 0x3ff0000000000000ull); }
-  static Vec<T> minusOne() { return k<T>(0xbf800000u, 0xbff0000000000000ull); }  // -1.0, -1.0
+struct C : invtrig_detail::Constants<T> {
   // Adding it rounds |x| to a multiple of 1/4 (its unit in the last place), the index 4 x0 in
   // the low bits: 2^21 (32f), 1.5*2^50 (64f).
   static Vec<T> shifter() { return k<T>(0x4a000000u, 0x4318000000000000ull); }
@@ -58,8 +46,6 @@ struct C {
   // The denominator of the large branch is min(|x|, clamp): 2^32, 2^128; 1/clamp is below half
   // an ulp of pi/2, and the clamp keeps the reciprocal normal.
   static Vec<T> clamp() { return k<T>(0x4f800000u, 0x47f0000000000000ull); }
-  static Vec<T> pio2Hi() { return k<T>(0x3fc90fdbu, 0x3ff921fb54442d18ull); }  // 1.5707963705062866, 1.5707963267948966
-  static Vec<T> pio2Lo() { return k<T>(0xb33bbd2eu, 0x3c91a62633145c07ull); }  // -4.371138828673793e-08, 6.123233995736766e-17
 };
 
 // The arc tangent of the reduced argument, less its linear term: P with atan r ~ r + r^3 P(r^2).
@@ -238,23 +224,12 @@ int atanSpecial_64f(const double* in, double* out) {
   return StatusOk;
 }
 
-int atanKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanTable<float, Table::kPlain>>>(src, dst, len);
-}
-int atanKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanTable<float, Table::kTwoParts>>>(src, dst, len);
-}
-int atanKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<AtanDirect<float>>>(src, dst, len);
-}
-int atanKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanTable<double, Table::kPlain>>>(src, dst, len);
-}
-int atanKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanTable<double, Table::kTwoParts>>>(src, dst, len);
-}
-int atanKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<AtanDirect<double>>>(src, dst, len);
-}
+VEKVM_KERNEL(atanKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AtanTable<float, Table::kPlain>>>)
+VEKVM_KERNEL(atanKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<AtanTable<float, Table::kTwoParts>>>)
+VEKVM_KERNEL(atanKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AtanDirect<float>>>)
+VEKVM_KERNEL(atanKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AtanTable<double, Table::kPlain>>>)
+VEKVM_KERNEL(atanKernel_64f_A53, UNARY, 64f,
+             runUnary<Lanewise<AtanTable<double, Table::kTwoParts>>>)
+VEKVM_KERNEL(atanKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AtanDirect<double>>>)
 
 }  // namespace vekvm

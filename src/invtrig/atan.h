@@ -1,6 +1,7 @@
 // The real arc tangent: kernels of 32f and 64f arrays in every class, the special-case
 // routines of the direct kernels and the quarter tables of the table kernels.
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -17,14 +18,6 @@ struct AtanQuarterTable_64f {
 };
 extern const AtanQuarterTable_32f atanQuarterTable_32f;
 extern const AtanQuarterTable_64f atanQuarterTable_64f;
-
-// Kernels (unary shape).
-int atanKernel_32f_A21(const float* src, float* dst, int len);
-int atanKernel_32f_A24(const float* src, float* dst, int len);
-int atanKernel_32f_A11(const float* src, float* dst, int len);
-int atanKernel_64f_A50(const double* src, double* dst, int len);
-int atanKernel_64f_A53(const double* src, double* dst, int len);
-int atanKernel_64f_A26(const double* src, double* dst, int len);
 
 // Special-case routines of the direct kernels (A11, A26), which send them only +-Inf: they
 // write +-pi/2 (the double sum of its high and low parts, narrowed in 32f) and return 0.

@@ -5,6 +5,7 @@
 
 #include "explog/atan2_scalar.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "invtrig/atan2_lanes.h"
 
 namespace vekvm {
@@ -34,23 +35,11 @@ using Atan2 = Lanewise<Atan2Lanes<T, C, Block>>;
 
 }  // namespace
 
-int atan2Kernel_32f_A21(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Atan2<float, Cls::kA21, 32>>(src1, src2, dst, len);
-}
-int atan2Kernel_32f_A24(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Atan2<float, Cls::kA24, 32>>(src1, src2, dst, len);
-}
-int atan2Kernel_32f_A11(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Atan2<float, Cls::kA11, 32>>(src1, src2, dst, len);
-}
-int atan2Kernel_64f_A50(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Atan2<double, Cls::kA50, 16>>(src1, src2, dst, len);
-}
-int atan2Kernel_64f_A53(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Atan2<double, Cls::kA53, 32>>(src1, src2, dst, len);
-}
-int atan2Kernel_64f_A26(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Atan2<double, Cls::kA26, 16>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(atan2Kernel_32f_A21, BINARY, 32f, runBinary<Atan2<float, Cls::kA21, 32>>)
+VEKVM_KERNEL(atan2Kernel_32f_A24, BINARY, 32f, runBinary<Atan2<float, Cls::kA24, 32>>)
+VEKVM_KERNEL(atan2Kernel_32f_A11, BINARY, 32f, runBinary<Atan2<float, Cls::kA11, 32>>)
+VEKVM_KERNEL(atan2Kernel_64f_A50, BINARY, 64f, runBinary<Atan2<double, Cls::kA50, 16>>)
+VEKVM_KERNEL(atan2Kernel_64f_A53, BINARY, 64f, runBinary<Atan2<double, Cls::kA53, 32>>)
+VEKVM_KERNEL(atan2Kernel_64f_A26, BINARY, 64f, runBinary<Atan2<double, Cls::kA26, 16>>)
 
 }  // namespace vekvm

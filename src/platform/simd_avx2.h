@@ -926,7 +926,8 @@ namespace avx2_detail {
 VEKVM_AVX2_INLINE __m128 exp2SmallQuarter(__m128 v) {
   const __m256d x = _mm256_cvtps_pd(v);
   auto c = [](uint64_t b) { return _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(b))); };
-  __m256d p = fmadd(c(0x3fac6b08d704a0c0ull), x, c(0x3fcebfbdff82c58full));  // ln2^3/3!, ln2^2/2!
+  // 0.05550410866482158, 0.24022650695910072: ln2^3/3!, ln2^2/2!
+  __m256d p = fmadd(c(0x3fac6b08d704a0c0ull), x, c(0x3fcebfbdff82c58full));
   p = fmadd(p, x, c(0x3fe62e42fefa39efull));                                 // 0.6931471805599453: ln2
   p = fmadd(p, x, c(0x3ff0000000000000ull));
   return _mm256_cvtpd_ps(p);
@@ -1309,7 +1310,7 @@ template <class T> struct VecOf;
 template <> struct VecOf<float> { using type = f32x16; using mask = mask16; static constexpr int lanes = 16; };
 template <> struct VecOf<double> { using type = f64x8; using mask = mask8; static constexpr int lanes = 8; };
 
-// ---- Exp and Ln (scalar routines): one scalar addition in a fixed rounding, no flags ----------
+// ---- scalar addition in a fixed rounding, no flags --------------------------------------------
 template <int R> VEKVM_AVX2_INLINE float add_r(float a, float b) {
   return avx2_detail::rounded<R>([](float x, float y) { return avx2_detail::add(x, y); }, a, b);
 }
@@ -1317,7 +1318,7 @@ template <int R> VEKVM_AVX2_INLINE double add_r(double a, double b) {
   return avx2_detail::rounded<R>([](double x, double y) { return avx2_detail::add(x, y); }, a, b);
 }
 
-// ---- Scalar sine and cosine: one scalar fused multiply-add in a fixed rounding, no flags ------
+// ---- scalar fused multiply-add in a fixed rounding, no flags ----------------------------------
 template <int R> VEKVM_AVX2_INLINE double fma_r(double a, double b, double c) {
   return avx2_detail::rounded<R>([](double x, double y, double z) { return avx2_detail::fmadd(x, y, z); }, a, b, c);
 }
@@ -1343,11 +1344,16 @@ VEKVM_AVX2_INLINE bool all_bits_within(i64x8 b, int64_t lo, int64_t hi) {
 // Whether every lane is a positive normal number (finite, not zero, not subnormal): patterns from
 // 2^-1022 (2^-126) to the largest finite number.
 VEKVM_AVX2_INLINE bool all_positive_normal(f64x8 a) {
+  // 2^-1022, 1.7976931348623157e308
   return avx2_detail::all_bits_within(bits(a), 0x0010000000000000, 0x7fefffffffffffff);
 }
-VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) { return avx2_detail::all_bits_within(bits(a), 0x00800000, 0x7f7fffff); }
+VEKVM_AVX2_INLINE bool all_positive_normal(f32x16 a) {
+  return avx2_detail::all_bits_within(bits(a), 0x00800000, 0x7f7fffff);  // 2^-126, 3.4028234663852886e38
+}
 // Whether every lane is a positive finite nonzero number (subnormals included).
-VEKVM_AVX2_INLINE bool all_positive_finite(f32x16 a) { return avx2_detail::all_bits_within(bits(a), 1, 0x7f7fffff); }
+VEKVM_AVX2_INLINE bool all_positive_finite(f32x16 a) {
+  return avx2_detail::all_bits_within(bits(a), 1, 0x7f7fffff);  // 3.4028234663852886e38
+}
 // Whether the library call in progress keeps subnormal operands (DAZ clear in the caller's
 // register, which the call runs under); false outside a call.
 VEKVM_AVX2_INLINE bool call_keeps_subnormals() {

@@ -374,7 +374,7 @@ template <class T> struct VecOf;
 template <> struct VecOf<float> { using type = f32x16; using mask = mask16; static constexpr int lanes = 16; };
 template <> struct VecOf<double> { using type = f64x8; using mask = mask8; static constexpr int lanes = 8; };
 
-// ---- Exp and Ln (scalar routines): one scalar addition in a fixed rounding, no flags ----------
+// ---- scalar addition in a fixed rounding, no flags --------------------------------------------
 template <int R> inline float add_r(float a, float b) {
   return _mm_cvtss_f32(_mm_add_round_ss(_mm_set_ss(a), _mm_set_ss(b), R));
 }
@@ -382,7 +382,7 @@ template <int R> inline double add_r(double a, double b) {
   return _mm_cvtsd_f64(_mm_add_round_sd(_mm_set_sd(a), _mm_set_sd(b), R));
 }
 
-// ---- Scalar sine and cosine: one scalar fused multiply-add in a fixed rounding, no flags ------
+// ---- scalar fused multiply-add in a fixed rounding, no flags ----------------------------------
 template <int R> inline double fma_r(double a, double b, double c) {
   return _mm_cvtsd_f64(_mm_fmadd_round_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c), R));
 }

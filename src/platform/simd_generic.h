@@ -856,9 +856,7 @@ template <> struct VecOf<double> { using type = f64x8; using mask = mask8; stati
 #undef VEKVM_GEN_OP2
 #undef VEKVM_GEN_ROUNDED
 
-// ---- operations added for families (mirroring the sections at the end of simd_avx512.h) -------
-
-// ---- Exp and Ln (scalar routines): one scalar addition in a fixed rounding, no flags ----------
+// ---- scalar addition in a fixed rounding, no flags --------------------------------------------
 template <int R> inline float add_r(float a, float b) {
   const uint32_t saved = generic_detail::enter(R);
   generic_detail::bind(a, b);
@@ -876,7 +874,7 @@ template <int R> inline double add_r(double a, double b) {
   return r;
 }
 
-// ---- Scalar sine and cosine: one scalar fused multiply-add in a fixed rounding, no flags ------
+// ---- scalar fused multiply-add in a fixed rounding, no flags ----------------------------------
 template <int R> inline double fma_r(double a, double b, double c) {
   const uint32_t saved = generic_detail::enter(R);
   generic_detail::bind(a, b, c);

@@ -2,6 +2,7 @@
 // (cbrt_scheme.h) with a = 1. No special-element path and no element event: zeros, infinities,
 // NaNs and subnormals come out of the same vector arithmetic (+-0, +-Inf, the NaN quietened).
 #pragma once
+#include "frame/kernels.h"
 #include "power/cbrt_scheme.h"
 
 namespace vekvm {
@@ -9,12 +10,5 @@ namespace vekvm {
 // Remainder table 2^(r/3) and grid table cbrt(32/(16+k)) (32f) or cbrt(16/(8+k)) (64f).
 extern const CbrtSchemeTables32 cbrtTables_32f;
 extern const CbrtSchemeTables64 cbrtTables_64f;
-
-int cbrtKernel_32f_A21(const float* src, float* dst, int len);
-int cbrtKernel_32f_A24(const float* src, float* dst, int len);
-int cbrtKernel_32f_A11(const float* src, float* dst, int len);
-int cbrtKernel_64f_A50(const double* src, double* dst, int len);
-int cbrtKernel_64f_A53(const double* src, double* dst, int len);
-int cbrtKernel_64f_A26(const double* src, double* dst, int len);
 
 }  // namespace vekvm

@@ -8,6 +8,7 @@
 #include "arith/abs.h"
 #include "arith/hypot.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 namespace {
@@ -42,23 +43,17 @@ struct HypotWithRoutine : HypotVector<T, S> {
 
 }  // namespace
 
-int hypotKernel_32f_A21(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<HypotWithRoutine<float, Scheme::kPlain>>>(src1, src2, dst, len);
-}
-int hypotKernel_32f_A24(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<HypotWithRoutine<float, Scheme::kCompensated>>>(src1, src2, dst, len);
-}
-int hypotKernel_32f_A11(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<HypotVector<float, Scheme::kZeroGuarded>>>(src1, src2, dst, len);
-}
-int hypotKernel_64f_A50(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<HypotWithRoutine<double, Scheme::kNewton>>>(src1, src2, dst, len);
-}
-int hypotKernel_64f_A53(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<HypotWithRoutine<double, Scheme::kCompensated>>>(src1, src2, dst, len);
-}
-int hypotKernel_64f_A26(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<HypotWithRoutine<double, Scheme::kPlain>>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(hypotKernel_32f_A21, BINARY, 32f,
+             runBinary<Lanewise<HypotWithRoutine<float, Scheme::kPlain>>>)
+VEKVM_KERNEL(hypotKernel_32f_A24, BINARY, 32f,
+             runBinary<Lanewise<HypotWithRoutine<float, Scheme::kCompensated>>>)
+VEKVM_KERNEL(hypotKernel_32f_A11, BINARY, 32f,
+             runBinary<Lanewise<HypotVector<float, Scheme::kZeroGuarded>>>)
+VEKVM_KERNEL(hypotKernel_64f_A50, BINARY, 64f,
+             runBinary<Lanewise<HypotWithRoutine<double, Scheme::kNewton>>>)
+VEKVM_KERNEL(hypotKernel_64f_A53, BINARY, 64f,
+             runBinary<Lanewise<HypotWithRoutine<double, Scheme::kCompensated>>>)
+VEKVM_KERNEL(hypotKernel_64f_A26, BINARY, 64f,
+             runBinary<Lanewise<HypotWithRoutine<double, Scheme::kPlain>>>)
 
 }  // namespace vekvm

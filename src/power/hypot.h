@@ -9,14 +9,4 @@
 // special path: an infinite operand or a sum of squares that overflows gives Inf * 0, the default
 // NaN. No kernel reports an event.
 #pragma once
-
-namespace vekvm {
-
-int hypotKernel_32f_A21(const float* src1, const float* src2, float* dst, int len);
-int hypotKernel_32f_A24(const float* src1, const float* src2, float* dst, int len);
-int hypotKernel_32f_A11(const float* src1, const float* src2, float* dst, int len);
-int hypotKernel_64f_A50(const double* src1, const double* src2, double* dst, int len);
-int hypotKernel_64f_A53(const double* src1, const double* src2, double* dst, int len);
-int hypotKernel_64f_A26(const double* src1, const double* src2, double* dst, int len);
-
-}  // namespace vekvm
+#include "frame/kernels.h"

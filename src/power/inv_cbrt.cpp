@@ -6,6 +6,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -166,23 +167,11 @@ int invCbrtSpecial_32f(const float* in, float* out) {
   return status;
 }
 
-int invCbrtKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<K<float, Recon::kA21>>>(src, dst, len);
-}
-int invCbrtKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<K<float, Recon::kA24>>>(src, dst, len);
-}
-int invCbrtKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<K<float, Recon::kA11>>>(src, dst, len);
-}
-int invCbrtKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<K<double, Recon::kA21>>>(src, dst, len);
-}
-int invCbrtKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<K<double, Recon::kA24>>>(src, dst, len);
-}
-int invCbrtKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<K<double, Recon::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(invCbrtKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<K<float, Recon::kA21>>>)
+VEKVM_KERNEL(invCbrtKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<K<float, Recon::kA24>>>)
+VEKVM_KERNEL(invCbrtKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<K<float, Recon::kA11>>>)
+VEKVM_KERNEL(invCbrtKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<K<double, Recon::kA21>>>)
+VEKVM_KERNEL(invCbrtKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<K<double, Recon::kA24>>>)
+VEKVM_KERNEL(invCbrtKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<K<double, Recon::kA26>>>)
 
 }  // namespace vekvm

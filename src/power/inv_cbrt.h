@@ -5,6 +5,7 @@
 // The routines are complete scalar reciprocal cube roots for every input: an 8-bit seed from
 // invCbrtSeedTable97, a double-double residual and a degree-8 series.
 #pragma once
+#include "frame/kernels.h"
 #include "power/cbrt_scheme.h"
 
 namespace vekvm {
@@ -14,13 +15,6 @@ extern const CbrtSchemeTables32 invCbrtTables_32f;
 extern const CbrtSchemeTables64 invCbrtTables_64f;
 // invCbrtSeedTable97[32 r + j] = (2^r (1 + j/32))^(-1/3) to a multiple of 2^-8 (index 96: y = 8).
 extern const double invCbrtSeedTable97[97];
-
-int invCbrtKernel_32f_A21(const float* src, float* dst, int len);
-int invCbrtKernel_32f_A24(const float* src, float* dst, int len);
-int invCbrtKernel_32f_A11(const float* src, float* dst, int len);
-int invCbrtKernel_64f_A50(const double* src, double* dst, int len);
-int invCbrtKernel_64f_A53(const double* src, double* dst, int len);
-int invCbrtKernel_64f_A26(const double* src, double* dst, int len);
 
 int invCbrtSpecial_32f(const float* in, float* out);
 int invCbrtSpecial_64f(const double* in, double* out);

@@ -6,6 +6,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -173,17 +174,9 @@ int invSqrtSpecial_32f(const float* in, float* out) {
   return status;
 }
 
-int invSqrtKernel_32f(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<InvSqrt32>>(src, dst, len);
-}
-int invSqrtKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<InvSqrt64<Scheme64::kNewton>>>(src, dst, len);
-}
-int invSqrtKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<InvSqrt64<Scheme64::kShortSeed>>>(src, dst, len);
-}
-int invSqrtKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<InvSqrt64<Scheme64::kPlain>>>(src, dst, len);
-}
+VEKVM_KERNEL(invSqrtKernel_32f, UNARY, 32f, runUnary<Lanewise<InvSqrt32>>)
+VEKVM_KERNEL(invSqrtKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<InvSqrt64<Scheme64::kNewton>>>)
+VEKVM_KERNEL(invSqrtKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<InvSqrt64<Scheme64::kShortSeed>>>)
+VEKVM_KERNEL(invSqrtKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<InvSqrt64<Scheme64::kPlain>>>)
 
 }  // namespace vekvm

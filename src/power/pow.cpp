@@ -13,6 +13,7 @@
 #include "explog/exp.h"
 #include "explog/expm1.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "power/pow.h"
 
 namespace vekvm {
@@ -353,23 +354,11 @@ struct Pow64 {
 
 }  // namespace
 
-int powKernel_32f_A21(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<Pow32<Cls::kMid>>>(src1, src2, dst, len);
-}
-int powKernel_32f_A24(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<Pow32<Cls::kHigh>>>(src1, src2, dst, len);
-}
-int powKernel_32f_A11(const float* src1, const float* src2, float* dst, int len) {
-  return runBinary<Lanewise<Pow32<Cls::kLow>>>(src1, src2, dst, len);
-}
-int powKernel_64f_A50(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<Pow64<Cls::kMid>>>(src1, src2, dst, len);
-}
-int powKernel_64f_A53(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<Pow64<Cls::kHigh>>>(src1, src2, dst, len);
-}
-int powKernel_64f_A26(const double* src1, const double* src2, double* dst, int len) {
-  return runBinary<Lanewise<Pow64<Cls::kLow>>>(src1, src2, dst, len);
-}
+VEKVM_KERNEL(powKernel_32f_A21, BINARY, 32f, runBinary<Lanewise<Pow32<Cls::kMid>>>)
+VEKVM_KERNEL(powKernel_32f_A24, BINARY, 32f, runBinary<Lanewise<Pow32<Cls::kHigh>>>)
+VEKVM_KERNEL(powKernel_32f_A11, BINARY, 32f, runBinary<Lanewise<Pow32<Cls::kLow>>>)
+VEKVM_KERNEL(powKernel_64f_A50, BINARY, 64f, runBinary<Lanewise<Pow64<Cls::kMid>>>)
+VEKVM_KERNEL(powKernel_64f_A53, BINARY, 64f, runBinary<Lanewise<Pow64<Cls::kHigh>>>)
+VEKVM_KERNEL(powKernel_64f_A26, BINARY, 64f, runBinary<Lanewise<Pow64<Cls::kLow>>>)
 
 }  // namespace vekvm

@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/kernels.h"
+
 namespace vekvm {
 
 // ---- scalar evaluation tables -----------------------------------------------------------------
@@ -70,12 +72,5 @@ int powSpecial_64f(const double* x, const double* y, double* result);
 // 0 (not an integer), 1 (odd integer) or 2 (even integer; every |y| >= 2^24 or 2^53).
 int powIntClass_32f(float y);
 int powIntClass_64f(double y);
-
-int powKernel_32f_A21(const float* src1, const float* src2, float* dst, int len);
-int powKernel_32f_A24(const float* src1, const float* src2, float* dst, int len);
-int powKernel_32f_A11(const float* src1, const float* src2, float* dst, int len);
-int powKernel_64f_A50(const double* src1, const double* src2, double* dst, int len);
-int powKernel_64f_A53(const double* src1, const double* src2, double* dst, int len);
-int powKernel_64f_A26(const double* src1, const double* src2, double* dst, int len);
 
 }  // namespace vekvm

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -53,23 +54,11 @@ using K = cbrt_scheme::Kernel<Pow2o3Family, T, C>;
 
 }  // namespace
 
-int pow2o3Kernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<K<float, Recon::kA21>>>(src, dst, len);
-}
-int pow2o3Kernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<K<float, Recon::kA24>>>(src, dst, len);
-}
-int pow2o3Kernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<K<float, Recon::kA11>>>(src, dst, len);
-}
-int pow2o3Kernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<K<double, Recon::kA21>>>(src, dst, len);
-}
-int pow2o3Kernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<K<double, Recon::kA24>>>(src, dst, len);
-}
-int pow2o3Kernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<K<double, Recon::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(pow2o3Kernel_32f_A21, UNARY, 32f, runUnary<Lanewise<K<float, Recon::kA21>>>)
+VEKVM_KERNEL(pow2o3Kernel_32f_A24, UNARY, 32f, runUnary<Lanewise<K<float, Recon::kA24>>>)
+VEKVM_KERNEL(pow2o3Kernel_32f_A11, UNARY, 32f, runUnary<Lanewise<K<float, Recon::kA11>>>)
+VEKVM_KERNEL(pow2o3Kernel_64f_A50, UNARY, 64f, runUnary<Lanewise<K<double, Recon::kA21>>>)
+VEKVM_KERNEL(pow2o3Kernel_64f_A53, UNARY, 64f, runUnary<Lanewise<K<double, Recon::kA24>>>)
+VEKVM_KERNEL(pow2o3Kernel_64f_A26, UNARY, 64f, runUnary<Lanewise<K<double, Recon::kA26>>>)
 
 }  // namespace vekvm

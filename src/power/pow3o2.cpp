@@ -6,6 +6,7 @@
 
 #include "frame/bits.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -209,20 +210,10 @@ struct Pow3o2_64 {
 int pow3o2Lane_32f(const float* in, float* out) { return lane32(*in, *out); }
 int pow3o2Special_64f(const double* in, double* out) { return lane64(*in, *out); }
 
-int pow3o2Kernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Pow3o2_32<Form::k32A21>>>(src, dst, len);
-}
-int pow3o2Kernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Pow3o2_32<Form::k32A24>>>(src, dst, len);
-}
-int pow3o2Kernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Pow3o2_64<Form::k64A50>>>(src, dst, len);
-}
-int pow3o2Kernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Pow3o2_64<Form::k64A53>>>(src, dst, len);
-}
-int pow3o2Kernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Pow3o2_64<Form::k64A26>>>(src, dst, len);
-}
+VEKVM_KERNEL(pow3o2Kernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Pow3o2_32<Form::k32A21>>>)
+VEKVM_KERNEL(pow3o2Kernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Pow3o2_32<Form::k32A24>>>)
+VEKVM_KERNEL(pow3o2Kernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Pow3o2_64<Form::k64A50>>>)
+VEKVM_KERNEL(pow3o2Kernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Pow3o2_64<Form::k64A53>>>)
+VEKVM_KERNEL(pow3o2Kernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Pow3o2_64<Form::k64A26>>>)
 
 }  // namespace vekvm

@@ -10,6 +10,7 @@
 // prescaled by 2^60 below the vector range and formed at 2^-4 of its size in the top binade
 // below the overflow (no status either when it overflows).
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -25,12 +26,6 @@ struct Pow3o2CellTable64 {
 };
 extern const Pow3o2CellTable32 pow3o2CellTable_32f;
 extern const Pow3o2CellTable64 pow3o2CellTable_64f;
-
-int pow3o2Kernel_32f_A21(const float* src, float* dst, int len);  // also the A11 slot
-int pow3o2Kernel_32f_A24(const float* src, float* dst, int len);
-int pow3o2Kernel_64f_A50(const double* src, double* dst, int len);
-int pow3o2Kernel_64f_A53(const double* src, double* dst, int len);
-int pow3o2Kernel_64f_A26(const double* src, double* dst, int len);
 
 // The scalar finish of one element (the 32f kernels' inline evaluation as a function).
 int pow3o2Lane_32f(const float* in, float* out);

@@ -4,15 +4,9 @@
 // lanes (zero, negative, subnormal, infinite or NaN bases, infinite or NaN exponents, products
 // beyond the vector range) are finished by the special-case routines below.
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
-
-int powxKernel_32f_A21(const float* src, float value, float* dst, int len);
-int powxKernel_32f_A24(const float* src, float value, float* dst, int len);
-int powxKernel_32f_A11(const float* src, float value, float* dst, int len);
-int powxKernel_64f_A50(const double* src, double value, double* dst, int len);
-int powxKernel_64f_A53(const double* src, double value, double* dst, int len);
-int powxKernel_64f_A26(const double* src, double value, double* dst, int len);
 
 // One element from copies of the base *x and the exponent *y: the special values in their fixed
 // order and, for an ordinary finite power, a double-double evaluation of 2^(y log2 |x|).

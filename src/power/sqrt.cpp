@@ -16,6 +16,7 @@
 
 #include "arith/hypot.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 
 namespace vekvm {
@@ -181,20 +182,10 @@ int sqrtSpecial_32f(const float* in, float* out) {
 }
 
 // ---- kernels ----------------------------------------------------------------------------------
-int sqrtKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Plain32>>(src, dst, len);
-}
-int sqrtKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<Heron32>>(src, dst, len);
-}
-int sqrtKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Plain64>>(src, dst, len);
-}
-int sqrtKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Newton64>>(src, dst, len);
-}
-int sqrtKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<Series64>>(src, dst, len);
-}
+VEKVM_KERNEL(sqrtKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Plain32>>)
+VEKVM_KERNEL(sqrtKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Heron32>>)
+VEKVM_KERNEL(sqrtKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Plain64>>)
+VEKVM_KERNEL(sqrtKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Newton64>>)
+VEKVM_KERNEL(sqrtKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Series64>>)
 
 }  // namespace vekvm

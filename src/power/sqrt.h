@@ -14,18 +14,10 @@
 // also subnormal parts) are finished by sqrtSpecial_32fc. No complex element reports an event.
 #pragma once
 
+#include "frame/kernels.h"
 #include "vekvm.h"
 
 namespace vekvm {
-
-// Kernels (unary shape).
-int sqrtKernel_32f_A21(const float* src, float* dst, int len);  // also the A11 slot
-int sqrtKernel_32f_A24(const float* src, float* dst, int len);
-int sqrtKernel_64f_A50(const double* src, double* dst, int len);
-int sqrtKernel_64f_A53(const double* src, double* dst, int len);
-int sqrtKernel_64f_A26(const double* src, double* dst, int len);
-int sqrtKernel_32fc_A21(const vek32fc* src, vek32fc* dst, int len);  // also the A11 slot
-int sqrtKernel_32fc_A24(const vek32fc* src, vek32fc* dst, int len);
 
 // Special-case routines: one element from *in into *out; 0, or StatusDomain for a negative
 // nonzero number or -Inf (result: the default NaN). +-0 come back as they are (bit for bit;

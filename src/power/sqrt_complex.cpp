@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 #include "power/sqrt.h"
 
@@ -164,11 +165,7 @@ struct Double32fc : FinishInline {
 
 }  // namespace
 
-int sqrtKernel_32fc_A21(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Single32fc>(src, dst, len);
-}
-int sqrtKernel_32fc_A24(const vek32fc* src, vek32fc* dst, int len) {
-  return runUnary<Double32fc>(src, dst, len);
-}
+VEKVM_KERNEL(sqrtKernel_32fc_A21, UNARY, 32fc, runUnary<Single32fc>)
+VEKVM_KERNEL(sqrtKernel_32fc_A24, UNARY, 32fc, runUnary<Double32fc>)
 
 }  // namespace vekvm

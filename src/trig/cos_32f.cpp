@@ -5,6 +5,7 @@
 #include "trig/cos_32f.h"
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "trig/reduce_32f.h"
 
 namespace vekvm {
@@ -77,14 +78,8 @@ struct CosLanes {
 
 }  // namespace
 
-int cosKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<CosLanes<CosClass::kA21>>>(src, dst, len);
-}
-int cosKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<CosLanes<CosClass::kA24>>>(src, dst, len);
-}
-int cosKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<CosLanes<CosClass::kA11>>>(src, dst, len);
-}
+VEKVM_KERNEL(cosKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<CosLanes<CosClass::kA21>>>)
+VEKVM_KERNEL(cosKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<CosLanes<CosClass::kA24>>>)
+VEKVM_KERNEL(cosKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<CosLanes<CosClass::kA11>>>)
 
 }  // namespace vekvm

@@ -1,10 +1,3 @@
 // The real cosine of 32f arrays in the three classes.
 #pragma once
-
-namespace vekvm {
-
-int cosKernel_32f_A21(const float* src, float* dst, int len);
-int cosKernel_32f_A24(const float* src, float* dst, int len);
-int cosKernel_32f_A11(const float* src, float* dst, int len);
-
-}  // namespace vekvm
+#include "frame/kernels.h"

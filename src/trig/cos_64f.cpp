@@ -10,6 +10,7 @@
 #include "trig/cos_64f.h"
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "trig/reduce_64f.h"
 #include "trig/steps_64f.h"
 #include "trig/trig_special_64f.h"
@@ -119,14 +120,8 @@ struct CosA26 {
 
 }  // namespace
 
-int cosKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<CosA50>>(src, dst, len);
-}
-int cosKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<CosA53>>(src, dst, len);
-}
-int cosKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<CosA26>>(src, dst, len);
-}
+VEKVM_KERNEL(cosKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<CosA50>>)
+VEKVM_KERNEL(cosKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<CosA53>>)
+VEKVM_KERNEL(cosKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<CosA26>>)
 
 }  // namespace vekvm

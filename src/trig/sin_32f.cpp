@@ -5,6 +5,7 @@
 #include "trig/sin_32f.h"
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "trig/reduce_32f.h"
 
 namespace vekvm {
@@ -71,14 +72,8 @@ struct SinLanes {
 
 }  // namespace
 
-int sinKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<SinLanes<SinClass::kA21>>>(src, dst, len);
-}
-int sinKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<SinLanes<SinClass::kA24>>>(src, dst, len);
-}
-int sinKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<SinLanes<SinClass::kA11>>>(src, dst, len);
-}
+VEKVM_KERNEL(sinKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<SinLanes<SinClass::kA21>>>)
+VEKVM_KERNEL(sinKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<SinLanes<SinClass::kA24>>>)
+VEKVM_KERNEL(sinKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<SinLanes<SinClass::kA11>>>)
 
 }  // namespace vekvm

@@ -9,6 +9,7 @@
 #include "trig/sin_64f.h"
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "trig/reduce_64f.h"
 #include "trig/steps_64f.h"
 #include "trig/trig_special_64f.h"
@@ -117,14 +118,8 @@ struct SinA26 {
 
 }  // namespace
 
-int sinKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<SinA50>>(src, dst, len);
-}
-int sinKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<SinA53>>(src, dst, len);
-}
-int sinKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<SinA26>>(src, dst, len);
-}
+VEKVM_KERNEL(sinKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<SinA50>>)
+VEKVM_KERNEL(sinKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<SinA53>>)
+VEKVM_KERNEL(sinKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<SinA26>>)
 
 }  // namespace vekvm

@@ -15,6 +15,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 #include "trig/reduce_32f.h"
 
@@ -206,24 +207,12 @@ int cisSpecial_32fc(const float* in, vek32fc* out) {
   return StatusOk;
 }
 
-int sinCosKernel_32f_A21(const float* src, float* dst1, float* dst2, int len) {
-  return runTwoOut<SinCosPolicy<Cls::kA21>>(src, dst1, dst2, len);
-}
-int sinCosKernel_32f_A24(const float* src, float* dst1, float* dst2, int len) {
-  return runTwoOut<SinCosPolicy<Cls::kA24>>(src, dst1, dst2, len);
-}
-int sinCosKernel_32f_A11(const float* src, float* dst1, float* dst2, int len) {
-  return runTwoOut<SinCosPolicy<Cls::kA11>>(src, dst1, dst2, len);
-}
+VEKVM_KERNEL(sinCosKernel_32f_A21, TWOOUT, 32f, runTwoOut<SinCosPolicy<Cls::kA21>>)
+VEKVM_KERNEL(sinCosKernel_32f_A24, TWOOUT, 32f, runTwoOut<SinCosPolicy<Cls::kA24>>)
+VEKVM_KERNEL(sinCosKernel_32f_A11, TWOOUT, 32f, runTwoOut<SinCosPolicy<Cls::kA11>>)
 
-int cisKernel_32fc_A21(const float* src, vek32fc* dst, int len) {
-  return runUnary<CisPolicy<Cls::kA21>>(src, dst, len);
-}
-int cisKernel_32fc_A24(const float* src, vek32fc* dst, int len) {
-  return runUnary<CisPolicy<Cls::kA24>>(src, dst, len);
-}
-int cisKernel_32fc_A11(const float* src, vek32fc* dst, int len) {
-  return runUnary<CisPolicy<Cls::kA11>>(src, dst, len);
-}
+VEKVM_KERNEL(cisKernel_32fc_A21, R2C, 32fc, runUnary<CisPolicy<Cls::kA21>>)
+VEKVM_KERNEL(cisKernel_32fc_A24, R2C, 32fc, runUnary<CisPolicy<Cls::kA24>>)
+VEKVM_KERNEL(cisKernel_32fc_A11, R2C, 32fc, runUnary<CisPolicy<Cls::kA11>>)
 
 }  // namespace vekvm

@@ -1,17 +1,10 @@
 // The joint sine and cosine of 32f arrays (two destinations) and cos x + i sin x into 32fc
 // arrays, in the three classes: the same two numbers per element, stored apart or interleaved.
 #pragma once
+#include "frame/kernels.h"
 #include "vekvm.h"
 
 namespace vekvm {
-
-int sinCosKernel_32f_A21(const float* src, float* dst1, float* dst2, int len);
-int sinCosKernel_32f_A24(const float* src, float* dst1, float* dst2, int len);
-int sinCosKernel_32f_A11(const float* src, float* dst1, float* dst2, int len);
-
-int cisKernel_32fc_A21(const float* src, vek32fc* dst, int len);
-int cisKernel_32fc_A24(const float* src, vek32fc* dst, int len);
-int cisKernel_32fc_A11(const float* src, vek32fc* dst, int len);
 
 // The infinite and NaN elements: +-Inf gives the default NaN for both results (StatusDomain for
 // SinCos, nothing for CIS), a NaN itself made quiet; a finite input is left alone.

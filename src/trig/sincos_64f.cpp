@@ -17,6 +17,7 @@
 
 #include "explog/sincos_scalar_impl.h"
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "platform/barrier.h"
 #include "trig/reduce_64f.h"
 #include "trig/steps_64f.h"
@@ -243,24 +244,12 @@ int cisSpecial_64fc_A26(const double* in, vek64fc* out) {
   return StatusOk;
 }
 
-int sinCosKernel_64f_A50(const double* src, double* dst1, double* dst2, int len) {
-  return runTwoOut<SinCosPolicy<Cls::kA50>>(src, dst1, dst2, len);
-}
-int sinCosKernel_64f_A53(const double* src, double* dst1, double* dst2, int len) {
-  return runTwoOut<SinCosPolicy<Cls::kA53>>(src, dst1, dst2, len);
-}
-int sinCosKernel_64f_A26(const double* src, double* dst1, double* dst2, int len) {
-  return runTwoOut<SinCosPolicy<Cls::kA26>>(src, dst1, dst2, len);
-}
+VEKVM_KERNEL(sinCosKernel_64f_A50, TWOOUT, 64f, runTwoOut<SinCosPolicy<Cls::kA50>>)
+VEKVM_KERNEL(sinCosKernel_64f_A53, TWOOUT, 64f, runTwoOut<SinCosPolicy<Cls::kA53>>)
+VEKVM_KERNEL(sinCosKernel_64f_A26, TWOOUT, 64f, runTwoOut<SinCosPolicy<Cls::kA26>>)
 
-int cisKernel_64fc_A50(const double* src, vek64fc* dst, int len) {
-  return runUnary<CisPolicy<Cls::kA50>>(src, dst, len);
-}
-int cisKernel_64fc_A53(const double* src, vek64fc* dst, int len) {
-  return runUnary<CisPolicy<Cls::kA53>>(src, dst, len);
-}
-int cisKernel_64fc_A26(const double* src, vek64fc* dst, int len) {
-  return runUnary<CisPolicy<Cls::kA26>>(src, dst, len);
-}
+VEKVM_KERNEL(cisKernel_64fc_A50, R2C, 64fc, runUnary<CisPolicy<Cls::kA50>>)
+VEKVM_KERNEL(cisKernel_64fc_A53, R2C, 64fc, runUnary<CisPolicy<Cls::kA53>>)
+VEKVM_KERNEL(cisKernel_64fc_A26, R2C, 64fc, runUnary<CisPolicy<Cls::kA26>>)
 
 }  // namespace vekvm

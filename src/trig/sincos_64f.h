@@ -1,17 +1,10 @@
 // The joint sine and cosine of 64f arrays (two destinations) and cos x + i sin x into 64fc
 // arrays, in the three classes: the same two numbers per element, stored apart or interleaved.
 #pragma once
+#include "frame/kernels.h"
 #include "vekvm.h"
 
 namespace vekvm {
-
-int sinCosKernel_64f_A50(const double* src, double* dst1, double* dst2, int len);
-int sinCosKernel_64f_A53(const double* src, double* dst1, double* dst2, int len);
-int sinCosKernel_64f_A26(const double* src, double* dst1, double* dst2, int len);
-
-int cisKernel_64fc_A50(const double* src, vek64fc* dst, int len);
-int cisKernel_64fc_A53(const double* src, vek64fc* dst, int len);
-int cisKernel_64fc_A26(const double* src, vek64fc* dst, int len);
 
 // The A50 and A53 kernels' routines, for +-Inf and NaN only: +-Inf gives the default NaN for
 // both results (StatusDomain for SinCos, nothing for CIS), a NaN itself made quiet; a finite

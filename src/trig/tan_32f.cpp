@@ -14,6 +14,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "trig/reduce_32f.h"
 
 namespace vekvm {
@@ -149,14 +150,8 @@ struct TanLanes {
 
 }  // namespace
 
-int tanKernel_32f_A21(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<TanLanes<TanClass::kA21>>>(src, dst, len);
-}
-int tanKernel_32f_A24(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<TanLanes<TanClass::kA24>>>(src, dst, len);
-}
-int tanKernel_32f_A11(const float* src, float* dst, int len) {
-  return runUnary<Lanewise<TanLanes<TanClass::kA11>>>(src, dst, len);
-}
+VEKVM_KERNEL(tanKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<TanLanes<TanClass::kA21>>>)
+VEKVM_KERNEL(tanKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<TanLanes<TanClass::kA24>>>)
+VEKVM_KERNEL(tanKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<TanLanes<TanClass::kA11>>>)
 
 }  // namespace vekvm

@@ -1,5 +1,6 @@
 // The real tangent of 32f arrays in the three classes, and its table.
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -10,9 +11,5 @@ struct TanTable32 {
   float lo[32];
 };
 extern const TanTable32 tanTable32_32f;
-
-int tanKernel_32f_A21(const float* src, float* dst, int len);
-int tanKernel_32f_A24(const float* src, float* dst, int len);
-int tanKernel_32f_A11(const float* src, float* dst, int len);
 
 }  // namespace vekvm

@@ -14,6 +14,7 @@
 #include <bit>
 
 #include "frame/frame.h"
+#include "frame/kernels.h"
 #include "trig/reduce_64f.h"
 #include "trig/trig_special_64f.h"
 
@@ -146,14 +147,8 @@ struct TanLanes {
 
 }  // namespace
 
-int tanKernel_64f_A50(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<TanLanes<TanClass::kA50>>>(src, dst, len);
-}
-int tanKernel_64f_A53(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<TanLanes<TanClass::kA53>>>(src, dst, len);
-}
-int tanKernel_64f_A26(const double* src, double* dst, int len) {
-  return runUnary<Lanewise<TanLanes<TanClass::kA26>>>(src, dst, len);
-}
+VEKVM_KERNEL(tanKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<TanLanes<TanClass::kA50>>>)
+VEKVM_KERNEL(tanKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<TanLanes<TanClass::kA53>>>)
+VEKVM_KERNEL(tanKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<TanLanes<TanClass::kA26>>>)
 
 }  // namespace vekvm

@@ -1,5 +1,6 @@
 // The real tangent of 64f arrays in the three classes, and its table.
 #pragma once
+#include "frame/kernels.h"
 
 namespace vekvm {
 
@@ -10,9 +11,5 @@ struct TanTable16 {
   double lo[16];
 };
 extern const TanTable16 tanTable16_64f;
-
-int tanKernel_64f_A50(const double* src, double* dst, int len);
-int tanKernel_64f_A53(const double* src, double* dst, int len);
-int tanKernel_64f_A26(const double* src, double* dst, int len);
 
 }  // namespace vekvm

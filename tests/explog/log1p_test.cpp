@@ -14,18 +14,12 @@ namespace {
 using vt::f32;
 using vt::f64;
 
-et::Kernel<float>* k32(int slot) {
-  static const char* names[3] = {"veksLog1p_32f_A21", "veksLog1p_32f_A24", "veksLog1p_32f_A11"};
-  static et::Kernel<float>* internal[3] = {vekvm::log1pKernel_32f_A21, vekvm::log1pKernel_32f_A24,
-                                           vekvm::log1pKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_Log1p_32f, names[slot], internal[slot]);
-}
-et::Kernel<double>* k64(int slot) {
-  static const char* names[3] = {"veksLog1p_64f_A50", "veksLog1p_64f_A53", "veksLog1p_64f_A26"};
-  static et::Kernel<double>* internal[3] = {vekvm::log1pKernel_64f_A50, vekvm::log1pKernel_64f_A53,
-                                            vekvm::log1pKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_Log1p_64f, names[slot], internal[slot]);
-}
+const vt::ClassKernels<et::Kernel<float>> k32{VEKVM_BUILT_Log1p_32f,
+    {"veksLog1p_32f_A21", "veksLog1p_32f_A24", "veksLog1p_32f_A11"},
+    {vekvm::log1pKernel_32f_A21, vekvm::log1pKernel_32f_A24, vekvm::log1pKernel_32f_A11}};
+const vt::ClassKernels<et::Kernel<double>> k64{VEKVM_BUILT_Log1p_64f,
+    {"veksLog1p_64f_A50", "veksLog1p_64f_A53", "veksLog1p_64f_A26"},
+    {vekvm::log1pKernel_64f_A50, vekvm::log1pKernel_64f_A53, vekvm::log1pKernel_64f_A26}};
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
 const char* kNames32[3] = {"A21", "A24", "A11"};

@@ -12,22 +12,16 @@ using vt::f32;
 using vt::f64;
 using ht::Want;
 
-et::Kernel<float>* k32(int slot) {
-  static const char* names[3] = {"veksSinh_32f_A21", "veksSinh_32f_A24", "veksSinh_32f_A11"};
-  static et::Kernel<float>* internal[3] = {vekvm::sinhKernel_32f_A21, vekvm::sinhKernel_32f_A24,
-                                           vekvm::sinhKernel_32f_A11};
-  return et::resolve(VEKVM_BUILT_Sinh_32f, names[slot], internal[slot]);
-}
-et::Kernel<double>* k64(int slot) {
-  static const char* names[3] = {"veksSinh_64f_A50", "veksSinh_64f_A53", "veksSinh_64f_A26"};
-  static et::Kernel<double>* internal[3] = {vekvm::sinhKernel_64f_A50, vekvm::sinhKernel_64f_A53,
-                                            vekvm::sinhKernel_64f_A26};
-  return et::resolve(VEKVM_BUILT_Sinh_64f, names[slot], internal[slot]);
-}
+const vt::ClassKernels<et::Kernel<float>> k32{VEKVM_BUILT_Sinh_32f,
+    {"veksSinh_32f_A21", "veksSinh_32f_A24", "veksSinh_32f_A11"},
+    {vekvm::sinhKernel_32f_A21, vekvm::sinhKernel_32f_A24, vekvm::sinhKernel_32f_A11}};
+const vt::ClassKernels<et::Kernel<double>> k64{VEKVM_BUILT_Sinh_64f,
+    {"veksSinh_64f_A50", "veksSinh_64f_A53", "veksSinh_64f_A26"},
+    {vekvm::sinhKernel_64f_A50, vekvm::sinhKernel_64f_A53, vekvm::sinhKernel_64f_A26}};
 enum { A21, A24, A11 };
 enum { A50, A53, A26 };
-const char* kNames32[3] = {"veksSinh_32f_A21", "veksSinh_32f_A24", "veksSinh_32f_A11"};
-const char* kNames64[3] = {"veksSinh_64f_A50", "veksSinh_64f_A53", "veksSinh_64f_A26"};
+const char* const* kNames32 = k32.names;
+const char* const* kNames64 = k64.names;
 const double kBound32[3] = {8, 1, 8192};
 const double kBound64[3] = {8, 1, 134217728.0};
 

@@ -23,6 +23,7 @@ import mpmath
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import genlib  # noqa: E402
+from loglib import arrays32, check_fit, on_grid, rcp16, split32  # noqa: E402
 
 mpmath.mp.prec = 256
 OUT = "src/explog/ln_tables.inc"
@@ -71,60 +72,14 @@ QUADRATIC = [
 SPLIT_HEADS = {1: 0x3f90205658a00000, 32: 0x3fd9f7240cc0e000}
 
 
-def from_fbits(b):
-    import struct
-    return mpmath.mpf(struct.unpack("<f", struct.pack("<I", b))[0])
-
-
-def interval(i):
-    if i < 8:
-        return 1 + mpmath.mpf(i) / 16, 1 + mpmath.mpf(i + 1) / 16
-    return mpmath.mpf(3) / 4 + mpmath.mpf(i - 8) / 32, mpmath.mpf(3) / 4 + mpmath.mpf(i - 7) / 32
-
-
-def check_fit(rows, bound):
-    """Max |poly(d) * d - ln m| / |ln m| over each interval stays below bound (relative to ln m,
-    absolute where ln m is tiny)."""
-    for i, row in enumerate(rows):
-        c = [from_fbits(b) for b in row]  # highest degree first
-        a, b = interval(i)
-        worst = 0
-        for s in range(257):
-            m = a + (b - a) * s / 256
-            d = m - 1
-            p = 0
-            for ci in c:
-                p = p * d + ci
-            exact = mpmath.log(m)
-            err = abs(p * d - exact) / max(abs(exact), mpmath.mpf(2) ** -20)
-            worst = max(worst, err)
-        assert worst < bound, (i, float(worst))
-
-
-def on_grid(x, q):
-    return mpmath.nint(x / q) * q
-
-
-def split32(v):
-    hi = on_grid(v, mpmath.mpf(2) ** -15)
-    return genlib.float_bits(float(hi)), genlib.float_bits(genlib.nearest_float(v - hi))
-
-
 def tables():
-    check_fit(CUBIC, mpmath.mpf(2) ** -19)
-    check_fit(QUADRATIC, mpmath.mpf(2) ** -13)
+    check_fit(CUBIC, mpmath.mpf(2) ** -19, mpmath.log)
+    check_fit(QUADRATIC, mpmath.mpf(2) ** -13, mpmath.log)
+    grid = mpmath.mpf(2) ** -15  # the heads of the float splits
     ln2 = mpmath.log(2)
-    rcp = [split32(-mpmath.log(1 + mpmath.mpf(j) / 32)) for j in range(32)]
-    half = [split32(ln2 - mpmath.log(1 + mpmath.mpf(j) / 32)) for j in range(32)]
-    t16 = []
-    for k in range(16):
-        q = 1 + mpmath.mpf(k) / 16
-        t16.append(-mpmath.log(q if k < 8 else q / 2))
-    d16 = [genlib.double_bits(float(v)) for v in t16]
-    hilo = []
-    for v in t16:
-        hi = on_grid(v, mpmath.mpf(2) ** -40)
-        hilo.append((genlib.double_bits(float(hi)), genlib.double_bits(float(v - hi))))
+    rcp = [split32(-mpmath.log(1 + mpmath.mpf(j) / 32), grid) for j in range(32)]
+    half = [split32(ln2 - mpmath.log(1 + mpmath.mpf(j) / 32), grid) for j in range(32)]
+    d16, hilo = rcp16(mpmath.log)
     split = []
     for j in range(65):
         a = mpmath.nint(2048 / (1 + mpmath.mpf(j) / 64)) / 2048
@@ -155,14 +110,7 @@ def tables():
 
 def generate():
     rcp, half, d16, hilo, split = tables()
-    F = lambda v: f"F({genlib.hex32(v)})"  # noqa: E731
     D = lambda v: f"D({genlib.hex64(v)})"  # noqa: E731
-
-    def arrays32(name, typ, cols, fields):
-        s = f"alignas(64) const {typ} {name} = {{\n"
-        for c, field in enumerate(fields):
-            s += f"  {{  // {field}\n" + genlib.rows([row[c] for row in cols], 8, F) + "  },\n"
-        return s + "};\n\n"
 
     text = genlib.header(__file__, "fitted interval coefficients and -ln tables split for exact sums.")
     text += "// F and D build a float and a double from their bit images.\n// clang-format off\n"

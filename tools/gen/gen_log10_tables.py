@@ -12,13 +12,13 @@ log10RcpTable16_64f      T[k] = -log10 q_k to double, q_k = 1 + k/16 (k < 8), (1
 log10RcpTable16HiLo_64f  T[k] split: hi on a 2^-40 grid, lo the rest to double.
 """
 import os
-import struct
 import sys
 
 import mpmath
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import genlib  # noqa: E402
+from loglib import arrays32, check_fit, rcp16, split32  # noqa: E402
 
 mpmath.mp.prec = 256
 OUT = "src/explog/log10_tables.inc"
@@ -63,58 +63,13 @@ QUADRATIC = [
 ]
 
 
-def from_fbits(b):
-    return mpmath.mpf(struct.unpack("<f", struct.pack("<I", b))[0])
-
-
-def interval(i):
-    if i < 8:
-        return 1 + mpmath.mpf(i) / 16, 1 + mpmath.mpf(i + 1) / 16
-    return mpmath.mpf(3) / 4 + mpmath.mpf(i - 8) / 32, mpmath.mpf(3) / 4 + mpmath.mpf(i - 7) / 32
-
-
-def check_fit(rows, bound):
-    """Max |poly(d) * d - log10 m| / |log10 m| over each interval stays below bound (relative to
-    log10 m, absolute where log10 m is tiny)."""
-    for i, row in enumerate(rows):
-        c = [from_fbits(b) for b in row]  # highest degree first
-        a, b = interval(i)
-        worst = 0
-        for s in range(257):
-            m = a + (b - a) * s / 256
-            d = m - 1
-            p = 0
-            for ci in c:
-                p = p * d + ci
-            exact = mpmath.log10(m)
-            err = abs(p * d - exact) / max(abs(exact), mpmath.mpf(2) ** -20)
-            worst = max(worst, err)
-        assert worst < bound, (i, float(worst))
-
-
-def on_grid(x, q):
-    return mpmath.nint(x / q) * q
-
-
-def split32(v):
-    hi = on_grid(v, mpmath.mpf(2) ** -14)
-    return genlib.float_bits(float(hi)), genlib.float_bits(genlib.nearest_float(v - hi))
-
-
 def tables():
-    check_fit(CUBIC, mpmath.mpf(2) ** -19)
-    check_fit(QUADRATIC, mpmath.mpf(2) ** -13)
+    check_fit(CUBIC, mpmath.mpf(2) ** -19, mpmath.log10)
+    check_fit(QUADRATIC, mpmath.mpf(2) ** -13, mpmath.log10)
+    grid = mpmath.mpf(2) ** -14  # the heads of the float splits
     l2 = mpmath.log10(2)
-    half = [split32(l2 - mpmath.log10(1 + mpmath.mpf(j) / 32)) for j in range(32)]
-    t16 = []
-    for k in range(16):
-        q = 1 + mpmath.mpf(k) / 16
-        t16.append(-mpmath.log10(q if k < 8 else q / 2))
-    d16 = [genlib.double_bits(float(v)) for v in t16]
-    hilo = []
-    for v in t16:
-        hi = on_grid(v, mpmath.mpf(2) ** -40)
-        hilo.append((genlib.double_bits(float(hi)), genlib.double_bits(float(v - hi))))
+    half = [split32(l2 - mpmath.log10(1 + mpmath.mpf(j) / 32), grid) for j in range(32)]
+    d16, hilo = rcp16(mpmath.log10)
     # Known rows.
     assert half[0] == (0x3e9a2000, 0x369a84fc) and half[1] == (0x3e934800, 0x36f66150)
     assert half[16] == (0x3dffe000, 0xb47510e2) and half[31] == (0x3be00000, 0x366a02b9)
@@ -128,14 +83,7 @@ def tables():
 
 def generate():
     half, d16, hilo = tables()
-    F = lambda v: f"F({genlib.hex32(v)})"  # noqa: E731
     D = lambda v: f"D({genlib.hex64(v)})"  # noqa: E731
-
-    def arrays32(name, typ, cols, fields):
-        s = f"alignas(64) const {typ} {name} = {{\n"
-        for c, field in enumerate(fields):
-            s += f"  {{  // {field}\n" + genlib.rows([row[c] for row in cols], 8, F) + "  },\n"
-        return s + "};\n\n"
 
     text = genlib.header(__file__, "fitted interval coefficients and -log10 tables split for exact sums.")
     text += "// F and D build a float and a double from their bit images.\n// clang-format off\n"
