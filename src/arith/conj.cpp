@@ -1,40 +1,60 @@
-// Conj: the imaginary part's sign bit inverted, everything else copied bit for bit. Integer
+// Conj: the imaginary part's sign bit inverted, everything else copied bit for bit. Bitwise
 // operations only, so no NaN is quieted, no flag is raised, and the caller's unmasked traps
 // (which these kernels leave in force: they run the exit step alone) can never fire.
 #include <cstdint>
-#include <cstring>
 
-#include "frame/guard.h"
-#include "vekvm.h"
+#include "frame/frame.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
+namespace {
 
-int conjKernel_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  if (len < 1) return StatusLengthError;
-  if (src == nullptr || dst == nullptr) return StatusNullPointer;
-  const int64_t n = len;
-  for (int64_t i = 0; i < n; ++i) {
-    uint32_t part[2];
-    std::memcpy(part, &src[i], sizeof part);
-    part[1] ^= 0x80000000u;
-    std::memcpy(&dst[i], part, sizeof part);
+// The sign bit of every odd (imaginary) lane of the interleaved layout.
+template <class C> struct ConjParts;
+template <> struct ConjParts<vek32fc> {
+  using T = float;
+  using V = f32x16;
+  static constexpr int kStep = 8;  // complex elements per vector
+  static i32x16 imagSigns() {
+    constexpr int32_t s = int32_t(0x80000000u);
+    alignas(64) static constexpr int32_t k[16] = {0, s, 0, s, 0, s, 0, s, 0, s, 0, s, 0, s, 0, s};
+    return load_i32(k);
   }
-  fpExitStep(false, 0);
-  return StatusOk;
-}
+};
+template <> struct ConjParts<vek64fc> {
+  using T = double;
+  using V = f64x8;
+  static constexpr int kStep = 4;
+  static i64x8 imagSigns() {
+    constexpr int64_t s = int64_t(0x8000000000000000ull);
+    alignas(64) static constexpr int64_t k[8] = {0, s, 0, s, 0, s, 0, s};
+    return load_i64(k);
+  }
+};
 
-int conjKernel_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  if (len < 1) return StatusLengthError;
-  if (src == nullptr || dst == nullptr) return StatusNullPointer;
-  const int64_t n = len;  // 2 * n doubles, formed in 64 bits
-  for (int64_t i = 0; i < n; ++i) {
-    uint64_t part[2];
-    std::memcpy(part, &src[i], sizeof part);
-    part[1] ^= 0x8000000000000000ull;
-    std::memcpy(&dst[i], part, sizeof part);
+template <class C>
+struct Conj {
+  using Src = C;
+  using Dst = C;
+  using P = ConjParts<C>;
+  using V = typename P::V;
+  static constexpr FpEnvironmentGuard::Form kGuard = FpEnvironmentGuard::kExitOnly;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = P::kStep;
+  struct Out {
+    V r;
+  };
+  static uint32_t compute(const C* s, int n, Out& o) {
+    const V v = loadN(s, n, splat(typename P::T(0)));
+    o.r = from_bits(bits(v) ^ P::imagSigns());
+    return 0;
   }
-  fpExitStep(false, 0);
-  return StatusOk;
-}
+  static void store(C* d, int n, const Out& o) { storeN(d, n, o.r); }
+};
+
+}  // namespace
+
+VEKVM_KERNEL(conjKernel_32fc, UNARY, 32fc, runUnary<Conj<vek32fc>>)
+VEKVM_KERNEL(conjKernel_64fc, UNARY, 64fc, runUnary<Conj<vek64fc>>)
 
 }  // namespace vekvm

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 #include "vekvm_test.h"
@@ -31,6 +33,48 @@ TEST(Conj, BitsAreCopiedWithTheImaginarySignInverted) {
   EXPECT_EQ(c64(&x, &y, 1), 0);
   EXPECT_EQ(vt::bitsOf(y.re), 0x7ff0000000000001ull);
   EXPECT_EQ(vt::bitsOf(y.im), 0xfff0000000000002ull);
+}
+
+// Whole vectors, tails and in-place calls: every element's bits, nothing written past len.
+template <class C, class Bits, class Fn>
+void checkConjLengths(Fn conj, Bits sign) {
+  std::vector<C> src(80), dst(81);
+  uint64_t seed = 0x9e3779b97f4a7c15ull;
+  auto next = [&] { seed ^= seed << 13; seed ^= seed >> 7; seed ^= seed << 17; return Bits(seed); };
+  for (C& c : src) {  // random bit patterns: signalling NaNs, subnormals and infinities among them
+    const Bits re = next(), im = next();
+    std::memcpy(&c.re, &re, sizeof re);
+    std::memcpy(&c.im, &im, sizeof im);
+  }
+  for (int len = 1; len <= 80; ++len) {
+    const Bits sentinel = next();
+    std::memcpy(&dst[len].re, &sentinel, sizeof sentinel);
+    std::vector<C> inPlace(src.begin(), src.begin() + len);
+    ASSERT_EQ(conj(src.data(), dst.data(), len), 0);
+    ASSERT_EQ(conj(inPlace.data(), inPlace.data(), len), 0);
+    for (int i = 0; i < len; ++i) {
+      Bits re, im, want, got, gotIn;
+      std::memcpy(&re, &src[i].re, sizeof re);
+      std::memcpy(&im, &src[i].im, sizeof im);
+      std::memcpy(&got, &dst[i].im, sizeof got);
+      std::memcpy(&gotIn, &inPlace[i].im, sizeof gotIn);
+      want = im ^ sign;
+      ASSERT_EQ(got, want) << "len " << len << " element " << i;
+      ASSERT_EQ(gotIn, want) << "in place, len " << len << " element " << i;
+      ASSERT_EQ(std::memcmp(&dst[i].re, &re, sizeof re), 0);
+    }
+    Bits after;
+    std::memcpy(&after, &dst[len].re, sizeof after);
+    ASSERT_EQ(after, sentinel) << "written past len " << len;
+  }
+}
+
+TEST(Conj, EveryLengthAndInPlace) {
+  auto c32 = vt::fn<vt::Unary32fc>("veksConj_32fc_A24");
+  auto c64 = vt::fn<vt::Unary64fc>("veksConj_64fc_A53");
+  ASSERT_TRUE(c32 && c64);
+  checkConjLengths<vek32fc, uint32_t>(c32, 0x80000000u);
+  checkConjLengths<vek64fc, uint64_t>(c64, 0x8000000000000000ull);
 }
 
 TEST(Conj, RunsUnderUnmaskedTrapsAndKeepsThem) {
