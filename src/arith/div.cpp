@@ -50,9 +50,12 @@ struct Quotient32 : ExactFinish<float> {
     const i32x16 n = ea - eb;
     const i32x16 one = i32(1);
     if (cmp_ugt(umax(umax(ea - one, eb - one), n + i32(125)), i32(250)) == 0) [[likely]] {
+      special = 0;  // a normal divisor is no zero
+      // Rounding to nearest, the normalised quotient is the IEEE quotient (see quotient.h); its
+      // flags are not, so the division serves only where they can no longer be seen.
+      if (call_rounds_to_nearest_unseen()) [[likely]] return a / b;
       const i32x16 keep = i32(int32_t(0x807fffffu)), unit = i32(0x3f800000);  // sign, fraction; 1.0
       const f32x16 ma = from_bits((bits(a) & keep) | unit), mb = from_bits((bits(b) & keep) | unit);
-      special = 0;  // a normal divisor is no zero
       return quotient_detail::significandQuotient(ma, mb) * from_bits(sll<23>(n + i32(127)));
     }
 #endif
@@ -96,10 +99,11 @@ struct Quotient64 : ExactFinish<double> {
     const i32x16 n = ea - eb;
     const i32x16 one = i32(1);
     if (extract_bits(cmp_ugt(umax(umax(ea - one, eb - one), n + i32(1021)), i32(2042)), 0xaaaau) == 0) [[likely]] {
+      special = 0;
+      if (call_rounds_to_nearest_unseen()) [[likely]] return a / b;  // as in single precision
       const i64x8 keep = i64(int64_t(0x800fffffffffffffull)), unit = i64(0x3ff0000000000000);  // sign, fraction; 1.0
       const f64x8 ma = from_bits((bits(a) & keep) | unit), mb = from_bits((bits(b) & keep) | unit);
       const i64x8 p = as_i64(sll<20>(n + i32(1023))) & i64(int64_t(0xffffffff00000000ull));  // 2^n
-      special = 0;
       return quotient_detail::significandQuotient(ma, mb) * from_bits(p);
     }
 #endif

@@ -50,6 +50,15 @@ struct Newton32 : Finish32 {
   static constexpr int kBlock = 32;
   static f32x16 apply(f32x16 x, mask16& special) {
     special = outsideInvRange32(x);
+#if defined(VEKVM_SIMD_AVX2)
+    // On the lanes the test keeps the step gives the IEEE reciprocal in every rounding mode, with
+    // its flags: r = RN(1/x) leaves the exact residual e = 1 - x r = -theta (|theta| < 2^-24,
+    // a multiple of 2^-47), and the step rounds r (1 - theta) =
+    // (1 - theta^2) / x, within theta^2 / x < 2^-48 / x of 1/x, while every float and midpoint
+    // lies at least 2^-48 / x from 1/x (1 - x f is a nonzero multiple of 2^-48 for x no power of
+    // two): the rounding is that of 1/x, inexact exactly when 1/x is. All values are normal.
+    return f32(0x3f800000u) / x;  // 1.0
+#endif
     const f32x16 r = rcp28(x);
     return fma(fnma(x, r, f32(0x3f800000u)), r, r);  // one Newton step, r + r * (1 - x * r)
   }
@@ -114,6 +123,9 @@ struct Quotient64 : Finish64 {
   static constexpr int kBlock = 32;
   static f64x8 apply(f64x8 x, mask8& special) {
     special = zeroExponent64(x);
+#if defined(VEKVM_SIMD_AVX2)
+    return reciprocal(x);  // the same bits and flags, one division where it can
+#endif
     return normalisedReciprocal(x);
   }
 };

@@ -61,6 +61,31 @@ inline V significandQuotient(V ma, V mb) {
   return fma(e, r1, q0);
 }
 
+// In round to nearest significandQuotient(ma, mb) is RN(ma / mb) for every pair of significands
+// (p = 24 or 53 bits, u = 2^-p, ma, mb in [1, 2) with their signs; by symmetry both positive),
+// so where the exponent is put back without a rounding the normalised quotient is the IEEE
+// quotient. Write x = ma / mb, r = RN(1/mb) with d = |r - 1/mb| < u/2 (1/mb is no midpoint),
+// theta = mb r - 1 (|theta| = mb d). In double precision r1 = r: r1 rounds r (1 - theta) =
+// (1 - theta^2) / mb, which lies within theta^2 / mb < u^2 / mb of 1/mb, and every midpoint lies
+// at least u^2 / mb from 1/mb (1 - mb m is a nonzero multiple of u^2). With q0 = RN(ma r), e the
+// residual and V = q0 + e r the value q1 rounds, V - x = (q0 - x) theta while e is exact, and
+// for a midpoint m between floats near x, V - m has the sign of D + e theta, D = ma - mb m
+// (D is a nonzero multiple of 2u^2 for x in [1, 2), of u^2 for x in (1/2, 1)). q1 = RN(x)
+// whenever |e theta| < |D|, and no float or midpoint far from x can matter (V is within 4u^2
+// of x, every midpoint beyond the nearest ones at least u/4).
+//  - x in [1, 2): |ma r - x| = ma d < u, so |q0 - x| < 2u (q0 = 1 - u only for x = 1) and e is
+//    exact (a multiple of 4u^2 below 4u, or mb u). |e theta| < mb^2 2u d < 4u^2 <= |D| for
+//    |D| >= 4u^2; for |D| = 2u^2, x lies within 2u^2 of m and q0 is m -+ u, so |e theta| <=
+//    mb (u + 2u^2) mb u/2 < 2u^2 as mb <= 2 - 2u.
+//  - x in (1/2, 1), q0 one of the two floats around x: |e| < mb u < 2u, exact. |e theta| <
+//    mb u mb d < 2u^2 <= |D| for |D| >= 2u^2; for |D| = u^2, |q0 - x| <= u/2 + u^2 and |e theta|
+//    <= mb^2 (u/2 + u^2) u/2 < u^2.
+//  - x in (1/2, 1), q0 beyond them: ma r = x + s (|s| = ma d < u) crossed the midpoint beyond
+//    the float f nearest x, so |x - f| < |s| - u/2 and x lies more than u - |s| from every
+//    midpoint; |q0 - x| < 3u/2, e rounds by at most 2u^2, and |V - x| < 3u^2/2 + 2u^2. That
+//    reaches u - |s| only where ma d > u - 7u^2/2, ma > 2 - 7u: the three pairs with ma < mb
+//    among the significands 2 - 6u, 2 - 4u, 2 - 2u, which give RN(x) as well (tested).
+// Flags differ: q0 or q1 raises inexact wherever mb != 1, exact quotients included.
 template <class V>
 inline V quotient(V ma, V mb, V n) {
   return scale(significandQuotient(ma, mb), n);

@@ -1407,6 +1407,13 @@ VEKVM_AVX2_INLINE bool call_rounds_to_nearest() {
   using namespace avx2_detail;
   return (gCall.state & (kInCall | kMxcsrRounding)) == kInCall;
 }
+// Whether the library call in progress rounds to nearest and the flags raised from here on can no
+// longer be seen (inexact raised already, or the caller's register restored at the exit): the
+// state in which the round-to-nearest windows are skipped.
+VEKVM_AVX2_INLINE bool call_rounds_to_nearest_unseen() {
+  using namespace avx2_detail;
+  return gCall.state == (kInCall | kFree | rc<kNearest>);
+}
 // a with the lanes of magnitude below `bound` replaced by +0 (NaN lanes kept).
 VEKVM_AVX2_INLINE f64x8 zero_below(f64x8 a, f64x8 bound) {
   const f64x8 m = abs(a);

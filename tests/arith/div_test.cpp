@@ -253,6 +253,112 @@ TEST_P(DivTest, CallerRoundingMode) {
   if (single()) check(0.0f); else check(0.0);
 }
 
+// Significand pairs a / b (in [1, 2)) whose quotient x lies nearest to a midpoint between two
+// floats: a 2^(p+s) - b m = K for the midpoint m (K = -+1, s = 0 for x >= 1, 1 below), for a
+// spread of divisors, found through the inverse of b's odd part modulo 2^(p+s).
+template <class T>
+std::vector<std::pair<T, T>> nearMidpointPairs() {
+  constexpr int p = sizeof(T) == 4 ? 24 : 53;
+  const uint64_t top = (1ull << p) - 1, half = 1ull << (p - 1);
+  const uint64_t divisors[] = {half + 1, half + 3, half + 0x2d41, (half | (half >> 1)) + 7,
+                               uint64_t(1.4142135623730951 * double(half)) | 1,
+                               uint64_t(1.7320508075688772 * double(half)) | 1,
+                               top, top - 2, top - 6, (top / 3) | half | 1, (top - (top >> 4)) | 1};
+  std::vector<std::pair<T, T>> r;
+  auto sig = [&](uint64_t m) { return T(std::ldexp(double(m), 1 - p)); };
+  for (const uint64_t b : divisors) {
+    for (int s = 0; s < 2; ++s) {
+      const int sh = p + s;
+      for (const int k : {-1, 1}) {
+        uint64_t inv = 1;  // b^-1 modulo 2^64 (b odd)
+        for (int i = 0; i < 7; ++i) inv *= 2 - b * inv;
+        const uint64_t mask = (1ull << sh) - 1;
+        // b m = -k modulo 2^sh, the midpoint m 2^-p (x >= 1) or m 2^-(p+1) (x < 1) in x's binade
+        const uint64_t m = ((uint64_t(-k) * inv) & mask) | (s == 0 ? 1ull << p : 0);
+        if (m < (1ull << p) || !(m & 1)) continue;
+        const uint64_t a = uint64_t((__int128(b) * m + k) >> sh);
+        if (a < half || a > top || (s == 0) != (a >= b)) continue;
+        r.push_back({sig(a), sig(b)});
+      }
+    }
+  }
+  return r;
+}
+
+// The vector quotient is the IEEE quotient in round to nearest, whether the call may divide
+// (inexact raised before it) or still computes the normalised quotient for its flags: operands
+// at the hardest quotients (nearest to midpoints, exact, near 2, power-of-two divisors) at
+// several exponent differences and signs. The flags stay the normalised quotient's: an exact
+// quotient by a divisor that is no power of two raises inexact, one by a power of two none. In
+// the directed modes the results stay the normalised quotient's too, which for some exact
+// quotients is the neighbour below.
+TEST_P(DivTest, HardQuotientsNearest) {
+  if (e().cls != A24 && e().cls != A53) GTEST_SKIP() << "not correctly rounded";
+  auto check = [&]<class T>(T) {
+    constexpr int p = sizeof(T) == 4 ? 24 : 53;
+    const T u = std::ldexp(T(1), -p);
+    std::vector<std::pair<T, T>> pairs = nearMidpointPairs<T>();
+    ASSERT_GE(pairs.size(), 10u);  // the generator found its cases
+    const std::pair<T, T> fixed[] = {
+        {2 - 4 * u, 2 - 2 * u}, {2 - 6 * u, 2 - 2 * u}, {2 - 6 * u, 2 - 4 * u},  // q0 beyond x's floats
+        {2 - 2 * u, 2 - 4 * u}, {1 + 2 * u, 2 - 2 * u}, {2 - 2 * u, 1 + 2 * u},
+        {T(2.25), T(1.5)}, {T(1.5), T(1.5)}, {T(1.875), T(1.25)}, {1 + 2 * u, T(1)}, {T(1.5), T(1)},
+        {T(1), T(1.5)}, {T(1), 2 - 2 * u}, {T(1.75), T(1.75)}};
+    pairs.insert(pairs.end(), std::begin(fixed), std::end(fixed));
+    const int shifts[] = {0, 1, -1, 60, -60, sizeof(T) == 4 ? 100 : 1000, sizeof(T) == 4 ? -100 : -1000};
+    std::vector<T> a, b;
+    for (const auto& [x, y] : pairs)
+      for (const int n : shifts)
+        for (int sign = 0; sign < 4; ++sign) {
+          a.push_back((sign & 1 ? -x : x) * std::ldexp(T(1), n / 2 + n % 2));
+          b.push_back((sign & 2 ? -y : y) * std::ldexp(T(1), -(n / 2)));
+        }
+    const vt::RoundingMode& nearest = vt::kRoundingModes[0];
+    ASSERT_EQ(nearest.mpfr, MPFR_RNDN);
+    for (const uint32_t preset : {0u, 0x20u}) {
+      std::vector<T> out;
+      vt::FpStateScope scope;
+      vt::setMxcsr(vt::kMxcsrDefault | nearest.rc | preset);
+      ASSERT_EQ(run(a, b, out), 0);
+      for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_TRUE(vt::sameBits(out[i], divtest::ieeeQuotient(a[i], b[i])))
+            << show(a[i], b[i]) << " -> " << vt::hexOf(out[i]) << (preset ? " (inexact raised before)" : "");
+      }
+    }
+    // Flags of one block of exact quotients, in each mode, and the directed-mode neighbours.
+    struct FlagRow { T a, b; bool inexact; };
+    const FlagRow flagRows[] = {{T(3), T(0.5), false}, {T(2.25), T(1.5), true}, {T(-7), T(4), false},
+                                {T(0.75), T(1.5), true}};
+    for (const auto& m : vt::kRoundingModes)
+      for (const auto& row : flagRows) {
+        std::vector<T> x(32, T(1)), y(32, T(2)), out;
+        x[7] = row.a;
+        y[7] = row.b;
+        vt::FpStateScope scope;
+        vt::setMxcsr(vt::kMxcsrDefault | m.rc);
+        run(x, y, out);
+        EXPECT_EQ((vt::getMxcsr() & 0x20) != 0, row.inexact) << m.name << " " << show(row.a, row.b);
+        if (m.mpfr == MPFR_RNDN) {
+          EXPECT_TRUE(vt::sameBits(out[7], row.a / row.b)) << show(row.a, row.b);
+        }
+      }
+    struct DirectedRow { T a, b, want; };
+    const DirectedRow directed[] = {
+        sizeof(T) == 4 ? DirectedRow{T(0x1.80b01p+0), T(0x1.808p+0), T(0x1.001ffep+0)}
+                       : DirectedRow{T(0x1.8018p+0), T(0x1.8p+0), T(0x1.000ffffffffffp+0)}};
+    for (const uint32_t preset : {0u, 0x20u})
+      for (const auto& row : directed) {
+        std::vector<T> x(32, row.a), y(32, row.b), out;
+        vt::FpStateScope scope;
+        vt::setMxcsr(vt::kMxcsrDefault | vt::kRoundingModes[1].rc | preset);
+        ASSERT_EQ(vt::kRoundingModes[1].mpfr, MPFR_RNDD);
+        run(x, y, out);
+        for (const T q : out) EXPECT_TRUE(vt::sameBits(q, row.want)) << show(row.a, row.b) << " -> " << vt::hexOf(q);
+      }
+  };
+  if (single()) check(0.0f); else check(0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, DivTest,
                          testing::Values(Param{0, false}, Param{1, false}, Param{2, false},
                                          Param{3, false}, Param{4, false}, Param{5, false},

@@ -240,6 +240,39 @@ TEST_P(InvTest, CallerRoundingMode) {
   if (single()) check(0.0f); else check(0.0);
 }
 
+// The correctly rounded classes give the IEEE reciprocal with its flags in every rounding mode,
+// whether inexact was raised before the call or not: divisors next to 1 and 2, powers of two
+// (exact, no inexact) and their neighbours, in every binade the vector path serves.
+TEST_P(InvTest, IeeeReciprocalInEveryMode) {
+  if (e().cls != A24 && e().cls != A53) GTEST_SKIP() << "not correctly rounded";
+  auto check = [&]<class T>(T) {
+    constexpr int p = sizeof(T) == 4 ? 24 : 53;
+    const T u = std::ldexp(T(1), -p);
+    const T sig[] = {T(1), 1 + 2 * u, 1 + 4 * u, 2 - 2 * u, 2 - 4 * u, 2 - 6 * u, T(1.5), T(1.25),
+                     T(1.4142135623730951), T(1.7320508075688772), T(3) / T(2) + 2 * u};
+    const int exps[] = {0, 1, -1, 40, -40, sizeof(T) == 4 ? 125 : 1020, sizeof(T) == 4 ? -125 : -1020};
+    for (const auto& m : vt::kRoundingModes)
+      for (const uint32_t preset : {0u, 0x20u})
+        for (const T s : sig)
+          for (const int ex : exps)
+            for (const T sign : {T(1), T(-1)}) {
+              const T x = sign * std::ldexp(s, ex);
+              std::vector<T> in(16, T(1)), out;
+              in[3] = x;
+              vt::FpStateScope scope;
+              vt::setMxcsr(vt::kMxcsrDefault | m.rc | preset);
+              ASSERT_EQ(run(in, out), 0);
+              const bool inexact = (vt::getMxcsr() & 0x20) != 0;
+              EXPECT_TRUE(vt::sameBits(out[3], divtest::ieeeQuotient(T(1), x)))
+                  << m.name << " 1 / " << vt::hexOf(x) << " -> " << vt::hexOf(out[3]);
+              if (!preset) {
+                EXPECT_EQ(inexact, s != T(1)) << m.name << " 1 / " << vt::hexOf(x);
+              }
+            }
+  };
+  if (single()) check(0.0f); else check(0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, InvTest,
                          testing::Values(Param{0, false}, Param{1, false}, Param{2, false},
                                          Param{3, false}, Param{4, false}, Param{5, false},
