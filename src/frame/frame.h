@@ -179,9 +179,32 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
   // A tail block holds at most one step (the callers guarantee it); said here so that the
   // compiler, which sees the tail block on its own, bounds the scratch copies by it.
   if (!kFull && (count < 1 || count > K::kStep)) __builtin_unreachable();
+  constexpr bool kHasSpecial = requires { K::special; };
+  const int steps = kFull ? kSteps : 1;
+  // Where no lane can need a finish and every array has one element size, each step's result
+  // is stored as soon as it is formed: the vectors stay in registers instead of passing through
+  // the block's result array, and an in-place call still reads each element before it is
+  // written. (Arrays of two element sizes keep the block order: there a step's stores cover
+  // elements that a later step of the block reads.)
+  using First = std::tuple_element_t<0, std::tuple<I...>>;
+  constexpr bool kOneSize = ((sizeof(I) == sizeof(First)) && ...) && ((sizeof(O) == sizeof(First)) && ...);
+  constexpr bool kStoreEachStep = !kHasSpecial && kOneSize;
+  if constexpr (kStoreEachStep) {
+    for (int j = 0; j < steps; ++j) {
+      const int n = kFull ? K::kStep : count;
+      typename K::Out r;
+      auto inj = offsetAll(in, int64_t(j) * K::kStep);
+      if constexpr (!kFull && requires { K::computeTail; }) {
+        std::apply([&](auto... p) { K::computeTail(p..., r); }, inj);
+      } else {
+        std::apply([&](auto... p) { K::compute(p..., n, r); }, inj);
+      }
+      std::apply([&](auto... p) { K::store(p..., n, r); }, offsetAll(out, int64_t(j) * K::kStep));
+    }
+    return;
+  }
   typename K::Out res[kMaxSteps];
   uint64_t special = 0;
-  const int steps = kFull ? kSteps : 1;
   for (int j = 0; j < steps; ++j) {
     const int n = kFull ? K::kStep : count;
     auto inj = offsetAll(in, int64_t(j) * K::kStep);
@@ -193,8 +216,7 @@ inline void runBlock(const std::tuple<const I*...>& in, const std::tuple<O*...>&
     }
     special |= (m & firstBits(n)) << (j * K::kStep);
   }
-  constexpr bool kHasSpecial = requires { K::special; };
-  if (!kHasSpecial || __builtin_expect(special == 0, 1)) {
+  if (__builtin_expect(special == 0, 1)) {
     for (int j = 0; j < steps; ++j) {
       const int n = kFull ? K::kStep : count;
       std::apply([&](auto... p) { K::store(p..., n, res[j]); }, offsetAll(out, int64_t(j) * K::kStep));
