@@ -65,7 +65,7 @@ inline double* coshOrSinh(double* out, const double* z) {
     if (py.finite()) {  // imaginary axis: cos y and sin y, the other part a signed zero
       force_eval(opaque(kDblMax) - kDblMin);  // inexact
       LD s, c;
-      extSinCos(&yl, &s, &c);
+      sinCosWidened(yl, y, &s, &c);
       if (py.subnormal()) s = yl;
       return kSinh ? store(out, xl * c, s) : store(out, c, xl * s);
     }
@@ -84,10 +84,10 @@ inline double* coshOrSinh(double* out, const double* z) {
   }
   // y finite nonzero; x finite nonzero or infinite.
   LD s, c;
-  extSinCos(&yl, &s, &c);
+  sinCosWidened(yl, y, &s, &c);
   if (px.field() < kHyperbolicInfField) {
     LD sh, ch;
-    extSinhCosh(&xl, &sh, &ch);
+    sinhCoshWidened(xl, x, &sh, &ch);
     return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
   }
   // The factors cosh x and sinh x are beyond every double: +Inf and Inf with the sign of x.
@@ -106,8 +106,9 @@ inline double* cplxSinh_64fc(double* out, const double* z) { return coshOrSinh<t
 inline double* cplxTanh_64fc(double* out, const double* z) {
   const double x = z[0], y = z[1];
   const Part px(x), py(y);
+  // A NaN x comes back as it came, a signalling one too (not quieted by an x87 load).
+  if (px.nan()) return store(out, x, py.zero() ? y : x);
   LD xl = x, yl = y;
-  if (px.nan()) return store(out, xl, py.zero() ? yl : xl);
   if (px.finite() && !py.finite()) {  // an infinite or NaN angle beside any finite x
     LD nan = py.inf() ? defaultNan() : yl;
     return store(out, nan, nan);
@@ -122,7 +123,7 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
     if (py.nan()) return store(out, re, signedZero(false));
     if (!py.finite() || py.zero() || py.subnormal()) return store(out, re, signedZero(py.neg()));
     LD s, c;
-    extSinCos(&yl, &s, &c);
+    sinCosWidened(yl, y, &s, &c);
     return store(out, re, signedZero(negative(s) != negative(c)));
   }
   if (px.zero()) {
@@ -133,8 +134,8 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
   // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
   // denominator is a sum of two squares, so nothing cancels.
   LD sh, ch, s, c;
-  extSinhCosh(&xl, &sh, &ch);
-  extSinCos(&yl, &s, &c);
+  sinhCoshWidened(xl, x, &sh, &ch);
+  sinCosWidened(yl, y, &s, &c);
   LD E = c * c + sh * sh;
   return store(out, sh * ch / E, s * c / E);
 }

@@ -185,23 +185,40 @@ inline ExpParts expParts(LD x) {
 
 // ---- Hyperbolic pieces ----
 
+// f*(2^(j/256)*e^r) as the pair (a, b) = f*(hi, lo) of expTableProduct, with the operations of
+// expTableProduct taken in an order that keeps few extended values alive at once (the tail
+// before the head), so that they stay on the x87 stack instead of being spilled.
+[[gnu::always_inline]] inline void scaledTableProduct(int j, LD f, LD r, LD rh, LD rl, LD p, LD* a, LD* b) {
+  const double* T = extExpTable[j + 128];
+  LD th = T[0], tl = T[1];
+  LD lo = (tl * (r + p) + th * (rl + p)) + tl;
+  LD prod = th * rh;
+  LD hi = th + prod;
+  lo += (th - hi) + prod;
+  *a = f * hi;
+  *b = f * lo;
+}
+
 // cosh a and sinh a for 0.5 <= a < 26.17 from e^a and e^-a on one reduction.
-inline void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
-  Reduced rd = expReduce(a);
-  LD r = rd.r;
-  LD rh = dekkerHi(r), rl = r - rh;
+[[gnu::always_inline]] inline void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
+  // The reduction of expReduce, with n taken from the integer nf by a truncating conversion
+  // (exact) instead of from a store of t's significand.
+  LD t = a * kInvL + kShift63;
+  LD nf = t - kShift63;
+  int n = int(nf);
+  LD r = (a - nf * kL1) - nf * kL2;
   LD r2 = r * r;
   LD even = r2 * (0.5L + r2 * (kQ2 + r2 * kQ4));
   LD odd = (r2 * r) * (kQ1 + r2 * kQ3);
+  LD p1 = even + odd, p2 = even - odd;
+  LD rh = dekkerHi(r), rl = r - rh;
   // e^a = 2^(n/256) e^r and e^-a = 2^(-n/256) e^-r; -n is split into its own k and j, since
   // j = -128 has no mirror row.
-  int n1 = rd.n, n2 = -rd.n;
+  int n1 = n, n2 = -n;
   int j1 = lowByte(n1), j2 = lowByte(n2);
-  LD h1, l1, h2, l2;
-  expTableProduct(j1, r, rh, rl, even + odd, &h1, &l1);
-  expTableProduct(j2, -r, -rh, -rl, even - odd, &h2, &l2);
-  LD f1 = pow2f(((n1 - j1) >> 8) - 1), f2 = pow2f(((n2 - j2) >> 8) - 1);
-  LD a1 = f1 * h1, a2 = f2 * h2, b1 = f1 * l1, b2 = f2 * l2;
+  LD a1, b1, a2, b2;
+  scaledTableProduct(j1, pow2f(((n1 - j1) >> 8) - 1), r, rh, rl, p1, &a1, &b1);
+  scaledTableProduct(j2, pow2f(((n2 - j2) >> 8) - 1), -r, -rh, -rl, p2, &a2, &b2);
   if (coshOut) {
     LD s = a1 + a2;
     *coshOut = s + (((a1 - s) + a2) + (b1 + b2));
@@ -285,8 +302,20 @@ inline LD sinhSmall(LD x, unsigned e, unsigned e10, unsigned e17) {
   return tinyForm(x, true);
 }
 
+// The exponent field of the extended number that the double v widens to, from v's bits: 0 for
+// a zero, the field of the normalised extended image for a subnormal v, 0x7fff for an infinity
+// or NaN.
+inline unsigned extField(double v) {
+  uint64_t b = std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu;
+  unsigned f = unsigned(b >> 52);
+  if (f == 0x7ff) return 0x7fff;
+  if (f != 0) return f + (16383 - 1023);
+  if (b == 0) return 0;
+  return unsigned(16383 - 1074 + 63 - std::countl_zero(b));
+}
+
 // Both results for finite |x| >= 0.5 (sign of sinh applied by the caller).
-inline void coshSinhLarge(LD a, LD* c, LD* s) {
+[[gnu::always_inline]] inline void coshSinhLarge(LD a, LD* c, LD* s) {
   LD ch, sh;
   if (a < kCoshHi) {
     coshSinhMid(a, c ? &ch : nullptr, s ? &sh : nullptr);
@@ -563,24 +592,36 @@ template <int N>
   return *out = s * signedOne(b.neg()), out;
 }
 
-[[gnu::always_inline]] inline void extSinhCosh(const long double* xp, long double* sinhOut, long double* coshOut) {
-  LD x = opaque_x87(*xp);
-  Bits b = bits(x);
-  LD sg = signedOne(b.neg());
-  if (b.e() == 0x7fff) {
+namespace {
+// sinh x and cosh x for x with exponent field e and sign neg.
+[[gnu::always_inline]] inline void sinhCoshOf(LD x, unsigned e, bool neg, LD* sinhOut, LD* coshOut) {
+  LD sg = signedOne(neg);
+  if (e == 0x7fff) {
     *sinhOut = x, *coshOut = x * sg;
     return;
   }
   LD a = x < 0 ? -x : x;
-  if (b.e() < 0x3ffe) {
-    LD s = sinhSmall(x, b.e(), 0x3ff4, 0x3fed);
-    *coshOut = coshSmall(a, b.e());
+  if (e < 0x3ffe) {
+    LD s = sinhSmall(x, e, 0x3ff4, 0x3fed);
+    *coshOut = coshSmall(a, e);
     *sinhOut = s;
     return;
   }
   LD c, s;
   coshSinhLarge(a, &c, &s);
   *sinhOut = s * sg, *coshOut = c;
+}
+}  // namespace
+
+[[gnu::always_inline]] inline void extSinhCosh(const long double* xp, long double* sinhOut, long double* coshOut) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  sinhCoshOf(x, b.e(), b.neg(), sinhOut, coshOut);
+}
+
+// extSinhCosh of x, the widening of the double v: classified from v's bits, without a store of x.
+[[gnu::always_inline]] inline void sinhCoshWidened(LD x, double v, LD* sinhOut, LD* coshOut) {
+  sinhCoshOf(opaque_x87(x), extField(v), Part(v).neg(), sinhOut, coshOut);
 }
 
 [[gnu::always_inline]] inline long double* extTanh(long double* out, const long double* xp) {
@@ -847,6 +888,8 @@ using real::extCosh;
 using real::extSinh;
 using real::extTanh;
 using real::extSinhCosh;
+using real::sinhCoshWidened;
+using real::extField;
 using real::extAsinh;
 using real::extAcosh;
 using real::extAtanh;

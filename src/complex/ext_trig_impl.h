@@ -97,7 +97,7 @@ constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(
                                 D(0x396b839a25200000), D(0x37027044533e63a0)};
 
 // a = |x| >= 2^-5 with exponent field e.
-inline Reduced reducePi4(LD a, unsigned e) {
+[[gnu::always_inline]] inline Reduced reducePi4(LD a, unsigned e) {
   if (e >= 0x401d) {  // a >= 2^30
     double out[2];
     int q = extTrigReduce(&a, 0, out);
@@ -106,8 +106,9 @@ inline Reduced reducePi4(LD a, unsigned e) {
   }
   LD y = a * LD(kFourOverPi);
   if (y < 1.0L) return {a, 0.0L, 0};
-  Bits by = bits(y);
-  int q = int(by.m >> (63 - (int(by.e()) - 16383)));  // the integer bits of y
+  // The integer part of y (1 <= y < 2^31): a truncating conversion (fisttp), not a store and
+  // reload of y's significand.
+  int q = int(y);
   int n = q + 1;
   LD k = LD(n & ~1);
   const double* piece = e < 0x4010 ? kPi4Three : kPi4Five;
@@ -151,7 +152,7 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
 // sin r = r + c3 r^3 + ... + c19 r^19: the leading parts of the r^3 and r^5 terms come from
 // the 12-bit head h of r exactly, the differences r^3 - h^3 and r^5 - h^5 from the rest, and the
 // tail rl of r enters through the derivative cos r ~ 1 - r^2/2.
-inline LD sinReduced(LD r, LD rl) {
+[[gnu::always_inline]] inline LD sinReduced(LD r, LD rl) {
   LD h = cutRel(r, kCut52), l = r - h;
   LD r2 = r * r, r3 = r2 * r, r5 = r3 * r2;
   LD h2 = h * h, h3 = h2 * h, h5 = h3 * h2;
@@ -165,7 +166,7 @@ inline LD sinReduced(LD r, LD rl) {
 
 // cos r = 1 + c2 r^2 + ... + c18 r^18 with c2 = -1/2 + kC2l: -h^2/2 and kC4h*h^4 exact from
 // the 12-bit head, 1 - h^2/2 kept with its rounding error.
-inline LD cosReduced(LD r, LD rl) {
+[[gnu::always_inline]] inline LD cosReduced(LD r, LD rl) {
   LD h = cutRel(r, kCut52), l = r - h;
   LD r2 = r * r, h2 = h * h;
   LD d2 = l * (r + h) + 2.0L * r * rl;  // (r + rl)^2 - h^2
@@ -206,11 +207,11 @@ inline LD cosSmall(LD x, unsigned e) {
 }
 
 // sin |x| and cos |x| after reduction, with the octant's swap and signs.
-inline LD sinOf(const Reduced& rd, bool neg) {
+[[gnu::always_inline]] inline LD sinOf(const Reduced& rd, bool neg) {
   LD v = (rd.n & 2) ? cosReduced(rd.hi, rd.lo) : sinReduced(rd.hi, rd.lo);
   return (neg ^ ((rd.n >> 2) & 1)) ? -v : v;
 }
-inline LD cosOf(const Reduced& rd) {
+[[gnu::always_inline]] inline LD cosOf(const Reduced& rd) {
   LD v = (rd.n & 2) ? sinReduced(rd.hi, rd.lo) : cosReduced(rd.hi, rd.lo);
   return (((uint32_t(rd.n) + 2u) >> 2) & 1) ? -v : v;
 }
@@ -501,16 +502,15 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   return *out = cosSmall(x, e), out;
 }
 
-[[gnu::always_inline]] inline void extSinCos(const long double* xp, long double* sinOut, long double* cosOut) {
-  LD x = opaque_x87(*xp);
-  Bits b = bits(x);
-  unsigned e = b.e();
+namespace {
+// sin x and cos x for x with exponent field e, sign neg and NaN-ness nan.
+[[gnu::always_inline]] inline void sinCosOf(LD x, unsigned e, bool neg, bool nan, LD* sinOut, LD* cosOut) {
   LD s, c;
   if (e == 0x7fff) {
-    s = c = b.nan() ? x * 1.0L : kDefaultNan;
+    s = c = nan ? x * 1.0L : kDefaultNan;
   } else if (e >= 0x3ffa) {
     Reduced rd = reducePi4(absOf(x), e);
-    s = sinOf(rd, b.neg());
+    s = sinOf(rd, neg);
     c = cosOf(rd);
   } else {
     s = sinSmall(x, e);
@@ -518,6 +518,19 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   }
   *sinOut = s;
   *cosOut = c;
+}
+}  // namespace
+
+[[gnu::always_inline]] inline void extSinCos(const long double* xp, long double* sinOut, long double* cosOut) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  sinCosOf(x, b.e(), b.neg(), b.nan(), sinOut, cosOut);
+}
+
+// extSinCos of x, the widening of the double v: classified from v's bits, without a store of x.
+[[gnu::always_inline]] inline void sinCosWidened(LD x, double v, LD* sinOut, LD* cosOut) {
+  const Part p(v);
+  sinCosOf(opaque_x87(x), extField(v), p.neg(), p.nan(), sinOut, cosOut);
 }
 
 [[gnu::always_inline]] inline long double* extTan(long double* out, const long double* xp) {
@@ -724,6 +737,7 @@ using trig::atan2Pair;
 using trig::extCos;
 using trig::extTan;
 using trig::extSinCos;
+using trig::sinCosWidened;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
