@@ -187,12 +187,13 @@ inline ExpParts expParts(LD x) {
 
 // f*(2^(j/256)*e^r) as the pair (a, b) = f*(hi, lo) of expTableProduct, with the operations of
 // expTableProduct taken in an order that keeps few extended values alive at once (the tail
-// before the head), so that they stay on the x87 stack instead of being spilled.
-[[gnu::always_inline]] inline void scaledTableProduct(int j, LD f, LD r, LD rh, LD rl, LD p, LD* a, LD* b) {
+// before the head), so that they stay on the x87 stack instead of being spilled. The scale f
+// (a power of two), rh and rl are exact in the narrower formats and read as memory operands.
+[[gnu::always_inline]] inline void scaledTableProduct(int j, float f, LD r, double rh, double rl, LD p, LD* a, LD* b) {
   const double* T = extExpTable[j + 128];
   LD th = T[0], tl = T[1];
-  LD lo = (tl * (r + p) + th * (rl + p)) + tl;
-  LD prod = th * rh;
+  LD lo = (tl * (r + p) + th * (LD(rl) + p)) + tl;
+  LD prod = th * LD(rh);
   LD hi = th + prod;
   lo += (th - hi) + prod;
   *a = f * hi;
@@ -211,14 +212,16 @@ inline ExpParts expParts(LD x) {
   LD even = r2 * (0.5L + r2 * (kQ2 + r2 * kQ4));
   LD odd = (r2 * r) * (kQ1 + r2 * kQ3);
   LD p1 = even + odd, p2 = even - odd;
-  LD rh = dekkerHi(r), rl = r - rh;
+  // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles.
+  LD rhx = dekkerHi(r);
+  const double rh = double(rhx), rl = double(r - rhx);
   // e^a = 2^(n/256) e^r and e^-a = 2^(-n/256) e^-r; -n is split into its own k and j, since
   // j = -128 has no mirror row.
   int n1 = n, n2 = -n;
   int j1 = lowByte(n1), j2 = lowByte(n2);
   LD a1, b1, a2, b2;
   scaledTableProduct(j1, pow2f(((n1 - j1) >> 8) - 1), r, rh, rl, p1, &a1, &b1);
-  scaledTableProduct(j2, pow2f(((n2 - j2) >> 8) - 1), -r, -rh, -rl, p2, &a2, &b2);
+  scaledTableProduct(j2, pow2f(((n2 - j2) >> 8) - 1), -r, flip(rh), flip(rl), p2, &a2, &b2);
   if (coshOut) {
     LD s = a1 + a2;
     *coshOut = s + (((a1 - s) + a2) + (b1 + b2));
@@ -595,9 +598,8 @@ template <int N>
 namespace {
 // sinh x and cosh x for x with exponent field e and sign neg.
 [[gnu::always_inline]] inline void sinhCoshOf(LD x, unsigned e, bool neg, LD* sinhOut, LD* coshOut) {
-  LD sg = signedOne(neg);
   if (e == 0x7fff) {
-    *sinhOut = x, *coshOut = x * sg;
+    *sinhOut = x, *coshOut = x * signedOne(neg);
     return;
   }
   LD a = x < 0 ? -x : x;
@@ -609,7 +611,7 @@ namespace {
   }
   LD c, s;
   coshSinhLarge(a, &c, &s);
-  *sinhOut = s * sg, *coshOut = c;
+  *sinhOut = s * signedOne(neg), *coshOut = c;  // +-1 read as a double operand at its one use
 }
 }  // namespace
 

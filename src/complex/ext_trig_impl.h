@@ -177,6 +177,36 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
   return one.hi + ((kC4h * (h2 * h2) + small) + one.lo);
 }
 
+// sin r and cos r together, by the operations of sinReduced and cosReduced (so the same values
+// bit for bit), arranged so that few extended values are alive at once. The head h of r
+// (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
+// exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register.
+// The sine is finished first; the cosine keeps only what it shares with it.
+[[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
+  LD hx = cutRel(r, kCut52);
+  const double h = double(hx), l = double(r - hx);
+  const double h2 = double(LD(h) * h), h3 = double(LD(h2) * h);
+  LD r2 = r * r;
+  LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
+  // Sine: r + c3 r^3 + ... as in sinReduced.
+  LD r3 = r2 * r;
+  LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
+  LD sB = kS3h * d3 + kS5h * (d2 * r3 + LD(h2) * d3);
+  LD r5 = r3 * r2;
+  LD sA = kS3l * r3 + kS5l * r5;
+  LD sTail = (r5 * r2) * horner(r2, kSinTail, 7);
+  LD sSmall = ((sA + sTail) + sB) + (rl - 0.5L * r2 * rl);
+  *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
+  // Cosine: 1 + c2 r^2 + ... as in cosReduced.
+  LD d2c = d2 + 2.0L * r * rl;
+  LD cD = kC4h * (d2c * (r2 + LD(h2))) - 0.5L * d2c;
+  LD r4 = r2 * r2;
+  LD cTail = (r4 * r2) * horner(r2, kCosTail, 7);
+  LD cSmall = ((kC2l * r2 + kC4l * r4) + cTail) + cD;
+  Pair one = twoSum(1.0L, -0.5L * LD(h2));
+  *cosOut = one.hi + ((kC4h * (LD(h2) * LD(h2)) + cSmall) + one.lo);
+}
+
 // Small arguments, |x| < 2^-5 (e the exponent field of x).
 inline LD sinSmall(LD x, unsigned e) {
   LD x2 = x * x, x3 = x2 * x;
@@ -509,9 +539,15 @@ namespace {
   if (e == 0x7fff) {
     s = c = nan ? x * 1.0L : kDefaultNan;
   } else if (e >= 0x3ffa) {
+    // sinOf and cosOf of the reduced argument, on one evaluation of its sine and cosine.
     Reduced rd = reducePi4(absOf(x), e);
-    s = sinOf(rd, neg);
-    c = cosOf(rd);
+    LD sr, cr;
+    sinCosReduced(rd.hi, rd.lo, &sr, &cr);
+    bool swap = rd.n & 2;
+    s = swap ? cr : sr;
+    c = swap ? sr : cr;
+    if (neg ^ ((rd.n >> 2) & 1)) s = -s;
+    if (((uint32_t(rd.n) + 2u) >> 2) & 1) c = -c;
   } else {
     s = sinSmall(x, e);
     c = cosSmall(x, e);
