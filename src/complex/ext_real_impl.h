@@ -212,9 +212,10 @@ inline ExpParts expParts(LD x) {
   LD even = r2 * (0.5L + r2 * (kQ2 + r2 * kQ4));
   LD odd = (r2 * r) * (kQ1 + r2 * kQ3);
   LD p1 = even + odd, p2 = even - odd;
-  // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles.
+  // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles (volatile: read
+  // from memory at each use rather than copied into a spilled extended value).
   LD rhx = dekkerHi(r);
-  const double rh = double(rhx), rl = double(r - rhx);
+  volatile double rh = double(rhx), rl = double(r - rhx);
   // e^a = 2^(n/256) e^r and e^-a = 2^(-n/256) e^-r; -n is split into its own k and j, since
   // j = -128 has no mirror row.
   int n1 = n, n2 = -n;

@@ -180,12 +180,15 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
 // sin r and cos r together, by the operations of sinReduced and cosReduced (so the same values
 // bit for bit), arranged so that few extended values are alive at once. The head h of r
 // (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
-// exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register.
-// The sine is finished first; the cosine keeps only what it shares with it.
+// exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register
+// (volatile, so that every use reads the eight bytes again: the compiler would otherwise keep
+// one extended copy and spill it in ten). The sine is finished first; the cosine keeps only
+// what it shares with it.
 [[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
   LD hx = cutRel(r, kCut52);
-  const double h = double(hx), l = double(r - hx);
-  const double h2 = double(LD(h) * h), h3 = double(LD(h2) * h);
+  volatile double h = double(hx), l = double(r - hx);
+  volatile double h2 = double(LD(h) * h);
+  volatile double h3 = double(LD(h2) * h);
   LD r2 = r * r;
   LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
   // Sine: r + c3 r^3 + ... as in sinReduced.
