@@ -100,7 +100,8 @@ constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(
 [[gnu::always_inline]] inline Reduced reducePi4(LD a, unsigned e) {
   if (e >= 0x401d) {  // a >= 2^30
     double out[2];
-    int q = extTrigReduce(&a, 0, out);
+    const LD big = a;  // in memory only on this path
+    int q = extTrigReduce(&big, 0, out);
     Pair r = renorm(out[0], out[1]);
     return {r.hi, r.lo, int(uint32_t(q) + 1u)};  // q is taken modulo 2^32: only its low bits count
   }
@@ -115,7 +116,7 @@ constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(
   int count = e < 0x4010 ? 3 : 5;
   LD r = a - k * LD(piece[0]);  // exact: k*piece[0] is exact and within a factor 2 of a
   LD lo = 0.0L;
-  for (int i = 1; i < count; ++i) {
+  _Pragma("GCC unroll 4") for (int i = 1; i < count; ++i) {
     Pair s = twoSum(r, -(k * LD(piece[i])));
     r = s.hi;
     lo += s.lo;
@@ -148,6 +149,43 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
                             X(0xbfe9, 0x93f27dbbc47e5d08u), X(0x3fe2, 0x8f76c77efc0fc2cau),
                             X(0xbfda, 0xc9cba3a10e36fe20u), X(0x3fd2, 0xd73d83472c35360au),
                             X(0xbfca, 0xb28dfb9ba5869f05u)};  // c6 ... c18
+
+// The same coefficients as pairs of doubles {hi, lo} whose sum (exact in the x87 unit) is the
+// extended coefficient: two eight-byte operands cost less than one ten-byte load.
+// -0.0001984126984126984 + 6.617444900424221e-23, 2.755731922398587e-06 - 2.957170689877074e-23,
+// -2.5052108385431668e-08 + 8.530300066953098e-25, 1.6059043833549323e-10 - 1.3126645462877636e-27,
+// -7.647163052289936e-13 + 1.3065508742723008e-29, 2.8113700990447835e-15 + 1.1882987756869245e-31,
+// -8.157726529976581e-18 + 5.326400002445949e-34
+constexpr double kSinTailPair[7][2] = {
+    {D(0xbf2a01a01a01a01a), D(0x3b54000000000000)}, {D(0x3ec71de3a556c72f), D(0xbb41e00000000000)},
+    {D(0xbe5ae64567f53906), D(0x3af0800000000000)}, {D(0x3de6124613951c17), D(0xba5a000000000000)},
+    {D(0xbd6ae7f3bf16f43a), D(0x39f0900000000000)}, {D(0x3ce95293fda749f1), D(0x3983480000000000)},
+    {D(0xbc62cf78c767fd21), D(0x3906200000000000)}};
+// -0.001388888888888889 + 5.791587776851279e-20, 2.480158730158726e-05 - 4.830734777309682e-22,
+// -2.7557319223964797e-07 + 1.9645539548134407e-23, 2.087675698100012e-09 + 1.4419115169991742e-25,
+// -1.1470744171462834e-11 + 3.7865323450608567e-28, 4.7792943912126055e-14 - 1.5469069313318278e-30,
+// -1.5487144594826714e-16 + 3.0213026002574762e-33
+constexpr double kCosTailPair[7][2] = {
+    {D(0xbf56c16c16c16c17), D(0x3bf1180000000000)}, {D(0x3efa01a01a01a00e), D(0xbb82400000000000)},
+    {D(0xbe927e4fb7788fcc), D(0x3b37c00000000000)}, {D(0x3e21eed8efdf81f8), D(0x3ac6500000000000)},
+    {D(0xbda939747421c6e0), D(0x3a3e000000000000)}, {D(0x3d2ae7b068e586a7), D(0xb9bf600000000000)},
+    {D(0xbca651bf7374b0d4), D(0x392f600000000000)}};
+constexpr bool pairsMatch(const double (*pairs)[2], const LD* c, int n) {
+  for (int i = 0; i < n; ++i)
+    if (LD(pairs[i][0]) + LD(pairs[i][1]) != c[i]) return false;
+  return true;
+}
+static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, kCosTail, 7));
+
+// horner(x, c, n) with the coefficients c[i] = hi + lo given as pairs of doubles. The table is
+// reached through a hidden pointer, so that the sums are formed at run time (folded, they would
+// be ten-byte constants again).
+[[gnu::always_inline]] inline LD hornerPairs(LD x, const double (*c)[2], int n) {
+  const double (*t)[2] = opaque(c);
+  LD p = LD(t[n - 1][0]) + t[n - 1][1];
+  _Pragma("GCC unroll 8") for (int i = n - 2; i >= 0; --i) p = (LD(t[i][0]) + t[i][1]) + x * p;
+  return p;
+}
 
 // sin r = r + c3 r^3 + ... + c19 r^19: the leading parts of the r^3 and r^5 terms come from
 // the 12-bit head h of r exactly, the differences r^3 - h^3 and r^5 - h^5 from the rest, and the
@@ -197,14 +235,14 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
   LD sB = kS3h * d3 + kS5h * (d2 * r3 + LD(h2) * d3);
   LD r5 = r3 * r2;
   LD sA = kS3l * r3 + kS5l * r5;
-  LD sTail = (r5 * r2) * horner(r2, kSinTail, 7);
+  LD sTail = (r5 * r2) * hornerPairs(r2, kSinTailPair, 7);
   LD sSmall = ((sA + sTail) + sB) + (rl - 0.5L * r2 * rl);
   *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
   // Cosine: 1 + c2 r^2 + ... as in cosReduced.
   LD d2c = d2 + 2.0L * r * rl;
   LD cD = kC4h * (d2c * (r2 + LD(h2))) - 0.5L * d2c;
   LD r4 = r2 * r2;
-  LD cTail = (r4 * r2) * horner(r2, kCosTail, 7);
+  LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
   LD cSmall = ((kC2l * r2 + kC4l * r4) + cTail) + cD;
   Pair one = twoSum(1.0L, -0.5L * LD(h2));
   *cosOut = one.hi + ((kC4h * (LD(h2) * LD(h2)) + cSmall) + one.lo);
