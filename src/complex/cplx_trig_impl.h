@@ -84,12 +84,14 @@ inline double* coshOrSinh(double* out, const double* z) {
     if (px.inf()) return store(out, kSinh ? LD(x) : kInf, nan);
     return store(out, nan, nan);
   }
-  // y finite nonzero; x finite nonzero or infinite.
+  // y finite nonzero; x finite nonzero or infinite. (Each part is read through a barrier here,
+  // so that the compiler does not merge this widening with those of the other paths above and
+  // hold the value across the classification.)
   LD s, c;
-  sinCosWidened(LD(y), y, &s, &c);
+  sinCosWidened(LD(opaque(y)), y, &s, &c);
   if (px.field() < kHyperbolicInfField) {
     LD sh, ch;
-    sinhCoshWidened(LD(x), x, &sh, &ch);
+    sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
     return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
   }
   // The factors cosh x and sinh x are beyond every double: +Inf and Inf with the sign of x.
@@ -136,8 +138,8 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
   // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
   // denominator is a sum of two squares, so nothing cancels.
   LD sh, ch, s, c;
-  sinhCoshWidened(LD(x), x, &sh, &ch);
-  sinCosWidened(LD(y), y, &s, &c);
+  sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
+  sinCosWidened(LD(opaque(y)), y, &s, &c);
   LD E = c * c + sh * sh;
   return store(out, sh * ch / E, s * c / E);
 }

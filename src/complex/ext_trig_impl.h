@@ -229,6 +229,9 @@ static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, 
   volatile double h3 = double(LD(h2) * h);
   LD r2 = r * r;
   LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
+  // The terms of the tail rl first, so that rl dies early.
+  LD d2c = d2 + 2.0L * r * rl;
+  LD sR = rl - 0.5L * r2 * rl;
   // Sine: r + c3 r^3 + ... as in sinReduced.
   LD r3 = r2 * r;
   LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
@@ -236,10 +239,9 @@ static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, 
   LD r5 = r3 * r2;
   LD sA = kS3l * r3 + kS5l * r5;
   LD sTail = (r5 * r2) * hornerPairs(r2, kSinTailPair, 7);
-  LD sSmall = ((sA + sTail) + sB) + (rl - 0.5L * r2 * rl);
+  LD sSmall = ((sA + sTail) + sB) + sR;
   *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
   // Cosine: 1 + c2 r^2 + ... as in cosReduced.
-  LD d2c = d2 + 2.0L * r * rl;
   LD cD = kC4h * (d2c * (r2 + LD(h2))) - 0.5L * d2c;
   LD r4 = r2 * r2;
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
@@ -584,11 +586,13 @@ namespace {
     Reduced rd = reducePi4(absOf(x), e);
     LD sr, cr;
     sinCosReduced(rd.hi, rd.lo, &sr, &cr);
+    // Selections rather than branches, so that nothing is spilled across a branch.
     bool swap = rd.n & 2;
     s = swap ? cr : sr;
     c = swap ? sr : cr;
-    if (neg ^ ((rd.n >> 2) & 1)) s = -s;
-    if (((uint32_t(rd.n) + 2u) >> 2) & 1) c = -c;
+    LD ns = -s, nc = -c;
+    s = (neg ^ ((rd.n >> 2) & 1)) ? ns : s;
+    c = (((uint32_t(rd.n) + 2u) >> 2) & 1) ? nc : c;
   } else {
     s = sinSmall(x, e);
     c = cosSmall(x, e);
