@@ -185,6 +185,29 @@ inline ExpParts expParts(LD x) {
 
 // ---- Hyperbolic pieces ----
 
+// Extended coefficients as pairs of doubles {hi, lo} whose x87 sum is exact (the coefficient
+// itself): two eight-byte operands cost less than one ten-byte load. Tables of pairs are read
+// through a hidden pointer, so that the sums are formed at run time (folded, they would be
+// ten-byte constants again).
+constexpr bool pairsMatch(const double (*pairs)[2], const LD* c, int n) {
+  for (int i = 0; i < n; ++i)
+    if (LD(pairs[i][0]) + LD(pairs[i][1]) != c[i]) return false;
+  return true;
+}
+inline LD pairSum(const double* p) { return LD(p[0]) + p[1]; }
+
+// kQ1 ... kQ4 as pairs: 0.16666666666665733 + 4.30970363562988e-18,
+// 0.0416666666666645 + 9.215718466126788e-19, 0.008333335878865304 - 7.572474548453445e-19,
+// 0.001388889298015527 + 1.0174983278892283e-19
+#define D(b) std::bit_cast<double>(uint64_t{b})
+constexpr double kQPairs[4][2] = {{D(0x3fc5555555555405), D(0x3c53e00000000000)},
+                                  {D(0x3fa555555555541d), D(0x3c31000000000000)},
+                                  {D(0x3f8111116887cd7c), D(0xbc2bf00000000000)},
+                                  {D(0x3f56c16c87372663), D(0x3bfe080000000000)}};
+#undef D
+constexpr LD kQs[4] = {kQ1, kQ2, kQ3, kQ4};
+static_assert(pairsMatch(kQPairs, kQs, 4));
+
 // f*(2^(j/256)*e^r) as the pair (a, b) = f*(hi, lo) of expTableProduct, with the operations of
 // expTableProduct taken in an order that keeps few extended values alive at once (the tail
 // before the head), so that they stay on the x87 stack instead of being spilled. The scale f
@@ -209,8 +232,9 @@ inline ExpParts expParts(LD x) {
   int n = int(nf);
   LD r = (a - nf * kL1) - nf * kL2;
   LD r2 = r * r;
-  LD even = r2 * (0.5L + r2 * (kQ2 + r2 * kQ4));
-  LD odd = (r2 * r) * (kQ1 + r2 * kQ3);
+  const double (*q)[2] = opaque(kQPairs);
+  LD even = r2 * (0.5L + r2 * (pairSum(q[1]) + r2 * pairSum(q[3])));
+  LD odd = (r2 * r) * (pairSum(q[0]) + r2 * pairSum(q[2]));
   LD p1 = even + odd, p2 = even - odd;
   // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles (volatile: read
   // from memory at each use rather than copied into a spilled extended value).
@@ -893,6 +917,8 @@ using real::extTanh;
 using real::extSinhCosh;
 using real::sinhCoshWidened;
 using real::extField;
+using real::pairsMatch;
+using real::pairSum;
 using real::extAsinh;
 using real::extAcosh;
 using real::extAtanh;

@@ -150,8 +150,7 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
                             X(0xbfda, 0xc9cba3a10e36fe20u), X(0x3fd2, 0xd73d83472c35360au),
                             X(0xbfca, 0xb28dfb9ba5869f05u)};  // c6 ... c18
 
-// The same coefficients as pairs of doubles {hi, lo} whose sum (exact in the x87 unit) is the
-// extended coefficient: two eight-byte operands cost less than one ten-byte load.
+// The same coefficients as pairs of doubles (see pairsMatch).
 // -0.0001984126984126984 + 6.617444900424221e-23, 2.755731922398587e-06 - 2.957170689877074e-23,
 // -2.5052108385431668e-08 + 8.530300066953098e-25, 1.6059043833549323e-10 - 1.3126645462877636e-27,
 // -7.647163052289936e-13 + 1.3065508742723008e-29, 2.8113700990447835e-15 + 1.1882987756869245e-31,
@@ -170,16 +169,18 @@ constexpr double kCosTailPair[7][2] = {
     {D(0xbe927e4fb7788fcc), D(0x3b37c00000000000)}, {D(0x3e21eed8efdf81f8), D(0x3ac6500000000000)},
     {D(0xbda939747421c6e0), D(0x3a3e000000000000)}, {D(0x3d2ae7b068e586a7), D(0xb9bf600000000000)},
     {D(0xbca651bf7374b0d4), D(0x392f600000000000)}};
-constexpr bool pairsMatch(const double (*pairs)[2], const LD* c, int n) {
-  for (int i = 0; i < n; ++i)
-    if (LD(pairs[i][0]) + LD(pairs[i][1]) != c[i]) return false;
-  return true;
-}
 static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, kCosTail, 7));
+// kS3l, kS5l, kC2l and kC4l as pairs: -4.0690104166666664e-05 - 2.2598574334948716e-21,
+// 3.255208333333333e-05 + 4.367513634279986e-22, 8.888203453190554e-24 + 3.0922733471948603e-40,
+// 0.0006510416666666666 + 3.5840081580697583e-20
+constexpr double kSinCosLowPairs[4][2] = {{D(0xbf05555555555555), D(0xbba5580000000000)},
+                                          {D(0x3f01111111111111), D(0x3b80800000000000)},
+                                          {D(0x3b257d880e280a19), D(0x37baf00000000000)},
+                                          {D(0x3f45555555555555), D(0x3be5280000000000)}};
+constexpr LD kSinCosLow[4] = {kS3l, kS5l, kC2l, kC4l};
+static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
 
-// horner(x, c, n) with the coefficients c[i] = hi + lo given as pairs of doubles. The table is
-// reached through a hidden pointer, so that the sums are formed at run time (folded, they would
-// be ten-byte constants again).
+// horner(x, c, n) with the coefficients c[i] = hi + lo given as pairs of doubles (pairsMatch).
 [[gnu::always_inline]] inline LD hornerPairs(LD x, const double (*c)[2], int n) {
   const double (*t)[2] = opaque(c);
   LD p = LD(t[n - 1][0]) + t[n - 1][1];
@@ -223,6 +224,7 @@ static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, 
 // one extended copy and spill it in ten). The sine is finished first; the cosine keeps only
 // what it shares with it.
 [[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
+  const double (*k)[2] = opaque(kSinCosLowPairs);
   LD hx = cutRel(r, kCut52);
   volatile double h = double(hx), l = double(r - hx);
   volatile double h2 = double(LD(h) * h);
@@ -237,7 +239,7 @@ static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, 
   LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
   LD sB = kS3h * d3 + kS5h * (d2 * r3 + LD(h2) * d3);
   LD r5 = r3 * r2;
-  LD sA = kS3l * r3 + kS5l * r5;
+  LD sA = pairSum(k[0]) * r3 + pairSum(k[1]) * r5;
   LD sTail = (r5 * r2) * hornerPairs(r2, kSinTailPair, 7);
   LD sSmall = ((sA + sTail) + sB) + sR;
   *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
@@ -245,7 +247,7 @@ static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, 
   LD cD = kC4h * (d2c * (r2 + LD(h2))) - 0.5L * d2c;
   LD r4 = r2 * r2;
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
-  LD cSmall = ((kC2l * r2 + kC4l * r4) + cTail) + cD;
+  LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
   Pair one = twoSum(1.0L, -0.5L * LD(h2));
   *cosOut = one.hi + ((kC4h * (LD(h2) * LD(h2)) + cSmall) + one.lo);
 }
