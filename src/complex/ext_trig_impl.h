@@ -96,6 +96,19 @@ constexpr double kPi4Three[3] = {D(0x3fe921fb54442d00), D(0x3ce8469898cc5180), D
 constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(0x3b93198a2e000000),
                                 D(0x396b839a25200000), D(0x37027044533e63a0)};
 
+// a - k*pi/4 with pi/4 in kCount pieces, renormalised (a loop of constant count: unrolled).
+template <int kCount>
+[[gnu::always_inline]] inline Pair minusMultiple(LD a, LD k, const double* piece) {
+  LD r = a - k * LD(piece[0]);  // exact: k*piece[0] is exact and within a factor 2 of a
+  LD lo = 0.0L;
+  for (int i = 1; i < kCount; ++i) {
+    Pair s = twoSum(r, -(k * LD(piece[i])));
+    r = s.hi;
+    lo += s.lo;
+  }
+  return renorm(r, lo);
+}
+
 // a = |x| >= 2^-5 with exponent field e.
 [[gnu::always_inline]] inline Reduced reducePi4(LD a, unsigned e) {
   if (e >= 0x401d) {  // a >= 2^30
@@ -112,16 +125,7 @@ constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(
   int q = int(y);
   int n = q + 1;
   LD k = LD(n & ~1);
-  const double* piece = e < 0x4010 ? kPi4Three : kPi4Five;
-  int count = e < 0x4010 ? 3 : 5;
-  LD r = a - k * LD(piece[0]);  // exact: k*piece[0] is exact and within a factor 2 of a
-  LD lo = 0.0L;
-  _Pragma("GCC unroll 4") for (int i = 1; i < count; ++i) {
-    Pair s = twoSum(r, -(k * LD(piece[i])));
-    r = s.hi;
-    lo += s.lo;
-  }
-  Pair res = renorm(r, lo);
+  Pair res = e < 0x4010 ? minusMultiple<3>(a, k, kPi4Three) : minusMultiple<5>(a, k, kPi4Five);
   return {res.hi, res.lo, n};
 }
 
@@ -178,6 +182,7 @@ constexpr double kSinCosLowPairs[4][2] = {{D(0xbf05555555555555), D(0xbba5580000
                                           {D(0x3b257d880e280a19), D(0x37baf00000000000)},
                                           {D(0x3f45555555555555), D(0x3be5280000000000)}};
 constexpr LD kSinCosLow[4] = {kS3l, kS5l, kC2l, kC4l};
+constexpr double kHalfD[1] = {0.5};  // read through a hidden pointer: an operand, not a ten-byte 1/2
 static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
 
 // horner(x, c, n) with the coefficients c[i] = hi + lo given as pairs of doubles (pairsMatch).
@@ -233,7 +238,8 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
   // The terms of the tail rl first, so that rl dies early.
   LD d2c = d2 + 2.0L * r * rl;
-  LD sR = rl - 0.5L * r2 * rl;
+  const double* half = opaque(kHalfD);
+  LD sR = rl - LD(half[0]) * r2 * rl;
   // Sine: r + c3 r^3 + ... as in sinReduced.
   LD r3 = r2 * r;
   LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
@@ -244,7 +250,7 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   LD sSmall = ((sA + sTail) + sB) + sR;
   *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
   // Cosine: 1 + c2 r^2 + ... as in cosReduced.
-  LD cD = kC4h * (d2c * (r2 + LD(h2))) - 0.5L * d2c;
+  LD cD = kC4h * (d2c * (r2 + LD(h2))) - LD(half[0]) * d2c;
   LD r4 = r2 * r2;
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
   LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
