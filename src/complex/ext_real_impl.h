@@ -196,14 +196,13 @@ constexpr bool pairsMatch(const double (*pairs)[2], const LD* c, int n) {
 }
 inline LD pairSum(const double* p) { return LD(p[0]) + p[1]; }
 
-// kQ1 ... kQ4 as pairs: 0.16666666666665733 + 4.30970363562988e-18,
-// 0.0416666666666645 + 9.215718466126788e-19, 0.008333335878865304 - 7.572474548453445e-19,
-// 0.001388889298015527 + 1.0174983278892283e-19
+// kQ1 ... kQ4 as pairs.
 #define D(b) std::bit_cast<double>(uint64_t{b})
-constexpr double kQPairs[4][2] = {{D(0x3fc5555555555405), D(0x3c53e00000000000)},
-                                  {D(0x3fa555555555541d), D(0x3c31000000000000)},
-                                  {D(0x3f8111116887cd7c), D(0xbc2bf00000000000)},
-                                  {D(0x3f56c16c87372663), D(0x3bfe080000000000)}};
+constexpr double kQPairs[4][2] = {
+    {D(0x3fc5555555555405), D(0x3c53e00000000000)},  // 0.16666666666665733, 4.30970363562988e-18
+    {D(0x3fa555555555541d), D(0x3c31000000000000)},  // 0.0416666666666645, 9.215718466126788e-19
+    {D(0x3f8111116887cd7c), D(0xbc2bf00000000000)},  // 0.008333335878865304, -7.572474548453445e-19
+    {D(0x3f56c16c87372663), D(0x3bfe080000000000)}};  // 0.001388889298015527, 1.0174983278892283e-19
 #undef D
 constexpr LD kQs[4] = {kQ1, kQ2, kQ3, kQ4};
 static_assert(pairsMatch(kQPairs, kQs, 4));
