@@ -52,49 +52,53 @@ template <bool kSinh>
 inline double* coshOrSinh(double* out, const double* z) {
   const double x = z[0], y = z[1];
   const Part px(x), py(y);
-  LD xl = x, yl = y;  // a signalling NaN becomes quiet in the x87 load
+  // The parts are widened where they are used (a signalling NaN becomes quiet in the x87
+  // load), not held across the classification.
   if (py.zero()) {
     // Real axis, whatever the size of x: the zero imaginary part never meets an infinite
     // factor. cosh: a zero with the product of the signs (y itself beside a NaN x).
+    const LD xl = x;
     LD h;
-    if (kSinh) return store(out, *extSinh(&h, &xl), yl);
+    if (kSinh) return store(out, *extSinh(&h, &xl), LD(y));
     extCosh(&h, &xl);
-    return store(out, h, px.nan() ? yl : signedZero(px.neg() != py.neg()));
+    return store(out, h, px.nan() ? LD(y) : signedZero(px.neg() != py.neg()));
   }
   if (px.zero()) {
     if (py.finite()) {  // imaginary axis: cos y and sin y, the other part a signed zero
       force_eval(opaque(kDblMax) - kDblMin);  // inexact
       LD s, c;
-      extSinCos(&yl, &s, &c);
-      if (py.subnormal()) s = yl;
-      return kSinh ? store(out, xl * c, s) : store(out, c, xl * s);
+      sinCosWidened(LD(y), y, &s, &c);
+      if (py.subnormal()) s = LD(y);
+      return kSinh ? store(out, LD(x) * c, s) : store(out, c, LD(x) * s);
     }
     if (py.inf()) {
       LD nan = defaultNan();
-      return kSinh ? store(out, xl, nan) : store(out, nan, signedZero(px.neg() != py.neg()));
+      return kSinh ? store(out, LD(x), nan) : store(out, nan, signedZero(px.neg() != py.neg()));
     }
-    return kSinh ? store(out, xl, yl) : store(out, yl, signedZero(!px.neg()));  // y NaN
+    return kSinh ? store(out, LD(x), LD(y)) : store(out, LD(y), signedZero(!px.neg()));  // y NaN
   }
   // Both parts nonzero.
-  if (px.nan()) return store(out, xl, xl);
+  if (px.nan()) return store(out, LD(x), LD(x));
   if (!py.finite()) {
-    LD nan = py.inf() ? defaultNan() : yl;
-    if (px.inf()) return store(out, kSinh ? xl : kInf, nan);
+    LD nan = py.inf() ? defaultNan() : LD(y);
+    if (px.inf()) return store(out, kSinh ? LD(x) : kInf, nan);
     return store(out, nan, nan);
   }
-  // y finite nonzero; x finite nonzero or infinite.
+  // y finite nonzero; x finite nonzero or infinite. (Each part is read through a barrier here,
+  // so that the compiler does not merge this widening with those of the other paths above and
+  // hold the value across the classification.)
   LD s, c;
-  extSinCos(&yl, &s, &c);
+  sinCosWidened(LD(opaque(y)), y, &s, &c);
   if (px.field() < kHyperbolicInfField) {
     LD sh, ch;
-    extSinhCosh(&xl, &sh, &ch);
+    sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
     return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
   }
   // The factors cosh x and sinh x are beyond every double: +Inf and Inf with the sign of x.
   // Beside a subnormal y the sine is y itself; the product with it is formed in the x87 unit,
   // where a caller's denormals-are-zero setting cannot turn it into Inf*0.
   const LD infX = kInfD * x;
-  LD sinY = py.subnormal() ? yl : s;
+  LD sinY = py.subnormal() ? LD(y) : s;
   return kSinh ? store(out, infX * c, kInf * sinY) : store(out, kInf * c, infX * sinY);
 }
 
@@ -106,10 +110,10 @@ inline double* cplxSinh_64fc(double* out, const double* z) { return coshOrSinh<t
 inline double* cplxTanh_64fc(double* out, const double* z) {
   const double x = z[0], y = z[1];
   const Part px(x), py(y);
-  LD xl = x, yl = y;
-  if (px.nan()) return store(out, xl, py.zero() ? yl : xl);
+  // A NaN x comes back as it came, a signalling one too (not quieted by an x87 load).
+  if (px.nan()) return store(out, x, py.zero() ? y : x);
   if (px.finite() && !py.finite()) {  // an infinite or NaN angle beside any finite x
-    LD nan = py.inf() ? defaultNan() : yl;
+    LD nan = py.inf() ? defaultNan() : LD(y);
     return store(out, nan, nan);
   }
   if (!px.finite() || px.field() >= kTanhOneField) {
@@ -122,19 +126,20 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
     if (py.nan()) return store(out, re, signedZero(false));
     if (!py.finite() || py.zero() || py.subnormal()) return store(out, re, signedZero(py.neg()));
     LD s, c;
-    extSinCos(&yl, &s, &c);
+    sinCosWidened(LD(y), y, &s, &c);
     return store(out, re, signedZero(negative(s) != negative(c)));
   }
   if (px.zero()) {
-    if (py.zero()) return store(out, xl, yl);
+    if (py.zero()) return store(out, LD(x), LD(y));
     LD t;
-    return store(out, xl, *extTan(&t, &yl));
+    const LD yl = y;
+    return store(out, LD(x), *extTan(&t, &yl));
   }
   // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
   // denominator is a sum of two squares, so nothing cancels.
   LD sh, ch, s, c;
-  extSinhCosh(&xl, &sh, &ch);
-  extSinCos(&yl, &s, &c);
+  sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
+  sinCosWidened(LD(opaque(y)), y, &s, &c);
   LD E = c * c + sh * sh;
   return store(out, sh * ch / E, s * c / E);
 }

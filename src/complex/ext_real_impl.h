@@ -185,23 +185,67 @@ inline ExpParts expParts(LD x) {
 
 // ---- Hyperbolic pieces ----
 
+// Extended coefficients as pairs of doubles {hi, lo} whose x87 sum is exact (the coefficient
+// itself): two eight-byte operands cost less than one ten-byte load. Tables of pairs are read
+// through a hidden pointer, so that the sums are formed at run time (folded, they would be
+// ten-byte constants again).
+constexpr bool pairsMatch(const double (*pairs)[2], const LD* c, int n) {
+  for (int i = 0; i < n; ++i)
+    if (LD(pairs[i][0]) + LD(pairs[i][1]) != c[i]) return false;
+  return true;
+}
+inline LD pairSum(const double* p) { return LD(p[0]) + p[1]; }
+
+// kQ1 ... kQ4 as pairs.
+#define D(b) std::bit_cast<double>(uint64_t{b})
+constexpr double kQPairs[4][2] = {
+    {D(0x3fc5555555555405), D(0x3c53e00000000000)},  // 0.16666666666665733, 4.30970363562988e-18
+    {D(0x3fa555555555541d), D(0x3c31000000000000)},  // 0.0416666666666645, 9.215718466126788e-19
+    {D(0x3f8111116887cd7c), D(0xbc2bf00000000000)},  // 0.008333335878865304, -7.572474548453445e-19
+    {D(0x3f56c16c87372663), D(0x3bfe080000000000)}};  // 0.001388889298015527, 1.0174983278892283e-19
+#undef D
+constexpr LD kQs[4] = {kQ1, kQ2, kQ3, kQ4};
+static_assert(pairsMatch(kQPairs, kQs, 4));
+
+// f*(2^(j/256)*e^r) as the pair (a, b) = f*(hi, lo) of expTableProduct, with the operations of
+// expTableProduct taken in an order that keeps few extended values alive at once (the tail
+// before the head), so that they stay on the x87 stack instead of being spilled. The scale f
+// (a power of two), rh and rl are exact in the narrower formats and read as memory operands.
+[[gnu::always_inline]] inline void scaledTableProduct(int j, float f, LD r, double rh, double rl, LD p, LD* a, LD* b) {
+  const double* T = extExpTable[j + 128];
+  LD th = T[0], tl = T[1];
+  LD lo = (tl * (r + p) + th * (LD(rl) + p)) + tl;
+  LD prod = th * LD(rh);
+  LD hi = th + prod;
+  lo += (th - hi) + prod;
+  *a = f * hi;
+  *b = f * lo;
+}
+
 // cosh a and sinh a for 0.5 <= a < 26.17 from e^a and e^-a on one reduction.
-inline void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
-  Reduced rd = expReduce(a);
-  LD r = rd.r;
-  LD rh = dekkerHi(r), rl = r - rh;
+[[gnu::always_inline]] inline void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
+  // The reduction of expReduce, with n taken from the integer nf by a truncating conversion
+  // (exact) instead of from a store of t's significand.
+  LD t = a * kInvL + kShift63;
+  LD nf = t - kShift63;
+  int n = int(nf);
+  LD r = (a - nf * kL1) - nf * kL2;
   LD r2 = r * r;
-  LD even = r2 * (0.5L + r2 * (kQ2 + r2 * kQ4));
-  LD odd = (r2 * r) * (kQ1 + r2 * kQ3);
+  const double (*q)[2] = opaque(kQPairs);
+  LD even = r2 * (0.5L + r2 * (pairSum(q[1]) + r2 * pairSum(q[3])));
+  LD odd = (r2 * r) * (pairSum(q[0]) + r2 * pairSum(q[2]));
+  LD p1 = even + odd, p2 = even - odd;
+  // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles (volatile: read
+  // from memory at each use rather than copied into a spilled extended value).
+  LD rhx = dekkerHi(r);
+  volatile double rh = double(rhx), rl = double(r - rhx);
   // e^a = 2^(n/256) e^r and e^-a = 2^(-n/256) e^-r; -n is split into its own k and j, since
   // j = -128 has no mirror row.
-  int n1 = rd.n, n2 = -rd.n;
+  int n1 = n, n2 = -n;
   int j1 = lowByte(n1), j2 = lowByte(n2);
-  LD h1, l1, h2, l2;
-  expTableProduct(j1, r, rh, rl, even + odd, &h1, &l1);
-  expTableProduct(j2, -r, -rh, -rl, even - odd, &h2, &l2);
-  LD f1 = pow2f(((n1 - j1) >> 8) - 1), f2 = pow2f(((n2 - j2) >> 8) - 1);
-  LD a1 = f1 * h1, a2 = f2 * h2, b1 = f1 * l1, b2 = f2 * l2;
+  LD a1, b1, a2, b2;
+  scaledTableProduct(j1, pow2f(((n1 - j1) >> 8) - 1), r, rh, rl, p1, &a1, &b1);
+  scaledTableProduct(j2, pow2f(((n2 - j2) >> 8) - 1), -r, flip(rh), flip(rl), p2, &a2, &b2);
   if (coshOut) {
     LD s = a1 + a2;
     *coshOut = s + (((a1 - s) + a2) + (b1 + b2));
@@ -285,8 +329,20 @@ inline LD sinhSmall(LD x, unsigned e, unsigned e10, unsigned e17) {
   return tinyForm(x, true);
 }
 
+// The exponent field of the extended number that the double v widens to, from v's bits: 0 for
+// a zero, the field of the normalised extended image for a subnormal v, 0x7fff for an infinity
+// or NaN.
+inline unsigned extField(double v) {
+  uint64_t b = std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu;
+  unsigned f = unsigned(b >> 52);
+  if (f == 0x7ff) return 0x7fff;
+  if (f != 0) return f + (16383 - 1023);
+  if (b == 0) return 0;
+  return unsigned(16383 - 1074 + 63 - std::countl_zero(b));
+}
+
 // Both results for finite |x| >= 0.5 (sign of sinh applied by the caller).
-inline void coshSinhLarge(LD a, LD* c, LD* s) {
+[[gnu::always_inline]] inline void coshSinhLarge(LD a, LD* c, LD* s) {
   LD ch, sh;
   if (a < kCoshHi) {
     coshSinhMid(a, c ? &ch : nullptr, s ? &sh : nullptr);
@@ -563,24 +619,35 @@ template <int N>
   return *out = s * signedOne(b.neg()), out;
 }
 
-[[gnu::always_inline]] inline void extSinhCosh(const long double* xp, long double* sinhOut, long double* coshOut) {
-  LD x = opaque_x87(*xp);
-  Bits b = bits(x);
-  LD sg = signedOne(b.neg());
-  if (b.e() == 0x7fff) {
-    *sinhOut = x, *coshOut = x * sg;
+namespace {
+// sinh x and cosh x for x with exponent field e and sign neg.
+[[gnu::always_inline]] inline void sinhCoshOf(LD x, unsigned e, bool neg, LD* sinhOut, LD* coshOut) {
+  if (e == 0x7fff) {
+    *sinhOut = x, *coshOut = x * signedOne(neg);
     return;
   }
   LD a = x < 0 ? -x : x;
-  if (b.e() < 0x3ffe) {
-    LD s = sinhSmall(x, b.e(), 0x3ff4, 0x3fed);
-    *coshOut = coshSmall(a, b.e());
+  if (e < 0x3ffe) {
+    LD s = sinhSmall(x, e, 0x3ff4, 0x3fed);
+    *coshOut = coshSmall(a, e);
     *sinhOut = s;
     return;
   }
   LD c, s;
   coshSinhLarge(a, &c, &s);
-  *sinhOut = s * sg, *coshOut = c;
+  *sinhOut = s * signedOne(neg), *coshOut = c;  // +-1 read as a double operand at its one use
+}
+}  // namespace
+
+[[gnu::always_inline]] inline void extSinhCosh(const long double* xp, long double* sinhOut, long double* coshOut) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  sinhCoshOf(x, b.e(), b.neg(), sinhOut, coshOut);
+}
+
+// extSinhCosh of x, the widening of the double v: classified from v's bits, without a store of x.
+[[gnu::always_inline]] inline void sinhCoshWidened(LD x, double v, LD* sinhOut, LD* coshOut) {
+  sinhCoshOf(opaque_x87(x), extField(v), Part(v).neg(), sinhOut, coshOut);
 }
 
 [[gnu::always_inline]] inline long double* extTanh(long double* out, const long double* xp) {
@@ -847,6 +914,10 @@ using real::extCosh;
 using real::extSinh;
 using real::extTanh;
 using real::extSinhCosh;
+using real::sinhCoshWidened;
+using real::extField;
+using real::pairsMatch;
+using real::pairSum;
 using real::extAsinh;
 using real::extAcosh;
 using real::extAtanh;

@@ -96,30 +96,36 @@ constexpr double kPi4Three[3] = {D(0x3fe921fb54442d00), D(0x3ce8469898cc5180), D
 constexpr double kPi4Five[5] = {D(0x3fe921fb54400000), D(0x3dc0b4611a600000), D(0x3b93198a2e000000),
                                 D(0x396b839a25200000), D(0x37027044533e63a0)};
 
+// a - k*pi/4 with pi/4 in kCount pieces, renormalised (a loop of constant count: unrolled).
+template <int kCount>
+[[gnu::always_inline]] inline Pair minusMultiple(LD a, LD k, const double* piece) {
+  LD r = a - k * LD(piece[0]);  // exact: k*piece[0] is exact and within a factor 2 of a
+  LD lo = 0.0L;
+  for (int i = 1; i < kCount; ++i) {
+    Pair s = twoSum(r, -(k * LD(piece[i])));
+    r = s.hi;
+    lo += s.lo;
+  }
+  return renorm(r, lo);
+}
+
 // a = |x| >= 2^-5 with exponent field e.
-inline Reduced reducePi4(LD a, unsigned e) {
+[[gnu::always_inline]] inline Reduced reducePi4(LD a, unsigned e) {
   if (e >= 0x401d) {  // a >= 2^30
     double out[2];
-    int q = extTrigReduce(&a, 0, out);
+    const LD big = a;  // in memory only on this path
+    int q = extTrigReduce(&big, 0, out);
     Pair r = renorm(out[0], out[1]);
     return {r.hi, r.lo, int(uint32_t(q) + 1u)};  // q is taken modulo 2^32: only its low bits count
   }
   LD y = a * LD(kFourOverPi);
   if (y < 1.0L) return {a, 0.0L, 0};
-  Bits by = bits(y);
-  int q = int(by.m >> (63 - (int(by.e()) - 16383)));  // the integer bits of y
+  // The integer part of y (1 <= y < 2^31): a truncating conversion (fisttp), not a store and
+  // reload of y's significand.
+  int q = int(y);
   int n = q + 1;
   LD k = LD(n & ~1);
-  const double* piece = e < 0x4010 ? kPi4Three : kPi4Five;
-  int count = e < 0x4010 ? 3 : 5;
-  LD r = a - k * LD(piece[0]);  // exact: k*piece[0] is exact and within a factor 2 of a
-  LD lo = 0.0L;
-  for (int i = 1; i < count; ++i) {
-    Pair s = twoSum(r, -(k * LD(piece[i])));
-    r = s.hi;
-    lo += s.lo;
-  }
-  Pair res = renorm(r, lo);
+  Pair res = e < 0x4010 ? minusMultiple<3>(a, k, kPi4Three) : minusMultiple<5>(a, k, kPi4Five);
   return {res.hi, res.lo, n};
 }
 
@@ -148,10 +154,46 @@ constexpr LD kCosTail[7] = {X(0xbff5, 0xb60b60b60b60b5ddu), X(0x3fef, 0xd00d00d0
                             X(0xbfda, 0xc9cba3a10e36fe20u), X(0x3fd2, 0xd73d83472c35360au),
                             X(0xbfca, 0xb28dfb9ba5869f05u)};  // c6 ... c18
 
+// The same coefficients as pairs of doubles (see pairsMatch).
+constexpr double kSinTailPair[7][2] = {
+    {D(0xbf2a01a01a01a01a), D(0x3b54000000000000)},  // -0.0001984126984126984, 6.617444900424221e-23
+    {D(0x3ec71de3a556c72f), D(0xbb41e00000000000)},  // 2.755731922398587e-06, -2.957170689877074e-23
+    {D(0xbe5ae64567f53906), D(0x3af0800000000000)},  // -2.5052108385431668e-08, 8.530300066953098e-25
+    {D(0x3de6124613951c17), D(0xba5a000000000000)},  // 1.6059043833549323e-10, -1.3126645462877636e-27
+    {D(0xbd6ae7f3bf16f43a), D(0x39f0900000000000)},  // -7.647163052289936e-13, 1.3065508742723008e-29
+    {D(0x3ce95293fda749f1), D(0x3983480000000000)},  // 2.8113700990447835e-15, 1.1882987756869245e-31
+    {D(0xbc62cf78c767fd21), D(0x3906200000000000)}};  // -8.157726529976581e-18, 5.326400002445949e-34
+constexpr double kCosTailPair[7][2] = {
+    {D(0xbf56c16c16c16c17), D(0x3bf1180000000000)},  // -0.001388888888888889, 5.791587776851279e-20
+    {D(0x3efa01a01a01a00e), D(0xbb82400000000000)},  // 2.480158730158726e-05, -4.830734777309682e-22
+    {D(0xbe927e4fb7788fcc), D(0x3b37c00000000000)},  // -2.7557319223964797e-07, 1.9645539548134407e-23
+    {D(0x3e21eed8efdf81f8), D(0x3ac6500000000000)},  // 2.087675698100012e-09, 1.4419115169991742e-25
+    {D(0xbda939747421c6e0), D(0x3a3e000000000000)},  // -1.1470744171462834e-11, 3.7865323450608567e-28
+    {D(0x3d2ae7b068e586a7), D(0xb9bf600000000000)},  // 4.7792943912126055e-14, -1.5469069313318278e-30
+    {D(0xbca651bf7374b0d4), D(0x392f600000000000)}};  // -1.5487144594826714e-16, 3.0213026002574762e-33
+static_assert(pairsMatch(kSinTailPair, kSinTail, 7) && pairsMatch(kCosTailPair, kCosTail, 7));
+// kS3l, kS5l, kC2l and kC4l as pairs.
+constexpr double kSinCosLowPairs[4][2] = {
+    {D(0xbf05555555555555), D(0xbba5580000000000)},  // -4.0690104166666664e-05, -2.2598574334948716e-21
+    {D(0x3f01111111111111), D(0x3b80800000000000)},  // 3.255208333333333e-05, 4.367513634279986e-22
+    {D(0x3b257d880e280a19), D(0x37baf00000000000)},  // 8.888203453190554e-24, 3.0922733471948603e-40
+    {D(0x3f45555555555555), D(0x3be5280000000000)}};  // 0.0006510416666666666, 3.5840081580697583e-20
+constexpr LD kSinCosLow[4] = {kS3l, kS5l, kC2l, kC4l};
+constexpr double kHalfD[1] = {0.5};  // read through a hidden pointer: an operand, not a ten-byte 1/2
+static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
+
+// horner(x, c, n) with the coefficients c[i] = hi + lo given as pairs of doubles (pairsMatch).
+[[gnu::always_inline]] inline LD hornerPairs(LD x, const double (*c)[2], int n) {
+  const double (*t)[2] = opaque(c);
+  LD p = LD(t[n - 1][0]) + t[n - 1][1];
+  _Pragma("GCC unroll 8") for (int i = n - 2; i >= 0; --i) p = (LD(t[i][0]) + t[i][1]) + x * p;
+  return p;
+}
+
 // sin r = r + c3 r^3 + ... + c19 r^19: the leading parts of the r^3 and r^5 terms come from
 // the 12-bit head h of r exactly, the differences r^3 - h^3 and r^5 - h^5 from the rest, and the
 // tail rl of r enters through the derivative cos r ~ 1 - r^2/2.
-inline LD sinReduced(LD r, LD rl) {
+[[gnu::always_inline]] inline LD sinReduced(LD r, LD rl) {
   LD h = cutRel(r, kCut52), l = r - h;
   LD r2 = r * r, r3 = r2 * r, r5 = r3 * r2;
   LD h2 = h * h, h3 = h2 * h, h5 = h3 * h2;
@@ -165,7 +207,7 @@ inline LD sinReduced(LD r, LD rl) {
 
 // cos r = 1 + c2 r^2 + ... + c18 r^18 with c2 = -1/2 + kC2l: -h^2/2 and kC4h*h^4 exact from
 // the 12-bit head, 1 - h^2/2 kept with its rounding error.
-inline LD cosReduced(LD r, LD rl) {
+[[gnu::always_inline]] inline LD cosReduced(LD r, LD rl) {
   LD h = cutRel(r, kCut52), l = r - h;
   LD r2 = r * r, h2 = h * h;
   LD d2 = l * (r + h) + 2.0L * r * rl;  // (r + rl)^2 - h^2
@@ -174,6 +216,43 @@ inline LD cosReduced(LD r, LD rl) {
   LD tail = (r2 * r2 * r2) * horner(r2, kCosTail, 7);
   LD small = ((kC2l * r2 + kC4l * (r2 * r2)) + tail) + (kC4h * d4 - 0.5L * d2);
   return one.hi + ((kC4h * (h2 * h2) + small) + one.lo);
+}
+
+// sin r and cos r together, by the operations of sinReduced and cosReduced (so the same values
+// bit for bit), arranged so that few extended values are alive at once. The head h of r
+// (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
+// exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register
+// (volatile, so that every use reads the eight bytes again: the compiler would otherwise keep
+// one extended copy and spill it in ten). The sine is finished first; the cosine keeps only
+// what it shares with it.
+[[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
+  const double (*k)[2] = opaque(kSinCosLowPairs);
+  LD hx = cutRel(r, kCut52);
+  volatile double h = double(hx), l = double(r - hx);
+  volatile double h2 = double(LD(h) * h);
+  volatile double h3 = double(LD(h2) * h);
+  LD r2 = r * r;
+  LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
+  // The terms of the tail rl first, so that rl dies early.
+  LD d2c = d2 + 2.0L * r * rl;
+  const double* half = opaque(kHalfD);
+  LD sR = rl - LD(half[0]) * r2 * rl;
+  // Sine: r + c3 r^3 + ... as in sinReduced.
+  LD r3 = r2 * r;
+  LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
+  LD sB = kS3h * d3 + kS5h * (d2 * r3 + LD(h2) * d3);
+  LD r5 = r3 * r2;
+  LD sA = pairSum(k[0]) * r3 + pairSum(k[1]) * r5;
+  LD sTail = (r5 * r2) * hornerPairs(r2, kSinTailPair, 7);
+  LD sSmall = ((sA + sTail) + sB) + sR;
+  *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
+  // Cosine: 1 + c2 r^2 + ... as in cosReduced.
+  LD cD = kC4h * (d2c * (r2 + LD(h2))) - LD(half[0]) * d2c;
+  LD r4 = r2 * r2;
+  LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
+  LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
+  Pair one = twoSum(1.0L, -0.5L * LD(h2));
+  *cosOut = one.hi + ((kC4h * (LD(h2) * LD(h2)) + cSmall) + one.lo);
 }
 
 // Small arguments, |x| < 2^-5 (e the exponent field of x).
@@ -206,11 +285,11 @@ inline LD cosSmall(LD x, unsigned e) {
 }
 
 // sin |x| and cos |x| after reduction, with the octant's swap and signs.
-inline LD sinOf(const Reduced& rd, bool neg) {
+[[gnu::always_inline]] inline LD sinOf(const Reduced& rd, bool neg) {
   LD v = (rd.n & 2) ? cosReduced(rd.hi, rd.lo) : sinReduced(rd.hi, rd.lo);
   return (neg ^ ((rd.n >> 2) & 1)) ? -v : v;
 }
-inline LD cosOf(const Reduced& rd) {
+[[gnu::always_inline]] inline LD cosOf(const Reduced& rd) {
   LD v = (rd.n & 2) ? sinReduced(rd.hi, rd.lo) : cosReduced(rd.hi, rd.lo);
   return (((uint32_t(rd.n) + 2u) >> 2) & 1) ? -v : v;
 }
@@ -501,23 +580,43 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   return *out = cosSmall(x, e), out;
 }
 
-[[gnu::always_inline]] inline void extSinCos(const long double* xp, long double* sinOut, long double* cosOut) {
-  LD x = opaque_x87(*xp);
-  Bits b = bits(x);
-  unsigned e = b.e();
+namespace {
+// sin x and cos x for x with exponent field e, sign neg and NaN-ness nan.
+[[gnu::always_inline]] inline void sinCosOf(LD x, unsigned e, bool neg, bool nan, LD* sinOut, LD* cosOut) {
   LD s, c;
   if (e == 0x7fff) {
-    s = c = b.nan() ? x * 1.0L : kDefaultNan;
+    s = c = nan ? x * 1.0L : kDefaultNan;
   } else if (e >= 0x3ffa) {
+    // sinOf and cosOf of the reduced argument, on one evaluation of its sine and cosine.
     Reduced rd = reducePi4(absOf(x), e);
-    s = sinOf(rd, b.neg());
-    c = cosOf(rd);
+    LD sr, cr;
+    sinCosReduced(rd.hi, rd.lo, &sr, &cr);
+    // Selections rather than branches, so that nothing is spilled across a branch.
+    bool swap = rd.n & 2;
+    s = swap ? cr : sr;
+    c = swap ? sr : cr;
+    LD ns = -s, nc = -c;
+    s = (neg ^ ((rd.n >> 2) & 1)) ? ns : s;
+    c = (((uint32_t(rd.n) + 2u) >> 2) & 1) ? nc : c;
   } else {
     s = sinSmall(x, e);
     c = cosSmall(x, e);
   }
   *sinOut = s;
   *cosOut = c;
+}
+}  // namespace
+
+[[gnu::always_inline]] inline void extSinCos(const long double* xp, long double* sinOut, long double* cosOut) {
+  LD x = opaque_x87(*xp);
+  Bits b = bits(x);
+  sinCosOf(x, b.e(), b.neg(), b.nan(), sinOut, cosOut);
+}
+
+// extSinCos of x, the widening of the double v: classified from v's bits, without a store of x.
+[[gnu::always_inline]] inline void sinCosWidened(LD x, double v, LD* sinOut, LD* cosOut) {
+  const Part p(v);
+  sinCosOf(opaque_x87(x), extField(v), p.neg(), p.nan(), sinOut, cosOut);
 }
 
 [[gnu::always_inline]] inline long double* extTan(long double* out, const long double* xp) {
@@ -724,6 +823,7 @@ using trig::atan2Pair;
 using trig::extCos;
 using trig::extTan;
 using trig::extSinCos;
+using trig::sinCosWidened;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
