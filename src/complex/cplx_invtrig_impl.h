@@ -71,35 +71,63 @@ inline LD atan2X(LD y, LD x) {
   return r;
 }
 
+// Two square roots of positive, normal, finite arguments side by side (extSqrt's values).
+[[gnu::always_inline]] inline void sqrtPair(LD u, LD v, LD* su, LD* sv) {
+  const LD in[2] = {u, v};
+  LD r[2];
+  extSqrtNormalN<2>(r, in);
+  *su = r[0], *sv = r[1];
+}
+
 // The scheme on a, b > 0 (finite, as extended numbers): theta, the angle (acos(a/A) for the
 // arc cosine routines, asin(a/A) for asinh, which passes the parts swapped), and
-// eta = acosh(A).
+// eta = acosh(A). Every radicand here is positive, normal and finite (b*b is far above the
+// extended format's least normal), and theta and eta are independent once A is known, so the
+// square roots go in pairs: R with S, then the one of theta (if it takes one) with eta's.
 inline void ellipseScheme(LD a, LD b, bool asinForm, LD* theta, LD* eta) {
   const LD p = a + 1.0L, m = a - 1.0L, bb = b * b;
-  const LD R = sqrtX(p * p + bb), S = sqrtX(m * m + bb);
+  LD R, S;
+  sqrtPair(p * p + bb, m * m + bb, &R, &S);
   const LD L = S - m;  // S + (1 - a): no cancellation for a <= 1, where it is used
   const LD A = 0.5L * (R + S);
+  // eta = ln(A + sqrt(A^2 - 1)), or near A = 1 log1p(am1 + sqrt(am1 (A + 1))) with
+  // A - 1 = am1 = (R - p + S - |m|)/2, both differences formed as quotients.
+  const bool lnForm = A > kOneHalfX;
+  LD am1 = 0, etaRadicand;
+  if (lnForm) {
+    etaRadicand = A * A - 1.0L;
+  } else {
+    am1 = 0.5L * (bb / (R + p) + (a < 1.0L ? bb / L : S + m));
+    etaRadicand = am1 * (A + 1.0L);
+  }
+  const Inverse which = asinForm ? Inverse::kAsin : Inverse::kAcos;
+  LD etaRoot;
   if (asinForm ? a <= kAsinCross * A : a < kAcosCross * A) {
-    *theta = call1(asinForm ? extAsin : extAcos, a / A);
+    // theta = asin or acos of x = a/A, in (0, 1); from 0.5 on, through a square root.
+    const LD x = a / A;
+    if (bits(x).e() == 0x3ffe) {
+      const LD f = asinAcosRadicand(x);
+      LD v;
+      sqrtPair(f, etaRadicand, &v, &etaRoot);
+      *theta = asinAcosFromRoot(f, v, which, false);
+    } else {
+      *theta = asinAcos(x, which);
+      etaRoot = sqrtX(etaRadicand);
+    }
   } else {
     // t = sqrt(A^2 - a^2) = sqrt((A + a)(A - a)), with R - p = bb/(R + p) and S - m = L, or
     // bb/(S + m) above a = 1: A - a = (bb/(R + p) + L)/2 for a <= 1, and
     // A - a = bb/2 * (1/(R + p) + 1/(S + m)) above.
     LD t;
     if (a > 1.0L) {
-      t = b * sqrtX(0.5L * ((A + a) / (R + p) + (A + a) / (S + m)));
+      sqrtPair(0.5L * ((A + a) / (R + p) + (A + a) / (S + m)), etaRadicand, &t, &etaRoot);
+      t = b * t;
     } else {
-      t = sqrtX(0.5L * (A + a) * (bb / (R + p) + L));
+      sqrtPair(0.5L * (A + a) * (bb / (R + p) + L), etaRadicand, &t, &etaRoot);
     }
     *theta = asinForm ? atan2X(a, t) : atan2X(t, a);
   }
-  if (A > kOneHalfX) {
-    *eta = call1(extLn, A + sqrtX(A * A - 1.0L));
-  } else {
-    // A - 1 = (R - p + S - |m|)/2 with both differences formed as quotients.
-    const LD am1 = 0.5L * (bb / (R + p) + (a < 1.0L ? bb / L : S + m));
-    *eta = call1(extLog1p, am1 + sqrtX(am1 * (A + 1.0L)));
-  }
+  *eta = lnForm ? call1(extLn, A + etaRoot) : call1(extLog1p, am1 + etaRoot);
 }
 
 // Real part of atanh(x + iy) for finite x, y with x nonzero: ln(P/Q)/4 with P = |1 + z|^2 and

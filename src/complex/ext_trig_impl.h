@@ -669,6 +669,24 @@ inline Pair atan2Pair(LD y, LD x) {
 namespace {
 enum class Inverse { kAsin, kAcos };
 
+// For 0.5 <= |x| < 1, |x| = 1 - 2v^2: the radicand f = v^2 = (1 - |x|)/2 (exact), and the
+// result from f and v = extSqrt(f). Apart, so that a caller can take that square root side by
+// side with another.
+inline LD asinAcosRadicand(LD a) { return (1.0L - a) * 0.5L; }
+inline LD asinAcosFromRoot(LD f, LD v, Inverse which, bool neg) {
+  Pair vv = twoProd(v, v);
+  LD vt = ((f - vv.hi) - vv.lo) / (v + v);  // one correction step
+  Pair S = asinSeries(v, vt);
+  Pair S2 = {S.hi + S.hi, S.lo + S.lo};
+  if (which == Inverse::kAsin) {
+    Pair d = twoSum(kPi2Hi, -S2.hi);
+    return signedOne(neg) * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
+  }
+  if (!neg) return S2.hi + S2.lo;
+  Pair d = twoSum(kPiHi, -S2.hi);
+  return d.hi + (d.lo + (kPiLo - S2.lo));
+}
+
 inline LD asinAcos(LD x, Inverse which) {
   Bits b = bits(x);
   unsigned e = b.e();
@@ -681,20 +699,10 @@ inline LD asinAcos(LD x, Inverse which) {
     return b.neg() ? kPi : 0.0L;
   }
   if (e == 0x3ffe) {  // 0.5 <= a < 1: a = 1 - 2v^2 with v = sqrt((1 - a)/2)
-    LD f = (1.0L - a) * 0.5L;  // exact
+    LD f = asinAcosRadicand(a);
     LD v;
     extSqrt(&v, &f);
-    Pair vv = twoProd(v, v);
-    LD vt = ((f - vv.hi) - vv.lo) / (v + v);  // one correction step
-    Pair S = asinSeries(v, vt);
-    Pair S2 = {S.hi + S.hi, S.lo + S.lo};
-    if (asin) {
-      Pair d = twoSum(kPi2Hi, -S2.hi);
-      return signedOne(b.neg()) * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
-    }
-    if (!b.neg()) return S2.hi + S2.lo;
-    Pair d = twoSum(kPiHi, -S2.hi);
-    return d.hi + (d.lo + (kPiLo - S2.lo));
+    return asinAcosFromRoot(f, v, which, b.neg());
   }
   if (e >= 0x3ff8) {  // 2^-7 <= a < 0.5
     Pair S = asinSeries(x, 0.0L);
@@ -729,6 +737,10 @@ using trig::extAtan;
 using trig::extAtan2;
 using trig::extAsin;
 using trig::extAcos;
+using trig::Inverse;
+using trig::asinAcos;
+using trig::asinAcosRadicand;
+using trig::asinAcosFromRoot;
 
 }  // namespace
 }  // namespace vekvm::cplx_impl
