@@ -322,11 +322,21 @@ inline LD atanSmall(LD x, unsigned e) {
 inline Pair theta(int i) { return {LD(extAtanTable[i][0]), LD(extAtanTable[i][1])}; }
 inline Pair negate(Pair p) { return {-p.hi, -p.lo}; }
 // th + (t + atan-tail) with t = (t.hi, t.lo) small and th a table angle, as one rounded value.
-inline LD thetaPlus(Pair th, Pair t) {
+[[gnu::always_inline]] inline LD thetaPlus(Pair th, Pair t) {
   Pair s = twoSum(th.hi, t.hi);
   return s.hi + (s.lo + (th.lo + (t.lo + atanTail(t.hi))));
 }
-inline int nearestInt(LD v) { return int32_t(uint32_t(bits(v + kShift63).m)); }  // v >= 0 small
+// The integer nearest v >= 0 (small), as an int for the table index and as an extended number:
+// the shifted sum's difference with the shifter is that integer exactly, so the value needs no
+// round trip through an integer register and stays off the store and reload of the index.
+struct Nearest {
+  int i;
+  LD v;
+};
+inline Nearest nearest(LD v) {
+  LD t = v + kShift63;
+  return {int32_t(uint32_t(bits(t).m)), t - kShift63};
+}
 
 // atan2-style table step for 0 <= num <= den (num/den = q): with i = round(128 q), c = i/128,
 // atan q = theta_i + atan((num - c den)/(den + c num)).
@@ -335,8 +345,9 @@ struct TableStep {
   Pair t;
 };
 inline TableStep tableStep(LD num, LD den) {
-  int i = nearestInt((num / den) * 128.0L);
-  LD c = LD(i) * 0.0078125L;
+  Nearest n = nearest((num / den) * 128.0L);
+  int i = n.i;
+  LD c = n.v * 0.0078125L;
   Pair cd = twoProd(c, den), cn = twoProd(c, num);
   Pair nm = renorm(num - cd.hi, -cd.lo);  // num - cd.hi is exact (within a factor 2, or c = 0)
   Pair dn = twoSum(den, cn.hi);
@@ -548,14 +559,16 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
     int i;
     Pair t;
     if (e < 0x3fff) {  // a < 1: c = i/128 near a, t = (a - c)/(1 + a c)
-      i = nearestInt(a * 128.0L);
-      LD c = LD(i) * 0.0078125L;
+      Nearest n = nearest(a * 128.0L);
+      i = n.i;
+      LD c = n.v * 0.0078125L;
       Pair ac = twoProd(a, c);
       Pair d = twoSum(1.0L, ac.hi);
       t = divPair(a - c, 0.0L, d.hi, d.lo + ac.lo);
     } else {  // a >= 1: c = j/128 near 1/a, t = (a c - 1)/(a + c), i = 256 - j
-      int j = nearestInt(128.0L / a);
-      LD c = LD(j) * 0.0078125L;
+      Nearest n = nearest(128.0L / a);
+      int j = n.i;
+      LD c = n.v * 0.0078125L;
       Pair ac = twoProd(a, c);
       Pair nm = renorm(ac.hi - 1.0L, ac.lo);  // ac.hi - 1 exact
       Pair d = twoSum(a, c);
@@ -590,10 +603,11 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   if (x == 0) return *out = sg * (kPi2 - tiny), out;
   if (by.e() < 0x2000 && bx.e() < 0x2000) {
     y *= k2p8192, x *= k2p8192;
+    by = bits(y), bx = bits(x);
   } else if (by.e() > 0x5ffe && bx.e() > 0x5ffe) {
     y *= k2m8192, x *= k2m8192;
+    by = bits(y), bx = bits(x);
   }
-  by = bits(y), bx = bits(x);
   LD ay = absOf(y), ax = absOf(x);
   bool xneg = bx.neg();
   int ey = int(by.e()), ex = int(bx.e());
