@@ -8,35 +8,39 @@
 namespace vekvm {
 
 namespace {
-template <auto kRoutine, class C>
+template <auto kRoutine, class C, class P = NoLanes>
 int invtrigLoop(const C* src, C* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, kRoutine, false>(src, nullptr, dst, len);
+  return complexElementLoop<LoopShape::kUnary, kRoutine, false, P>(src, nullptr, dst, len);
 }
+// The routines of the ellipse scheme take two elements at a time where they can.
+template <cplx_impl::EllipseRoutine kR>
+using Ellipse = cplx_impl::EllipseLanes<kR>;
+using cplx_impl::EllipseRoutine;
 }  // namespace
 
 int acosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcos_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcos_64fc, vek32fc, Ellipse<EllipseRoutine::kAcos>>(src, dst, len);
 }
 int acosLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcos_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcos_64fc, vek64fc, Ellipse<EllipseRoutine::kAcos>>(src, dst, len);
 }
 int acoshLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcosh_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcosh_64fc, vek32fc, Ellipse<EllipseRoutine::kAcosh>>(src, dst, len);
 }
 int acoshLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcosh_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcosh_64fc, vek64fc, Ellipse<EllipseRoutine::kAcosh>>(src, dst, len);
 }
 int asinLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsin_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsin_64fc, vek32fc, Ellipse<EllipseRoutine::kAsin>>(src, dst, len);
 }
 int asinLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsin_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsin_64fc, vek64fc, Ellipse<EllipseRoutine::kAsin>>(src, dst, len);
 }
 int asinhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsinh_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsinh_64fc, vek32fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
 }
 int asinhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsinh_64fc>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsinh_64fc, vek64fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
 }
 int atanLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
   return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
