@@ -377,6 +377,59 @@ struct EllipseLanes {
   }
 };
 
+// Two elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
+// the general path for both elements, the two angles' table steps one after the other where
+// both take extAtan2's table step (so that their chains overlap), then the two real parts.
+// Parts from 2^-250 to 2^250 in magnitude take the general path, and no result part is then
+// subnormal (the real part is above 2^-752, the angle above 2^-252), so the lanes raise
+// nothing in MXCSR.
+template <bool kRotated>
+struct AtanhLanes {
+  static constexpr int kLanes = 2;
+  static bool eligible(const double* z, const double*) {
+    return Part(z[0]).field() - 773u < 500u && Part(z[1]).field() - 773u < 500u;
+  }
+  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+    constexpr int N = kLanes;
+    LD xl[N], yl[N], xx[N], yy[N], d[N], im[N];
+    bool near[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      // atan z = -i atanh(iz), iz = (-y, x), as rotated()
+      xl[l] = kRotated ? negateUnlessNan(z[l][1]) : z[l][0];
+      yl[l] = kRotated ? z[l][0] : z[l][1];
+    }
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      xx[l] = xl[l] * xl[l], yy[l] = yl[l] * yl[l];
+      d[l] = (1.0L - xx[l]) - yy[l];
+      near[l] = !((d[l] < 0 ? -d[l] : d[l]) >= kNearUnit);
+    }
+    Atan2Plain pl[N];
+    bool plain = true;
+    for (int l = 0; l < N; ++l) plain = plain && !near[l] && atan2Plain(2.0L * yl[l], d[l], &pl[l]);
+    if (plain) {
+      TableStep ts[N];
+      for (int l = 0; l < N; ++l) ts[l] = atan2Step(pl[l]);
+      for (int l = 0; l < N; ++l) im[l] = 0.5L * atan2PlainEnd(pl[l], ts[l]);
+    } else {
+      for (int l = 0; l < N; ++l) {
+        if (!near[l]) im[l] = 0.5L * atan2X(2.0L * yl[l], d[l]);
+        else im[l] = 0.5L * (atan2X(yl[l], 1.0L + xl[l]) - atan2X(-yl[l], 1.0L - xl[l]));
+      }
+    }
+    for (int l = 0; l < N; ++l) {
+      const double re = double(atanhReal(xl[l], xx[l], yy[l]));
+      if (kRotated) {
+        double r[2];
+        store(r, re, double(im[l]));
+        out[l][0] = r[1];
+        out[l][1] = negateUnlessNan(r[0]);
+      } else {
+        store(out[l], re, double(im[l]));
+      }
+    }
+  }
+};
+
 }  // namespace invtrig
 
 using invtrig::cplxAcos_64fc;
@@ -387,6 +440,7 @@ using invtrig::cplxAtan_64fc;
 using invtrig::cplxAtanh_64fc;
 using invtrig::EllipseLanes;
 using invtrig::EllipseRoutine;
+using invtrig::AtanhLanes;
 
 }  // namespace
 }  // namespace vekvm::cplx_impl

@@ -636,6 +636,39 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
   return *out = sg * r, out;
 }
 
+// The table-step path of extAtan2 apart, for callers that take it for several arguments side
+// by side: atan2Plain tells whether extAtan2(y, x) takes it (both exponent fields within
+// 0x2000 ... 0x5ffe, so finite, nonzero and not rescaled, and the exponents at most 12 apart)
+// and records its operands; atan2Step and atan2PlainEnd are then extAtan2's remaining steps.
+struct Atan2Plain {
+  LD num, den, sg;
+  int base;    // the table angle: theta(base + i) or theta(base - i)
+  bool ahead;  // + the step's angle, else -
+};
+inline bool atan2Plain(LD y, LD x, Atan2Plain* p) {
+  Bits by = bits(y), bx = bits(x);
+  if (by.e() - 0x2000u > 0x3ffeu || bx.e() - 0x2000u > 0x3ffeu) return false;
+  LD ay = absOf(y), ax = absOf(x);
+  bool xneg = bx.neg();
+  int ey = int(by.e()), ex = int(bx.e());
+  p->sg = signedOne(by.neg());
+  if (ax <= ay) {
+    if (ey - ex > 12) return false;
+    p->num = ax, p->den = ay;
+    p->base = 256, p->ahead = xneg;  // theta(256 + i) + t or theta(256 - i) - t
+    return true;
+  }
+  if (ex - ey > 12) return false;
+  p->num = ay, p->den = ax;
+  p->base = xneg ? 512 : 0, p->ahead = !xneg;  // theta(512 - i) - t or theta(i) + t
+  return true;
+}
+inline TableStep atan2Step(const Atan2Plain& p) { return tableStep(p.num, p.den); }
+inline LD atan2PlainEnd(const Atan2Plain& p, const TableStep& ts) {
+  LD r = p.ahead ? thetaPlus(theta(p.base + ts.i), ts.t) : thetaPlus(theta(p.base - ts.i), negate(ts.t));
+  return p.sg * r;
+}
+
 // atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
 // steps of extAtan2 with the last sum left unrounded, for callers that multiply the angle by a
 // large factor (the complex power). About 85 bits: the table angles carry 32 + 53.
@@ -749,6 +782,11 @@ using trig::extSinCos;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
+using trig::Atan2Plain;
+using trig::atan2Plain;
+using trig::atan2Step;
+using trig::atan2PlainEnd;
+using trig::TableStep;
 using trig::extAsin;
 using trig::extAcos;
 using trig::Inverse;

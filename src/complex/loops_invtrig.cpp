@@ -1,7 +1,9 @@
 // The complex element loops of Acos, Acosh, Asin, Asinh, Atan and Atanh: each fills all three
 // accuracy slots of its group, so every class of these functions gives the same results. None
 // reports a status: the inverse functions overflow nowhere, and their poles (atanh(+-1),
-// atan(+-i)) give only their infinities.
+// atan(+-i)) give only their infinities. Atan and Atanh are in loops_invtrig_atan.cpp: in one
+// unit with the others, their table steps changed the compiler's inlining of the ellipse
+// scheme's helpers, which made Acos, Acosh, Asin and Asinh slower.
 #include "complex/cplx_invtrig_impl.h"
 #include "complex/element_loop.h"
 
@@ -42,17 +44,4 @@ int asinhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
 int asinhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
   return invtrigLoop<cplx_impl::cplxAsinh_64fc, vek64fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
 }
-int atanLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
-}
-int atanLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtan_64fc>(src, dst, len);
-}
-int atanhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtanh_64fc>(src, dst, len);
-}
-int atanhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtanh_64fc>(src, dst, len);
-}
-
 }  // namespace vekvm
