@@ -10,7 +10,7 @@
 namespace vekvm {
 
 namespace {
-template <auto kRoutine, class C, class P = NoLanes>
+template <auto kRoutine, class P = NoLanes, class C>
 int invtrigLoop(const C* src, C* dst, int len) {
   return complexElementLoop<LoopShape::kUnary, kRoutine, false, P>(src, nullptr, dst, len);
 }
@@ -21,27 +21,27 @@ using cplx_impl::EllipseRoutine;
 }  // namespace
 
 int acosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcos_64fc, vek32fc, Ellipse<EllipseRoutine::kAcos>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcos_64fc, Ellipse<EllipseRoutine::kAcos>>(src, dst, len);
 }
 int acosLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcos_64fc, vek64fc, Ellipse<EllipseRoutine::kAcos>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcos_64fc, Ellipse<EllipseRoutine::kAcos>>(src, dst, len);
 }
 int acoshLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcosh_64fc, vek32fc, Ellipse<EllipseRoutine::kAcosh>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcosh_64fc, Ellipse<EllipseRoutine::kAcosh>>(src, dst, len);
 }
 int acoshLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAcosh_64fc, vek64fc, Ellipse<EllipseRoutine::kAcosh>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAcosh_64fc, Ellipse<EllipseRoutine::kAcosh>>(src, dst, len);
 }
 int asinLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsin_64fc, vek32fc, Ellipse<EllipseRoutine::kAsin>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsin_64fc, Ellipse<EllipseRoutine::kAsin>>(src, dst, len);
 }
 int asinLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsin_64fc, vek64fc, Ellipse<EllipseRoutine::kAsin>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsin_64fc, Ellipse<EllipseRoutine::kAsin>>(src, dst, len);
 }
 int asinhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsinh_64fc, vek32fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsinh_64fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
 }
 int asinhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAsinh_64fc, vek64fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAsinh_64fc, Ellipse<EllipseRoutine::kAsinh>>(src, dst, len);
 }
 }  // namespace vekvm

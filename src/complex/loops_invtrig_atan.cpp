@@ -6,23 +6,23 @@
 namespace vekvm {
 
 namespace {
-template <auto kRoutine, class C, class P>
+template <auto kRoutine, class P, class C>
 int invtrigLoop(const C* src, C* dst, int len) {
   return complexElementLoop<LoopShape::kUnary, kRoutine, false, P>(src, nullptr, dst, len);
 }
 }  // namespace
 
 int atanLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtan_64fc, vek32fc, cplx_impl::AtanhLanes<true>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAtan_64fc, cplx_impl::AtanhLanes<true>>(src, dst, len);
 }
 int atanLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtan_64fc, vek64fc, cplx_impl::AtanhLanes<true>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAtan_64fc, cplx_impl::AtanhLanes<true>>(src, dst, len);
 }
 int atanhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtanh_64fc, vek32fc, cplx_impl::AtanhLanes<false>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAtanh_64fc, cplx_impl::AtanhLanes<false>>(src, dst, len);
 }
 int atanhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return invtrigLoop<cplx_impl::cplxAtanh_64fc, vek64fc, cplx_impl::AtanhLanes<false>>(src, dst, len);
+  return invtrigLoop<cplx_impl::cplxAtanh_64fc, cplx_impl::AtanhLanes<false>>(src, dst, len);
 }
 
 }  // namespace vekvm
