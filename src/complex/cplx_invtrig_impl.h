@@ -71,35 +71,83 @@ inline LD atan2X(LD y, LD x) {
   return r;
 }
 
+// Two square roots of positive, normal, finite arguments side by side (extSqrt's values).
+[[gnu::always_inline]] inline void sqrtPair(LD u, LD v, LD* su, LD* sv) {
+  const LD in[2] = {u, v};
+  LD r[2];
+  extSqrtNormalN<2>(r, in);
+  *su = r[0], *sv = r[1];
+}
+
 // The scheme on a, b > 0 (finite, as extended numbers): theta, the angle (acos(a/A) for the
 // arc cosine routines, asin(a/A) for asinh, which passes the parts swapped), and
-// eta = acosh(A).
-inline void ellipseScheme(LD a, LD b, bool asinForm, LD* theta, LD* eta) {
-  const LD p = a + 1.0L, m = a - 1.0L, bb = b * b;
-  const LD R = sqrtX(p * p + bb), S = sqrtX(m * m + bb);
+// eta = acosh(A). Every radicand here is positive, normal and finite (b*b is far above the
+// extended format's least normal), and theta and eta are independent once A is known, so the
+// square roots go in pairs: R with S, then the one of theta (if it takes one) with eta's. The
+// steps between and after the pairs are apart (ellipseMid, ellipseEnd) for EllipseLanes, which
+// takes the pairs of several elements at once.
+enum class ThetaForm { kSeries, kHalf, kAtan2 };
+struct EllipseMid {
+  LD A, am1, etaRadicand, thetaRadicand, x;
+  bool lnForm;
+  ThetaForm form;
+};
+
+// From R = |(a, b) - (-1, 0)| and S = |(a, b) - (1, 0)|: A and the radicands of eta and theta.
+[[gnu::always_inline]] inline void ellipseMid(LD a, LD p, LD m, LD bb, LD R, LD S, bool asinForm, EllipseMid& e) {
   const LD L = S - m;  // S + (1 - a): no cancellation for a <= 1, where it is used
   const LD A = 0.5L * (R + S);
+  e.A = A;
+  // eta = ln(A + sqrt(A^2 - 1)), or near A = 1 log1p(am1 + sqrt(am1 (A + 1))) with
+  // A - 1 = am1 = (R - p + S - |m|)/2, both differences formed as quotients.
+  e.lnForm = A > kOneHalfX;
+  e.am1 = 0;
+  if (e.lnForm) {
+    e.etaRadicand = A * A - 1.0L;
+  } else {
+    e.am1 = 0.5L * (bb / (R + p) + (a < 1.0L ? bb / L : S + m));
+    e.etaRadicand = e.am1 * (A + 1.0L);
+  }
   if (asinForm ? a <= kAsinCross * A : a < kAcosCross * A) {
-    *theta = call1(asinForm ? extAsin : extAcos, a / A);
+    // theta = asin or acos of x = a/A, in (0, 1); from 0.5 on, through a square root.
+    e.x = a / A;
+    e.form = bits(e.x).e() == 0x3ffe ? ThetaForm::kHalf : ThetaForm::kSeries;
+    if (e.form == ThetaForm::kHalf) e.thetaRadicand = asinAcosRadicand(e.x);
   } else {
     // t = sqrt(A^2 - a^2) = sqrt((A + a)(A - a)), with R - p = bb/(R + p) and S - m = L, or
     // bb/(S + m) above a = 1: A - a = (bb/(R + p) + L)/2 for a <= 1, and
-    // A - a = bb/2 * (1/(R + p) + 1/(S + m)) above.
-    LD t;
-    if (a > 1.0L) {
-      t = b * sqrtX(0.5L * ((A + a) / (R + p) + (A + a) / (S + m)));
-    } else {
-      t = sqrtX(0.5L * (A + a) * (bb / (R + p) + L));
-    }
+    // A - a = bb/2 * (1/(R + p) + 1/(S + m)) above (t is then b times the root).
+    e.form = ThetaForm::kAtan2;
+    if (a > 1.0L) e.thetaRadicand = 0.5L * ((A + a) / (R + p) + (A + a) / (S + m));
+    else e.thetaRadicand = 0.5L * (A + a) * (bb / (R + p) + L);
+  }
+}
+
+// theta and eta from the square roots of their radicands (thetaRoot unused for kSeries).
+[[gnu::always_inline]] inline void ellipseEnd(LD a, LD b, bool asinForm, const EllipseMid& e, LD thetaRoot,
+                                              LD etaRoot, LD* theta, LD* eta) {
+  const Inverse which = asinForm ? Inverse::kAsin : Inverse::kAcos;
+  if (e.form == ThetaForm::kHalf) {
+    *theta = asinAcosFromRoot(e.thetaRadicand, thetaRoot, which, false);
+  } else if (e.form == ThetaForm::kSeries) {
+    *theta = asinAcos(e.x, which);
+  } else {
+    const LD t = a > 1.0L ? b * thetaRoot : thetaRoot;
     *theta = asinForm ? atan2X(a, t) : atan2X(t, a);
   }
-  if (A > kOneHalfX) {
-    *eta = call1(extLn, A + sqrtX(A * A - 1.0L));
-  } else {
-    // A - 1 = (R - p + S - |m|)/2 with both differences formed as quotients.
-    const LD am1 = 0.5L * (bb / (R + p) + (a < 1.0L ? bb / L : S + m));
-    *eta = call1(extLog1p, am1 + sqrtX(am1 * (A + 1.0L)));
-  }
+  *eta = e.lnForm ? call1(extLn, e.A + etaRoot) : call1(extLog1p, e.am1 + etaRoot);
+}
+
+inline void ellipseScheme(LD a, LD b, bool asinForm, LD* theta, LD* eta) {
+  const LD p = a + 1.0L, m = a - 1.0L, bb = b * b;
+  LD R, S;
+  sqrtPair(p * p + bb, m * m + bb, &R, &S);
+  EllipseMid e;
+  ellipseMid(a, p, m, bb, R, S, asinForm, e);
+  LD thetaRoot = 0, etaRoot;
+  if (e.form == ThetaForm::kSeries) etaRoot = sqrtX(e.etaRadicand);
+  else sqrtPair(e.thetaRadicand, e.etaRadicand, &thetaRoot, &etaRoot);
+  ellipseEnd(a, b, asinForm, e, thetaRoot, etaRoot, theta, eta);
 }
 
 // Real part of atanh(x + iy) for finite x, y with x nonzero: ln(P/Q)/4 with P = |1 + z|^2 and
@@ -110,6 +158,20 @@ inline LD atanhReal(LD x, LD xx, LD yy) {
   const LD d = P - Q;
   if (!((d < 0 ? -d : d) > kNearUnit * Q)) return 0.5L * call1(extAtanh, 2.0L * x / ((yy + xx) + 1.0L));
   return 0.25L * call1(extLn, P / Q);
+}
+
+// The result pairs of the routines from the scheme's theta and eta (parts px, py of the
+// element as the routine sees it).
+inline double* acosFromEllipse(double* out, const Part& px, const Part& py, LD theta, LD eta) {
+  const double re = double(px.neg() ? kPiX - theta : theta);
+  return store(out, re, double(withSign(eta, !py.neg())));
+}
+inline double* acoshFromEllipse(double* out, const Part& px, const Part& py, LD theta, LD eta) {
+  const LD im = px.neg() ? kPiX - theta : theta;
+  return store(out, double(eta), double(withSign(im, py.neg())));
+}
+inline double* asinhFromEllipse(double* out, const Part& px, const Part& py, LD theta, LD eta) {
+  return store(out, double(withSign(eta, px.neg())), double(withSign(theta, py.neg())));
 }
 
 }  // namespace
@@ -130,8 +192,7 @@ inline double* cplxAcos_64fc(double* out, const double* z) {
     }
     LD theta, eta;
     ellipseScheme(absScalar_64f(x), absScalar_64f(y), false, &theta, &eta);
-    const double re = double(px.neg() ? kPiX - theta : theta);
-    return store(out, re, double(withSign(eta, !py.neg())));
+    return acosFromEllipse(out, px, py, theta, eta);
   }
   // An infinite or NaN part.
   if (py.inf()) {
@@ -165,8 +226,7 @@ inline double* cplxAcosh_64fc(double* out, const double* z) {
   if (px.finite() && py.finite()) {
     LD theta, eta;
     ellipseScheme(absScalar_64f(x), absScalar_64f(y), false, &theta, &eta);
-    const LD im = px.neg() ? kPiX - theta : theta;
-    return store(out, double(eta), double(withSign(im, py.neg())));
+    return acoshFromEllipse(out, px, py, theta, eta);
   }
   if (py.inf()) {
     double im;
@@ -195,7 +255,7 @@ inline double* cplxAsinh_64fc(double* out, const double* z) {
   if (px.finite() && py.finite()) {
     LD theta, eta;
     ellipseScheme(absScalar_64f(y), absScalar_64f(x), true, &theta, &eta);
-    return store(out, double(withSign(eta, px.neg())), double(withSign(theta, py.neg())));
+    return asinhFromEllipse(out, px, py, theta, eta);
   }
   if (px.inf()) {
     double im;
@@ -261,6 +321,115 @@ inline double* rotated(double* (*f)(double*, const double*), double* out, const 
 inline double* cplxAsin_64fc(double* out, const double* z) { return rotated(cplxAsinh_64fc, out, z); }
 inline double* cplxAtan_64fc(double* out, const double* z) { return rotated(cplxAtanh_64fc, out, z); }
 
+// Two elements of cplxAcos_64fc, cplxAcosh_64fc, cplxAsinh_64fc or cplxAsin_64fc side by side
+// (a lanes routine of the element loop): each pair of square roots of the scheme is taken for
+// both elements at once, four roots side by side, and the rest element by element with the
+// routine's own steps. Parts from 2^-500 to 2^500 in magnitude take the scheme, and none gives a
+// subnormal result part (theta and eta are then above 2^-1002), so the lanes raise nothing in
+// MXCSR.
+enum class EllipseRoutine { kAcos, kAcosh, kAsinh, kAsin };
+template <EllipseRoutine kR>
+struct EllipseLanes {
+  static constexpr int kLanes = 2;
+  static constexpr bool kAsinForm = kR == EllipseRoutine::kAsinh || kR == EllipseRoutine::kAsin;
+  static bool eligible(const double* z, const double*) {
+    return Part(z[0]).field() - 523u < 1000u && Part(z[1]).field() - 523u < 1000u;
+  }
+  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+    constexpr int N = kLanes;
+    double w[N][2];  // the element the scheme's routine takes: asin z = -i asinh(iz), iz = (-y, x)
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      if (kR == EllipseRoutine::kAsin) w[l][0] = negateUnlessNan(z[l][1]), w[l][1] = z[l][0];
+      else w[l][0] = z[l][0], w[l][1] = z[l][1];
+    }
+    LD a[N], b[N], p[N], m[N], bb[N], rad[2 * N], root[2 * N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      a[l] = absScalar_64f(w[l][kAsinForm ? 1 : 0]);
+      b[l] = absScalar_64f(w[l][kAsinForm ? 0 : 1]);
+    }
+    VEKVM_LANES for (int l = 0; l < N; ++l) p[l] = a[l] + 1.0L, m[l] = a[l] - 1.0L, bb[l] = b[l] * b[l];
+    VEKVM_LANES for (int l = 0; l < N; ++l) rad[2 * l] = p[l] * p[l] + bb[l], rad[2 * l + 1] = m[l] * m[l] + bb[l];
+    extSqrtNormalN<2 * N>(root, rad);
+    EllipseMid e[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) ellipseMid(a[l], p[l], m[l], bb[l], root[2 * l], root[2 * l + 1], kAsinForm, e[l]);
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      rad[2 * l] = e[l].form == ThetaForm::kSeries ? 1.0L : e[l].thetaRadicand;  // 1: a root not used
+      rad[2 * l + 1] = e[l].etaRadicand;
+    }
+    extSqrtNormalN<2 * N>(root, rad);
+    for (int l = 0; l < N; ++l) {
+      LD theta, eta;
+      ellipseEnd(a[l], b[l], kAsinForm, e[l], root[2 * l], root[2 * l + 1], &theta, &eta);
+      const Part px(w[l][0]), py(w[l][1]);
+      if (kR == EllipseRoutine::kAcos) {
+        acosFromEllipse(out[l], px, py, theta, eta);
+      } else if (kR == EllipseRoutine::kAcosh) {
+        acoshFromEllipse(out[l], px, py, theta, eta);
+      } else if (kR == EllipseRoutine::kAsinh) {
+        asinhFromEllipse(out[l], px, py, theta, eta);
+      } else {  // as rotated()
+        double r[2];
+        asinhFromEllipse(r, px, py, theta, eta);
+        out[l][0] = r[1];
+        out[l][1] = negateUnlessNan(r[0]);
+      }
+    }
+  }
+};
+
+// Two elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
+// the general path for both elements, the two angles' table steps one after the other where
+// both take extAtan2's table step (so that their chains overlap), then the two real parts.
+// Parts from 2^-250 to 2^250 in magnitude take the general path, and no result part is then
+// subnormal (the real part is above 2^-752, the angle above 2^-252), so the lanes raise
+// nothing in MXCSR.
+template <bool kRotated>
+struct AtanhLanes {
+  static constexpr int kLanes = 2;
+  static bool eligible(const double* z, const double*) {
+    return Part(z[0]).field() - 773u < 500u && Part(z[1]).field() - 773u < 500u;
+  }
+  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+    constexpr int N = kLanes;
+    LD xl[N], yl[N], xx[N], yy[N], d[N], im[N];
+    bool near[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      // atan z = -i atanh(iz), iz = (-y, x), as rotated()
+      xl[l] = kRotated ? negateUnlessNan(z[l][1]) : z[l][0];
+      yl[l] = kRotated ? z[l][0] : z[l][1];
+    }
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      xx[l] = xl[l] * xl[l], yy[l] = yl[l] * yl[l];
+      d[l] = (1.0L - xx[l]) - yy[l];
+      near[l] = !((d[l] < 0 ? -d[l] : d[l]) >= kNearUnit);
+    }
+    Atan2Plain pl[N];
+    bool plain = true;
+    for (int l = 0; l < N; ++l) plain = plain && !near[l] && atan2Plain(2.0L * yl[l], d[l], &pl[l]);
+    if (plain) {
+      TableStep ts[N];
+      for (int l = 0; l < N; ++l) ts[l] = atan2Step(pl[l]);
+      for (int l = 0; l < N; ++l) im[l] = 0.5L * atan2PlainEnd(pl[l], ts[l]);
+    } else {
+      for (int l = 0; l < N; ++l) {
+        if (!near[l]) im[l] = 0.5L * atan2X(2.0L * yl[l], d[l]);
+        else im[l] = 0.5L * (atan2X(yl[l], 1.0L + xl[l]) - atan2X(-yl[l], 1.0L - xl[l]));
+      }
+    }
+    for (int l = 0; l < N; ++l) {
+      const double re = double(atanhReal(xl[l], xx[l], yy[l]));
+      if (kRotated) {
+        double r[2];
+        store(r, re, double(im[l]));
+        out[l][0] = r[1];
+        out[l][1] = negateUnlessNan(r[0]);
+      } else {
+        store(out[l], re, double(im[l]));
+      }
+    }
+  }
+};
+
 }  // namespace invtrig
 
 using invtrig::cplxAcos_64fc;
@@ -269,6 +438,9 @@ using invtrig::cplxAsin_64fc;
 using invtrig::cplxAsinh_64fc;
 using invtrig::cplxAtan_64fc;
 using invtrig::cplxAtanh_64fc;
+using invtrig::EllipseLanes;
+using invtrig::EllipseRoutine;
+using invtrig::AtanhLanes;
 
 }  // namespace
 }  // namespace vekvm::cplx_impl

@@ -401,11 +401,21 @@ inline LD atanSmall(LD x, unsigned e) {
 inline Pair theta(int i) { return {LD(extAtanTable[i][0]), LD(extAtanTable[i][1])}; }
 inline Pair negate(Pair p) { return {-p.hi, -p.lo}; }
 // th + (t + atan-tail) with t = (t.hi, t.lo) small and th a table angle, as one rounded value.
-inline LD thetaPlus(Pair th, Pair t) {
+[[gnu::always_inline]] inline LD thetaPlus(Pair th, Pair t) {
   Pair s = twoSum(th.hi, t.hi);
   return s.hi + (s.lo + (th.lo + (t.lo + atanTail(t.hi))));
 }
-inline int nearestInt(LD v) { return int32_t(uint32_t(bits(v + kShift63).m)); }  // v >= 0 small
+// The integer nearest v >= 0 (small), as an int for the table index and as an extended number:
+// the shifted sum's difference with the shifter is that integer exactly, so the value needs no
+// round trip through an integer register and stays off the store and reload of the index.
+struct Nearest {
+  int i;
+  LD v;
+};
+inline Nearest nearest(LD v) {
+  LD t = v + kShift63;
+  return {int32_t(uint32_t(bits(t).m)), t - kShift63};
+}
 
 // atan2-style table step for 0 <= num <= den (num/den = q): with i = round(128 q), c = i/128,
 // atan q = theta_i + atan((num - c den)/(den + c num)).
@@ -414,8 +424,9 @@ struct TableStep {
   Pair t;
 };
 inline TableStep tableStep(LD num, LD den) {
-  int i = nearestInt((num / den) * 128.0L);
-  LD c = LD(i) * 0.0078125L;
+  Nearest n = nearest((num / den) * 128.0L);
+  int i = n.i;
+  LD c = n.v * 0.0078125L;
   Pair cd = twoProd(c, den), cn = twoProd(c, num);
   Pair nm = renorm(num - cd.hi, -cd.lo);  // num - cd.hi is exact (within a factor 2, or c = 0)
   Pair dn = twoSum(den, cn.hi);
@@ -647,14 +658,16 @@ namespace {
     int i;
     Pair t;
     if (e < 0x3fff) {  // a < 1: c = i/128 near a, t = (a - c)/(1 + a c)
-      i = nearestInt(a * 128.0L);
-      LD c = LD(i) * 0.0078125L;
+      Nearest n = nearest(a * 128.0L);
+      i = n.i;
+      LD c = n.v * 0.0078125L;
       Pair ac = twoProd(a, c);
       Pair d = twoSum(1.0L, ac.hi);
       t = divPair(a - c, 0.0L, d.hi, d.lo + ac.lo);
     } else {  // a >= 1: c = j/128 near 1/a, t = (a c - 1)/(a + c), i = 256 - j
-      int j = nearestInt(128.0L / a);
-      LD c = LD(j) * 0.0078125L;
+      Nearest n = nearest(128.0L / a);
+      int j = n.i;
+      LD c = n.v * 0.0078125L;
       Pair ac = twoProd(a, c);
       Pair nm = renorm(ac.hi - 1.0L, ac.lo);  // ac.hi - 1 exact
       Pair d = twoSum(a, c);
@@ -689,10 +702,11 @@ namespace {
   if (x == 0) return *out = sg * (kPi2 - tiny), out;
   if (by.e() < 0x2000 && bx.e() < 0x2000) {
     y *= k2p8192, x *= k2p8192;
+    by = bits(y), bx = bits(x);
   } else if (by.e() > 0x5ffe && bx.e() > 0x5ffe) {
     y *= k2m8192, x *= k2m8192;
+    by = bits(y), bx = bits(x);
   }
-  by = bits(y), bx = bits(x);
   LD ay = absOf(y), ax = absOf(x);
   bool xneg = bx.neg();
   int ey = int(by.e()), ex = int(bx.e());
@@ -719,6 +733,39 @@ namespace {
   TableStep ts = tableStep(ay, ax);
   LD r = xneg ? thetaPlus(theta(512 - ts.i), negate(ts.t)) : thetaPlus(theta(ts.i), ts.t);
   return *out = sg * r, out;
+}
+
+// The table-step path of extAtan2 apart, for callers that take it for several arguments side
+// by side: atan2Plain tells whether extAtan2(y, x) takes it (both exponent fields within
+// 0x2000 ... 0x5ffe, so finite, nonzero and not rescaled, and the exponents at most 12 apart)
+// and records its operands; atan2Step and atan2PlainEnd are then extAtan2's remaining steps.
+struct Atan2Plain {
+  LD num, den, sg;
+  int base;    // the table angle: theta(base + i) or theta(base - i)
+  bool ahead;  // + the step's angle, else -
+};
+inline bool atan2Plain(LD y, LD x, Atan2Plain* p) {
+  Bits by = bits(y), bx = bits(x);
+  if (by.e() - 0x2000u > 0x3ffeu || bx.e() - 0x2000u > 0x3ffeu) return false;
+  LD ay = absOf(y), ax = absOf(x);
+  bool xneg = bx.neg();
+  int ey = int(by.e()), ex = int(bx.e());
+  p->sg = signedOne(by.neg());
+  if (ax <= ay) {
+    if (ey - ex > 12) return false;
+    p->num = ax, p->den = ay;
+    p->base = 256, p->ahead = xneg;  // theta(256 + i) + t or theta(256 - i) - t
+    return true;
+  }
+  if (ex - ey > 12) return false;
+  p->num = ay, p->den = ax;
+  p->base = xneg ? 512 : 0, p->ahead = !xneg;  // theta(512 - i) - t or theta(i) + t
+  return true;
+}
+inline TableStep atan2Step(const Atan2Plain& p) { return tableStep(p.num, p.den); }
+inline LD atan2PlainEnd(const Atan2Plain& p, const TableStep& ts) {
+  LD r = p.ahead ? thetaPlus(theta(p.base + ts.i), ts.t) : thetaPlus(theta(p.base - ts.i), negate(ts.t));
+  return p.sg * r;
 }
 
 // atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
@@ -768,6 +815,24 @@ inline Pair atan2Pair(LD y, LD x) {
 namespace {
 enum class Inverse { kAsin, kAcos };
 
+// For 0.5 <= |x| < 1, |x| = 1 - 2v^2: the radicand f = v^2 = (1 - |x|)/2 (exact), and the
+// result from f and v = extSqrt(f). Apart, so that a caller can take that square root side by
+// side with another.
+inline LD asinAcosRadicand(LD a) { return (1.0L - a) * 0.5L; }
+inline LD asinAcosFromRoot(LD f, LD v, Inverse which, bool neg) {
+  Pair vv = twoProd(v, v);
+  LD vt = ((f - vv.hi) - vv.lo) / (v + v);  // one correction step
+  Pair S = asinSeries(v, vt);
+  Pair S2 = {S.hi + S.hi, S.lo + S.lo};
+  if (which == Inverse::kAsin) {
+    Pair d = twoSum(kPi2Hi, -S2.hi);
+    return signedOne(neg) * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
+  }
+  if (!neg) return S2.hi + S2.lo;
+  Pair d = twoSum(kPiHi, -S2.hi);
+  return d.hi + (d.lo + (kPiLo - S2.lo));
+}
+
 inline LD asinAcos(LD x, Inverse which) {
   Bits b = bits(x);
   unsigned e = b.e();
@@ -780,20 +845,10 @@ inline LD asinAcos(LD x, Inverse which) {
     return b.neg() ? kPi : 0.0L;
   }
   if (e == 0x3ffe) {  // 0.5 <= a < 1: a = 1 - 2v^2 with v = sqrt((1 - a)/2)
-    LD f = (1.0L - a) * 0.5L;  // exact
+    LD f = asinAcosRadicand(a);
     LD v;
     extSqrt(&v, &f);
-    Pair vv = twoProd(v, v);
-    LD vt = ((f - vv.hi) - vv.lo) / (v + v);  // one correction step
-    Pair S = asinSeries(v, vt);
-    Pair S2 = {S.hi + S.hi, S.lo + S.lo};
-    if (asin) {
-      Pair d = twoSum(kPi2Hi, -S2.hi);
-      return signedOne(b.neg()) * (d.hi + (d.lo + (kPi2Lo - S2.lo)));
-    }
-    if (!b.neg()) return S2.hi + S2.lo;
-    Pair d = twoSum(kPiHi, -S2.hi);
-    return d.hi + (d.lo + (kPiLo - S2.lo));
+    return asinAcosFromRoot(f, v, which, b.neg());
   }
   if (e >= 0x3ff8) {  // 2^-7 <= a < 0.5
     Pair S = asinSeries(x, 0.0L);
@@ -827,8 +882,17 @@ using trig::sinCosWidened;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
+using trig::Atan2Plain;
+using trig::atan2Plain;
+using trig::atan2Step;
+using trig::atan2PlainEnd;
+using trig::TableStep;
 using trig::extAsin;
 using trig::extAcos;
+using trig::Inverse;
+using trig::asinAcos;
+using trig::asinAcosRadicand;
+using trig::asinAcosFromRoot;
 
 }  // namespace
 }  // namespace vekvm::cplx_impl
