@@ -96,7 +96,18 @@ struct AcoshLanes {
     const auto near = hyperbolicLog::condLt(d, NearOne<T, K>::bound());
 
     // sqrt(d) ~ g + c (A21, A24, A50, A53), w (A26) or g (A11); z + zlo = x + sqrt(d).
+#if defined(VEKVM_SIMD_AVX2)
+    // The reciprocal square root of d 2^-64, times 2^-32: the same float as rsqrt28(d) (the
+    // defining double steps scale exactly), for d from 2^-62 up to 2^126 inside the range of
+    // the backend's refined form (up to 2^80), which the wide range of d here (to +Inf from
+    // x = 2^64) would leave for the divided one in most vectors. Above 2^126 (large lanes
+    // only, where y is not used) and for NaN, 2^126 stands in.
+    V y;
+    if constexpr (kSingle) y = rsqrt28(min(d, f32(0x7e800000u)) * f32(0x1f800000u)) * f32(0x2f800000u);  // 2^126, 2^-64, 2^-32
+    else y = rsqrt28(d);
+#else
     const V y = rsqrt28(d);
+#endif
     const V g = d * y;
     V z, zlo = zero, c = zero, w = g;
     if constexpr (K != Form::kShort) {

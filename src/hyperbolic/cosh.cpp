@@ -44,13 +44,19 @@ struct Cosh32Exp2 {
       const f32x16 w = fma(a, f32(kLog2eLo32), e);  // y + w = a log2 e to about 2^-48
 #if defined(VEKVM_SIMD_AVX2)
       // |w| <= ulp(y)/2 + a |log2 e - head| < 2^-17 on the kernel's lanes, where the short
-      // form of the base-2 exponential gives the same floats at a quarter of the cost.
-      c = fma(exp2_23(up), exp2_23_small(w), exp2_23(down));
+      // form of the base-2 exponential gives the same floats at a quarter of the cost. On them
+      // up lies below 125 and down above -127, where exp2_23_mid keeps to its short form; so do
+      // the special lanes (finished apart) but NaN, with up clamped to 126 (a NaN up too).
+      c = fma(exp2_23_mid(min(up, f32(0x42fc0000u))), exp2_23_small(w), exp2_23_mid(down));  // 126.0
 #else
       c = fma(exp2_23(up), exp2_23(w), exp2_23(down));
 #endif
     } else {
+#if defined(VEKVM_SIMD_AVX2)
+      c = exp2_23_mid(down) + exp2_23_mid(min(up, f32(0x42fc0000u)));  // 126.0
+#else
       c = exp2_23(down) + exp2_23(up);
+#endif
     }
     return max(c, splat(1.0f));
   }

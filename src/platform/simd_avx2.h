@@ -941,6 +941,99 @@ VEKVM_AVX2_INLINE f32x16 exp2_23_small(f32x16 a) {
   return avx2_detail::rounded<kNearest>([](f32x16 x) { return f32x16{avx2_detail::exp2SmallHalf(x.lo), avx2_detail::exp2SmallHalf(x.hi)}; }, a);
 }
 
+// exp2_23 of every lane, the same floats, by a shorter road where all sixteen arguments lie at
+// or below 126 (NaN excluded): +0 below -126 as in the full form; from -126 on x = n + j/16 + r (|r| <= 1/32, exact), 2^x = 2^n (Th_j + Tl_j)(1 + q) in single
+// precision, q = qh + ql + lo (qh + ql = r L1 exactly, lo = r L2 + r^2 P(r), P a quadratic within
+// 2^-37.4 of (2^r - 1 - r ln2)/r^2), the sum formed as f + rho with f = Th(1 + q) rounded and rho
+// the rest, each rounding in rho below 2^-36. In [0.97, 2] the value so formed is within
+// 2^-33.8 of 2^(j/16 + r), and the full form's double within 2^-40.5: when f + (rho - m) and
+// f + (rho + m), m = 2^-33, round to the same float, every number between them does, both of
+// those two among them. A vector with a NaN lane, a lane above 126, or one where the two
+// roundings differ (about one lane in 500), takes the full form. Used where the arguments are
+// known to lie mostly in that range (Cosh).
+namespace avx2_detail {
+// 2^(j/16) = kExp2Hi16[j] + kExp2Lo16[j]
+alignas(32) inline constexpr uint32_t kExp2Hi16[16] = {
+    0x3f800000u,  // 1.0
+    0x3f85aac3u,  // 1.0442737340927124
+    0x3f8b95c2u,  // 1.0905077457427979
+    0x3f91c3d3u,  // 1.1387885808944702
+    0x3f9837f0u,  // 1.1892070770263672
+    0x3f9ef532u,  // 1.2418577671051025
+    0x3fa5fed7u,  // 1.2968395948410034
+    0x3fad583fu,  // 1.3542555570602417
+    0x3fb504f3u,  // 1.4142135381698608
+    0x3fbd08a4u,  // 1.4768261909484863
+    0x3fc5672au,  // 1.5422108173370361
+    0x3fce248cu,  // 1.610490322113037
+    0x3fd744fdu,  // 1.6817928552627563
+    0x3fe0ccdfu,  // 1.7562521696090698
+    0x3feac0c7u,  // 1.8340080976486206
+    0x3ff5257du,  // 1.9152065515518188
+};
+alignas(32) inline constexpr uint32_t kExp2Lo16[16] = {
+    0x00000000u,  // 0.0
+    0x334f9891u,  // 4.8334701574503924e-08
+    0xb260aba1u,  // -1.3077539939843064e-08
+    0x33675624u,  // 5.386222312608879e-08
+    0x33231b71u,  // 3.797635272917432e-08
+    0x33412342u,  // 4.496838101886169e-08
+    0xb32c9d5eu,  // -4.018999533172973e-08
+    0xb22deaf6u,  // -1.0123349269974824e-08
+    0x32cfe77au,  // 2.4203234971764687e-08
+    0xb3414fe8u,  // -4.500898853621038e-08
+    0x320aa837u,  // 8.070904833346049e-09
+    0x3228fc24u,  // 9.836217174097328e-09
+    0xb2d4a58au,  // -2.4755326677450284e-08
+    0xb21eab59u,  // -9.235770370707996e-09
+    0xb24116deu,  // -1.1239277952768134e-08
+    0x32292436u,  // 9.845328108326612e-09
+};
+// One half, in round to nearest; `ok` keeps all ones only in the lanes the short form settles.
+VEKVM_AVX2_INLINE __m256 exp2MidHalf(__m256 x, __m256& ok) {
+  auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
+  const __m256 shift = c(0x49400000u);  // 786432.0 = 1.5*2^19: sums on the 1/16 grid
+  const __m256 t = _mm256_add_ps(x, shift);
+  const __m256 r = _mm256_sub_ps(x, _mm256_sub_ps(t, shift));  // exact
+  const __m256i k = _mm256_castps_si256(t);                     // 16 x in the low bits
+  const __m256 up = _mm256_castsi256_ps(_mm256_slli_epi32(k, 28));  // bit 3 of j in the sign
+  const __m256 th = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Hi16)), k),
+                                     _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Hi16 + 8)), k), up);
+  const __m256 tl = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Lo16)), k),
+                                     _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Lo16 + 8)), k), up);
+  const __m256 L1 = c(0x3f317218u);  // 0.6931471824645996
+  const __m256 qh = _mm256_mul_ps(r, L1);
+  const __m256 ql = _mm256_fmsub_ps(r, L1, qh);  // exact
+  // c4 0.00961834006011486, c3 0.05550524964928627, c2 0.24022650718688965
+  const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(c(0x3c1d963eu), r, c(0x3d635979u)), r, c(0x3e75fdf0u));
+  const __m256 lo = _mm256_fmadd_ps(_mm256_mul_ps(r, r), p, _mm256_fmadd_ps(r, c(0xb102e308u), ql));  // -1.9046542121259336e-09: ln2 - L1
+  const __m256 q = _mm256_add_ps(qh, lo);
+  const __m256 f = _mm256_fmadd_ps(th, q, th);
+  const __m256 rho = _mm256_add_ps(_mm256_fmadd_ps(th, lo, _mm256_fmadd_ps(th, qh, _mm256_sub_ps(th, f))), _mm256_fmadd_ps(tl, q, tl));
+  const __m256 m = c(0x2f000000u);  // 2^-33
+  const __m256 g = _mm256_add_ps(f, _mm256_add_ps(rho, m));
+  const __m256 low = _mm256_cmp_ps(x, c(0xc2fc0000u), _CMP_LT_OQ);  // -126.0
+  const __m256 sure = _mm256_or_ps(_mm256_cmp_ps(g, _mm256_add_ps(f, _mm256_sub_ps(rho, m)), _CMP_EQ_OQ), low);
+  ok = _mm256_and_ps(ok, _mm256_and_ps(sure, _mm256_cmp_ps(x, c(0x42fc0000u), _CMP_LE_OQ)));  // 126.0
+  // 2^n: n = k >> 4 into the exponent field. From -126 on 2^n g is a normal number: g lies in
+  // [0.97, 2], and at n = -126 r is not negative, so that g >= 1.
+  const __m256i n = _mm256_and_si256(_mm256_slli_epi32(k, 19), _mm256_set1_epi32(int(0xff800000u)));
+  return _mm256_andnot_ps(low, _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(g), n)));
+}
+}  // namespace avx2_detail
+VEKVM_AVX2_INLINE f32x16 exp2_23_mid(f32x16 a) {
+  return avx2_detail::rounded<kNearest>(
+      [](f32x16 x) {
+        using namespace avx2_detail;
+        const __m256 ones = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        __m256 ok = ones;
+        const f32x16 y{exp2MidHalf(x.lo, ok), exp2MidHalf(x.hi, ok)};
+        if (__builtin_expect(_mm256_testc_ps(ok, ones), 1)) return y;
+        return f32x16{exp2Half(x.lo), exp2Half(x.hi)};
+      },
+      a);
+}
+
 // ---- integer lane operations -----------------------------------------------------------------------
 #define VEKVM_AVX2_IBASE(T, W)                                                                      \
   VEKVM_AVX2_INLINE T operator+(T a, T b) { return {_mm256_add_epi##W(a.lo, b.lo), _mm256_add_epi##W(a.hi, b.hi)}; } \

@@ -353,6 +353,46 @@ TEST(PlatformBackends, OwnApproximationsShareTheirSteps) {
   }
 }
 
+#if defined(VEKVM_SIMD_AVX2)
+// exp2_23_mid, the short road to exp2_23 of the AVX2 backend: the generic exp2_23's bits and
+// flags on the special and random rows and on a dense sweep of [-130, 130] (its interval, the
+// edges where it hands over to the full form, and enough lanes near a rounding boundary to take
+// the hand-over inside the interval too).
+TEST(PlatformBackends, Exp2MidIsExp2) {
+  const Rows<float> f = rows<float>(7);
+  auto both = [&](const char* what, size_t row, vekvm::f32x16 x) {
+    cross(
+        what, row, [&] { return vekvm::exp2_23_mid(x); },
+        [&] { return vekvm_generic::exp2_23(in<vekvm_generic::f32x16>(x)); });
+  };
+  for (size_t i = 0; i < f.a.size(); ++i) {
+    both("exp2_23_mid", i, in<vekvm::f32x16>(f.a[i]));
+    both("exp2_23_mid range", i, in<vekvm::f32x16>(f.b[i]) * vekvm::f32(0x3c000000u) /* 1/128 */);
+  }
+  // Arguments whose 2^x lies so near a rounding boundary that the short form's value, taken
+  // without its margin, rounds the other way: the hand-over must catch them.
+  const uint32_t kNearBoundary[32] = {
+      0xc0008a11u, 0xc0015067u, 0xc001e7b4u, 0xc001ea3fu, 0xc0020eebu, 0xc0024901u, 0xc0025b41u, 0xc0026a63u,
+      0x40011925u, 0x400163e0u, 0x400187cdu, 0x40018da3u, 0x4001974eu, 0x4001eb77u, 0x4002298au, 0x40027e01u,
+      0x33b8aa3bu, 0x37e338ebu, 0x383ecb1du, 0x39e14097u, 0x3a0b4316u, 0x3ab1950du, 0x3ad2cc37u, 0x3aed8604u,
+      0xb338aa3cu, 0xb4fdea14u, 0xb5160a52u, 0xb63b8cf0u, 0xb8d3d026u, 0xba869e61u, 0xba964c18u, 0xbacc364eu};
+  alignas(64) float x[16];
+  for (size_t v = 0; v < 32; ++v) {  // each alone among ordinary lanes, then sixteen together
+    for (int l = 0; l < 16; ++l) x[l] = float(l) * 0.25f;
+    std::memcpy(&x[v % 16], &kNearBoundary[v], 4);
+    both("exp2_23_mid near a boundary", v, vekvm::load(x));
+  }
+  for (size_t v = 0; v < 2; ++v) {
+    std::memcpy(x, &kNearBoundary[16 * v], 64);
+    both("exp2_23_mid near boundaries", v, vekvm::load(x));
+  }
+  for (size_t v = 0; v < 4096; ++v) {
+    for (int l = 0; l < 16; ++l) x[l] = -130.0f + float(v * 16 + size_t(l)) * (260.0f / 65536.0f);
+    both("exp2_23_mid sweep", v, vekvm::load(x));
+  }
+}
+#endif
+
 // The single-precision rsqrt28 over every significand at both exponent parities ([1, 4)), the
 // edges of the normal range and of any shortcut for common operands (2^-126, 2^64, 2^80, 2^126),
 // and a stride through all bit patterns: the same bits as the generic form, in two
