@@ -99,14 +99,17 @@ inline LD tableStep(LD sh, LD sl, int k, unsigned j, LnTable tab, LnOrder order)
 
 // ln((h + l)*2^kExtra) for a positive normal h and |l| < ulp(h) or so: scaled to [1, 2) in the
 // exponent field, the head cut to 32 bits with the rest moved into the tail.
-inline LD lnOfPair(LD h, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
-  Bits b = bits(h);
+// b: the fields of h, for callers that have read them already.
+inline LD lnOfPair(LD h, Bits b, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
   int k = int(b.e()) - 16383;
   LD m = unitScale(h, b.e());
   LD ls = (l == 0) ? 0.0L : mulPow2(l, -k);
   LD sh = cutAbs(m, kCut32);
   LD sl = (m - sh) + ls;
   return tableStep(sh, sl, k + kExtra, unsigned(b.m >> 55) & 0xff, tab, order);
+}
+inline LD lnOfPair(LD h, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
+  return lnOfPair(h, bits(h), l, kExtra, tab, order);
 }
 
 // ln(1 + u) = u + u*S(u) for small u, with the u^2/2 and c3h*u^3 terms exact (u split into 11-12
@@ -417,14 +420,11 @@ template <int N>
   }
   // 1.9919434, 1.9963379
   if (K >= 0x3ffef800 && K <= 0x3fff8800) return *out = lnSeries(x - 1.0L, cs), out;
-  int kExtra = 0;
   if (b.e() == 0) {
     if (x == 0) return *out = -1.0L / opaque(x), out;
-    x = x * k2p75;
-    kExtra = -75;
+    return *out = lnOfPair(x * k2p75, 0.0L, -75, LnTable::kLn), out;
   }
-  *out = lnOfPair(x, 0.0L, kExtra, LnTable::kLn);
-  return out;
+  return *out = lnOfPair(x, b, 0.0L, 0, LnTable::kLn), out;  // the fields read once
 }
 
 [[gnu::always_inline]] inline long double* extLog1p(long double* out, const long double* xp) {
