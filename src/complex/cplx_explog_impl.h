@@ -159,6 +159,12 @@ inline void productW(const double* b, trig::Pair re, trig::Pair im, trig::Pair& 
   if (wiTail != 0) wi = trig::renorm(wi.hi, wiTail);
 }
 
+// The rare case, out of the way of the common one.
+[[gnu::noinline, gnu::cold]] inline void productWExtended(const double* b, trig::Pair re, trig::Pair im, trig::Pair& wr,
+                                                          trig::Pair& wi) {
+  productW<Split>(b, re, im, wr, wi);
+}
+
 // 0.6931471805599436209
 constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f7d1cf0000u);  // ln 2 to 48 bits: k*kLn2Hi is exact
 constexpr LD kLn2Lo = X(0x3fcd, 0xf35793c7673007e6u);  // ln 2 - kLn2Hi = 1.6885250050761978e-15
@@ -198,6 +204,14 @@ inline trig::Pair lnPair(LD hh, LD hl) {
   return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
 }
 
+// ln(M^2 + m^2) near the unit circle, out of the way of the common case.
+[[gnu::noinline]] inline trig::Pair lnNearUnitPair(LD M, LD m) {
+  const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
+  if ((t.hi < 0 ? -t.hi : t.hi) < X(0x3ff6, kIntBit)) return log1pSmallPair(t.hi, t.lo);  // 2^-9
+  const trig::Pair one = trig::twoSum(1.0L, t.hi);
+  return lnPair(one.hi, one.lo + t.lo);
+}
+
 // ln|x + iy| for finite x, y not both zero. The squares are exact pairs; near the unit circle
 // the distilled (M^2 - 1) + m^2 keeps its remainder as the low part and ln(1 + t) is taken by
 // the series below 2^-9 (no table cancellation there) or of the pair 1 + t above.
@@ -210,13 +224,7 @@ inline trig::Pair lnModulusPair(double x, double y) {
   trig::Pair l;
   const LD d = h.hi - 1.0L;
   if ((d < 0 ? -d : d) <= kNearUnit) {
-    const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
-    if ((t.hi < 0 ? -t.hi : t.hi) < X(0x3ff6, kIntBit)) {  // 2^-9
-      l = log1pSmallPair(t.hi, t.lo);
-    } else {
-      const trig::Pair one = trig::twoSum(1.0L, t.hi);
-      l = lnPair(one.hi, one.lo + t.lo);
-    }
+    l = lnNearUnitPair(M, m);
   } else {
     l = lnPair(h.hi, h.lo);
   }
@@ -375,7 +383,7 @@ inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
   if (pb0.field() < 0x7fe && pb1.field() < 0x7fe && doubleSplits(re.hi) && doubleSplits(im.hi)) {
     productW<SplitD>(b, re, im, wr, wi);
   } else {
-    productW<Split>(b, re, im, wr, wi);
+    productWExtended(b, re, im, wr, wi);
   }
   // An exact zero angle (such as a positive real base with a real exponent) keeps the sign of
   // the sum of its products, and the result is e^wr beside it.
