@@ -60,11 +60,13 @@ inline LD nearUnitModulusMinusOne(LD M, LD m) {
   LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
   LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
   LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  // Unrolled, so that the six terms are held in registers rather than in memory (ten-byte
+  // stores and reloads at each step): the same sums in the same order.
+  VEKVM_LANES for (int pass = 0; pass < 4; ++pass) {
+    VEKVM_LANES for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
   }
   LD rest = v[0];
-  for (int i = 1; i < 5; ++i) rest += v[i];
+  VEKVM_LANES for (int i = 1; i < 5; ++i) rest += v[i];
   return v[5] + rest;
 }
 
@@ -73,12 +75,21 @@ inline trig::Pair nearUnitModulusMinusOnePair(LD M, LD m) {
   LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
   LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
   LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  // Unrolled, so that the six terms are held in registers rather than in memory (ten-byte
+  // stores and reloads at each step): the same sums in the same order.
+  VEKVM_LANES for (int pass = 0; pass < 4; ++pass) {
+    VEKVM_LANES for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
   }
   LD rest = v[0];
-  for (int i = 1; i < 5; ++i) rest += v[i];
+  VEKVM_LANES for (int i = 1; i < 5; ++i) rest += v[i];
   return trig::renorm(v[5], rest);
+}
+
+// ln(M^2 + m^2) = log1p((M^2 - 1) + m^2) near the unit circle, out of the way of the common case.
+[[gnu::noinline]] inline LD lnNearUnit(LD M, LD m) {
+  LD t = nearUnitModulusMinusOne(M, m), ln;
+  extLog1p(&ln, &t);
+  return ln;
 }
 
 // Both parts finite: (ln|z|, atan2(y, x)) in extended, ln|z| = 0.5*ln(x^2 + y^2) formed as
@@ -90,8 +101,7 @@ inline void lnFinite(double x, double y, LD* re, LD* im) {
   LD d = h - 1.0L;
   LD ln;
   if ((d < 0 ? -d : d) <= kNearUnit) {
-    LD t = nearUnitModulusMinusOne(M, m);
-    extLog1p(&ln, &t);
+    ln = lnNearUnit(M, m);
   } else {
     extLn(&ln, &h);
   }
