@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "complex/ext_real_impl.h"
 #include "complex/ext_trig_impl.h"
@@ -59,11 +60,13 @@ inline LD nearUnitModulusMinusOne(LD M, LD m) {
   LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
   LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
   LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  // Unrolled, so that the six terms are held in registers rather than in memory (ten-byte
+  // stores and reloads at each step): the same sums in the same order.
+  VEKVM_LANES for (int pass = 0; pass < 4; ++pass) {
+    VEKVM_LANES for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
   }
   LD rest = v[0];
-  for (int i = 1; i < 5; ++i) rest += v[i];
+  VEKVM_LANES for (int i = 1; i < 5; ++i) rest += v[i];
   return v[5] + rest;
 }
 
@@ -72,12 +75,21 @@ inline trig::Pair nearUnitModulusMinusOnePair(LD M, LD m) {
   LD Mh = kSplit33 * M - k2p33 * M, Ml = M - Mh;
   LD mh = kSplit33 * m - k2p33 * m, ml = m - mh;
   LD v[6] = {ml * ml, Ml * Ml, 2.0L * mh * ml, 2.0L * Mh * Ml, mh * mh, Mh * Mh - 1.0L};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
+  // Unrolled, so that the six terms are held in registers rather than in memory (ten-byte
+  // stores and reloads at each step): the same sums in the same order.
+  VEKVM_LANES for (int pass = 0; pass < 4; ++pass) {
+    VEKVM_LANES for (int i = 1; i < 6; ++i) twoSum(v[i], v[i - 1], v[i], v[i - 1]);
   }
   LD rest = v[0];
-  for (int i = 1; i < 5; ++i) rest += v[i];
+  VEKVM_LANES for (int i = 1; i < 5; ++i) rest += v[i];
   return trig::renorm(v[5], rest);
+}
+
+// ln(M^2 + m^2) = log1p((M^2 - 1) + m^2) near the unit circle, out of the way of the common case.
+[[gnu::noinline]] inline LD lnNearUnit(LD M, LD m) {
+  LD t = nearUnitModulusMinusOne(M, m), ln;
+  extLog1p(&ln, &t);
+  return ln;
 }
 
 // Both parts finite: (ln|z|, atan2(y, x)) in extended, ln|z| = 0.5*ln(x^2 + y^2) formed as
@@ -89,8 +101,7 @@ inline void lnFinite(double x, double y, LD* re, LD* im) {
   LD d = h - 1.0L;
   LD ln;
   if ((d < 0 ? -d : d) <= kNearUnit) {
-    LD t = nearUnitModulusMinusOne(M, m);
-    extLog1p(&ln, &t);
+    ln = lnNearUnit(M, m);
   } else {
     extLn(&ln, &h);
   }
@@ -100,6 +111,69 @@ inline void lnFinite(double x, double y, LD* re, LD* im) {
 }
 
 // ---- ln|a| to about 80 bits, for the power ----
+
+// The Dekker split of v into 32-bit halves, and the error of a product p = a*b from the splits
+// of a and b: the operations of trig::twoProd, taken apart so that a split shared by two
+// products is formed once and each error term can be formed where its operands are at hand.
+struct Split {
+  LD h, l;
+};
+inline Split split(LD v) {
+  const LD h = dekkerHi(v);
+  return {h, v - h};
+}
+// The same split held in two doubles, for a v whose halves are doubles.
+struct SplitD {
+  double h, l;
+};
+inline SplitD splitD(LD v) {
+  const double h = double(dekkerHi(v));
+  return {h, double(v - LD(h))};
+}
+template <class A, class B>
+inline LD prodError(LD p, A a, B b) {
+  return (((LD(a.h) * LD(b.h) - p) + LD(a.h) * LD(b.l)) + LD(a.l) * LD(b.h)) + LD(a.l) * LD(b.l);
+}
+template <class S>
+inline S splitOf(LD v) {
+  if constexpr (std::is_same_v<S, SplitD>) {
+    return splitD(v);
+  } else {
+    return split(v);
+  }
+}
+
+// Whether both halves of the split of v (|v| < 2^1023) are doubles: v = 0 or |v| >= 2^-1011.
+inline bool doubleSplits(LD v) {
+  constexpr LD kLow = X(0x3c0c, kIntBit);  // 2^-1011
+  const LD a = v < 0 ? -v : v;
+  return a >= kLow || a == 0;
+}
+
+// w = b ln a = (b0 re - b1 im, b0 im + b1 re) for the exponent b = (b0, b1): the four head
+// products exact, the tails to first order. Each product's error term is formed right after its
+// head and the real part is finished before the imaginary part begins, so that few extended
+// values are alive at once; b0 and b1 are read from memory where they are needed.
+template <class S>
+inline void productW(const double* b, trig::Pair re, trig::Pair im, trig::Pair& wr, trig::Pair& wi) {
+  const S sb0 = splitOf<S>(LD(b[0])), sb1 = splitOf<S>(LD(b[1]));
+  const S sre = splitOf<S>(re.hi), sim = splitOf<S>(im.hi);
+  const LD p0 = LD(b[0]) * re.hi, p0l = prodError(p0, sb0, sre);
+  const LD p1 = LD(b[1]) * im.hi, p1l = prodError(p1, sb1, sim);
+  wr = trig::twoSum(p0, -p1);
+  wr = trig::renorm(wr.hi, wr.lo + ((p0l - p1l) + (LD(b[0]) * re.lo - LD(b[1]) * im.lo)));
+  const LD p2 = LD(b[0]) * im.hi, p2l = prodError(p2, sb0, sim);
+  const LD p3 = LD(b[1]) * re.hi, p3l = prodError(p3, sb1, sre);
+  wi = trig::twoSum(p2, p3);
+  const LD wiTail = wi.lo + ((p2l + p3l) + (LD(b[0]) * im.lo + LD(b[1]) * re.lo));
+  if (wiTail != 0) wi = trig::renorm(wi.hi, wiTail);
+}
+
+// The rare case, out of the way of the common one.
+[[gnu::noinline, gnu::cold]] inline void productWExtended(const double* b, trig::Pair re, trig::Pair im, trig::Pair& wr,
+                                                          trig::Pair& wi) {
+  productW<Split>(b, re, im, wr, wi);
+}
 
 // 0.6931471805599436209
 constexpr LD kLn2Hi = X(0x3ffe, 0xb17217f7d1cf0000u);  // ln 2 to 48 bits: k*kLn2Hi is exact
@@ -140,6 +214,14 @@ inline trig::Pair lnPair(LD hh, LD hl) {
   return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
 }
 
+// ln(M^2 + m^2) near the unit circle, out of the way of the common case.
+[[gnu::noinline]] inline trig::Pair lnNearUnitPair(LD M, LD m) {
+  const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
+  if ((t.hi < 0 ? -t.hi : t.hi) < X(0x3ff6, kIntBit)) return log1pSmallPair(t.hi, t.lo);  // 2^-9
+  const trig::Pair one = trig::twoSum(1.0L, t.hi);
+  return lnPair(one.hi, one.lo + t.lo);
+}
+
 // ln|x + iy| for finite x, y not both zero. The squares are exact pairs; near the unit circle
 // the distilled (M^2 - 1) + m^2 keeps its remainder as the low part and ln(1 + t) is taken by
 // the series below 2^-9 (no table cancellation there) or of the pair 1 + t above.
@@ -152,13 +234,7 @@ inline trig::Pair lnModulusPair(double x, double y) {
   trig::Pair l;
   const LD d = h.hi - 1.0L;
   if ((d < 0 ? -d : d) <= kNearUnit) {
-    const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
-    if ((t.hi < 0 ? -t.hi : t.hi) < X(0x3ff6, kIntBit)) {  // 2^-9
-      l = log1pSmallPair(t.hi, t.lo);
-    } else {
-      const trig::Pair one = trig::twoSum(1.0L, t.hi);
-      l = lnPair(one.hi, one.lo + t.lo);
-    }
+    l = lnNearUnitPair(M, m);
   } else {
     l = lnPair(h.hi, h.lo);
   }
@@ -309,33 +385,38 @@ inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
     return cplxPowDoubleExponent_64fc(out, a, b);
   const trig::Pair re = lnModulusPair(a[0], a[1]);
   const trig::Pair im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
-  const LD b0 = opaque_x87(LD(b[0])), b1 = opaque_x87(LD(b[1]));
-  // w = (b0 re - b1 im, b0 im + b1 re): the four head products exact, the tails to first order.
-  const trig::Pair p0 = trig::twoProd(b0, re.hi), p1 = trig::twoProd(b1, im.hi);
-  const trig::Pair p2 = trig::twoProd(b0, im.hi), p3 = trig::twoProd(b1, re.hi);
-  trig::Pair wr = trig::twoSum(p0.hi, -p1.hi), wi = trig::twoSum(p2.hi, p3.hi);
-  wr = trig::renorm(wr.hi, wr.lo + ((p0.lo - p1.lo) + (b0 * re.lo - b1 * im.lo)));
-  const LD wiTail = wi.lo + ((p2.lo + p3.lo) + (b0 * im.lo + b1 * re.lo));
-  if (wiTail != 0) wi = trig::renorm(wi.hi, wiTail);
+  // The halves of the splits are exact doubles for the exponent's parts below 2^1023 (the head
+  // of a larger part may round up to 2^1024) and for parts of ln a of at least 2^-1011 in
+  // magnitude, or zero (the tail is a multiple of 2^-63 |v|): held as doubles, they are
+  // reloaded in eight bytes rather than ten.
+  trig::Pair wr, wi;
+  if (pb0.field() < 0x7fe && pb1.field() < 0x7fe && doubleSplits(re.hi) && doubleSplits(im.hi)) {
+    productW<SplitD>(b, re, im, wr, wi);
+  } else {
+    productWExtended(b, re, im, wr, wi);
+  }
   // An exact zero angle (such as a positive real base with a real exponent) keeps the sign of
   // the sum of its products, and the result is e^wr beside it.
+  const Bits bw = bits(wr.hi);
   if (wi.hi == 0) {
-    LD e;
-    extExp(&e, &wr.hi);
+    const LD e = real::expOf(wr.hi, bw);
     return store(out, double(e + e * wr.lo), double(wi.hi));
+  }
+  // The magnitude e^wr first, then the angle: the two are independent, and the sine and cosine
+  // then run with only e and wi.lo kept beside them.
+  LD e;
+  const bool finiteScale = bw.e() < 0x400a;  // |wr| < 2^11
+  if (finiteScale) {
+    e = real::expOf(wr.hi, bw);
+    e = e + e * wr.lo;
+  } else {
+    // |wr| >= 2^11: e^wr is beyond every double; its infinity or zero is forced with the flag.
+    e = wr.hi < 0 ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
   }
   LD s, c;
   extSinCos(&wi.hi, &s, &c);
   const LD cs = c - s * wi.lo, sn = s + c * wi.lo;
-  if ((x87_image(wr.hi).se & 0x7fff) < 0x400a) {  // |wr| < 2^11
-    LD e;
-    extExp(&e, &wr.hi);
-    e = e + e * wr.lo;
-    return store(out, double(e * cs), double(e * sn));
-  }
-  // |wr| >= 2^11: e^wr is beyond every double; its infinity or zero is forced with the flag.
-  const LD F = wr.hi < 0 ? opaque(k2m16382) * k2m16382 : opaque(k2p16383) * k2p16383;
-  return store(out, double(F * cs), double(F * sn));
+  return store(out, double(e * cs), double(e * sn));
 }
 
 inline double* cplxSqrt_64fc(double* out, const double* z) {

@@ -99,14 +99,17 @@ inline LD tableStep(LD sh, LD sl, int k, unsigned j, LnTable tab, LnOrder order)
 
 // ln((h + l)*2^kExtra) for a positive normal h and |l| < ulp(h) or so: scaled to [1, 2) in the
 // exponent field, the head cut to 32 bits with the rest moved into the tail.
-inline LD lnOfPair(LD h, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
-  Bits b = bits(h);
+// b: the fields of h, for callers that have read them already.
+inline LD lnOfPair(LD h, Bits b, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
   int k = int(b.e()) - 16383;
   LD m = unitScale(h, b.e());
   LD ls = (l == 0) ? 0.0L : mulPow2(l, -k);
   LD sh = cutAbs(m, kCut32);
   LD sl = (m - sh) + ls;
   return tableStep(sh, sl, k + kExtra, unsigned(b.m >> 55) & 0xff, tab, order);
+}
+inline LD lnOfPair(LD h, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder::kLn) {
+  return lnOfPair(h, bits(h), l, kExtra, tab, order);
 }
 
 // ln(1 + u) = u + u*S(u) for small u, with the u^2/2 and c3h*u^3 terms exact (u split into 11-12
@@ -171,7 +174,7 @@ inline Reduced expReduce(LD x) {
 }
 inline int lowByte(int n) { return int(int8_t(n & 0xff)); }
 
-inline ExpParts expParts(LD x) {
+[[gnu::always_inline]] inline ExpParts expParts(LD x) {
   Reduced rd = expReduce(x);
   LD r = rd.r;
   LD rh = cutAbs(r, kCut32), rl = r - rh;
@@ -473,14 +476,11 @@ template <int N>
   }
   // 1.9919434, 1.9963379
   if (K >= 0x3ffef800 && K <= 0x3fff8800) return *out = lnSeries(x - 1.0L, cs), out;
-  int kExtra = 0;
   if (b.e() == 0) {
     if (x == 0) return *out = -1.0L / opaque(x), out;
-    x = x * k2p75;
-    kExtra = -75;
+    return *out = lnOfPair(x * k2p75, 0.0L, -75, LnTable::kLn), out;
   }
-  *out = lnOfPair(x, 0.0L, kExtra, LnTable::kLn);
-  return out;
+  return *out = lnOfPair(x, b, 0.0L, 0, LnTable::kLn), out;  // the fields read once
 }
 
 [[gnu::always_inline]] inline long double* extLog1p(long double* out, const long double* xp) {
@@ -535,32 +535,29 @@ template <int N>
 
 // ---- Exponential ----
 
-[[gnu::always_inline]] inline long double* extExp(long double* out, const long double* xp) {
+// e^x for x with the fields b, the body of extExp: for callers that have classified x already.
+[[gnu::always_inline]] inline LD expOf(LD x, Bits b) {
   // 11356.52340629414395
   static constexpr LD kOverflowBound = X(0x400c, 0xb17217f7d1cf79acu);   // 16384*ln2
   // -11400.191678669420504
   static constexpr LD kUnderflowBound = X(0xc00c, 0xb220c44769c201e8u);  // -16447*ln2
   // -11355.137111933024058
   static constexpr LD kSubnormalBound = X(0xc00c, 0xb16c8c671210eb2fu);  // -16382*ln2
-  LD x = opaque_x87(*xp);
-  Bits b = bits(x);
   unsigned e = b.e();
   if (e < 0x3ffa) {
-    if (e < 0x3fbc) return *out = 1.0L + x, out;
+    if (e < 0x3fbc) return 1.0L + x;
     // 0.50000000000000000005
-    if (e < 0x3fe5) return *out = 1.0L + (x + X(0x3ffe, 0x8000000000000001u) * (x * x)), out;
+    if (e < 0x3fe5) return 1.0L + (x + X(0x3ffe, 0x8000000000000001u) * (x * x));
     if (e < 0x3fed) {
       // 0.5000000000003031649, 0.16666666666678793262
-      *out = 1.0L + (x + (X(0x3ffe, 0x8000000000555555u) + X(0x3ffc, 0xaaaaaaaaab333333u) * x) * (x * x));
-      return out;
+      return 1.0L + (x + (X(0x3ffe, 0x8000000000555555u) + X(0x3ffc, 0xaaaaaaaaab333333u) * x) * (x * x));
     }
     LD x2 = x * x;
     if (e < 0x3ff4) {
       // 0.49999999999999999013, 0.041666666997803583393, 0.16666666666666666103,
       // 0.008333333404291243806
-      *out = (1.0L + x) + x * (x * (X(0x3ffd, 0xfffffffffffffe94u) + X(0x3ffa, 0xaaaaaac16c16c2eeu) * x2) +
+      return (1.0L + x) + x * (x * (X(0x3ffd, 0xfffffffffffffe94u) + X(0x3ffa, 0xaaaaaac16c16c2eeu) * x2) +
                                x2 * (X(0x3ffc, 0xaaaaaaaaaaaaa90bu) + X(0x3ff8, 0x8888889c09c09c28u) * x2));
-      return out;
     }
     // 0.5, 0.04166666666666673083, 0.0013888888885603755262, 0.000024802125536051511191
     static constexpr LD ev[] = {X(0x3ffe, 0x8000000000000000u), X(0x3ffa, 0xaaaaaaaaaaaaf4a4u),
@@ -569,23 +566,22 @@ template <int N>
     // 0.0000027557930856067978615
     static constexpr LD od[] = {X(0x3ffc, 0xaaaaaaaaaaaaaaabu), X(0x3ff8, 0x888888888888d282u),
                                 X(0x3ff2, 0xd00d00cf285a5521u), X(0x3fec, 0xb8f02a2a5cbbd47au)};
-    *out = (1.0L + x) + x2 * (horner(x2, ev, 4) + x * horner(x2, od, 4));
-    return out;
+    return (1.0L + x) + x2 * (horner(x2, ev, 4) + x * horner(x2, od, 4));
   }
   if (e < 0x4005) {  // |x| < 64
     ExpParts p = expParts(x);
-    return *out = (p.hi + p.lo) * pow2f(p.k), out;
+    return (p.hi + p.lo) * pow2f(p.k);
   }
-  if (b.nan()) return *out = x, out;
-  if (x >= kOverflowBound) return *out = (e == 0x7fff) ? x : forcedOverflow(), out;
-  if (x <= kUnderflowBound) return *out = (e == 0x7fff) ? 0.0L : forcedUnderflow(), out;
+  if (b.nan()) return x;
+  if (x >= kOverflowBound) return (e == 0x7fff) ? x : forcedOverflow();
+  if (x <= kUnderflowBound) return (e == 0x7fff) ? 0.0L : forcedUnderflow();
   ExpParts p = expParts(x);
   // Both steps of the scaling are exact while 2^k is a normal double, so one product gives the
   // same value there.
-  if (p.k >= -1022 && p.k <= 1023) return *out = (p.hi + p.lo) * pow2d(p.k), out;
-  if (!b.neg()) return *out = ((p.hi + p.lo) * pow2(p.k - 8192)) * pow2(8192), out;
+  if (p.k >= -1022 && p.k <= 1023) return (p.hi + p.lo) * pow2d(p.k);
+  if (!b.neg()) return ((p.hi + p.lo) * pow2(p.k - 8192)) * pow2(8192);
   LD s1 = pow2(p.k + 8192), s2 = pow2(-8192);
-  if (x >= kSubnormalBound) return *out = ((p.hi + p.lo) * s1) * s2, out;
+  if (x >= kSubnormalBound) return ((p.hi + p.lo) * s1) * s2;
   // Subnormal result: a head of 52 bits scales exactly onto the subnormal grid (while the result
   // has that many bits), so only the tail is rounded, once.
   LD v = p.hi + p.lo;
@@ -594,7 +590,12 @@ template <int N>
   rest = (v - vh) + rest;
   LD res = (vh * s1) * s2 + (rest * s1) * s2;
   if (bits(res).e() == 0) force_eval(forcedUnderflow());
-  return *out = res, out;
+  return res;
+}
+
+[[gnu::always_inline]] inline long double* extExp(long double* out, const long double* xp) {
+  LD x = opaque_x87(*xp);
+  return *out = expOf(x, bits(x)), out;
 }
 
 // ---- Hyperbolic functions ----
