@@ -11,6 +11,7 @@
 // are theirs bit for bit). Beyond the fast range A50 and A53 reduce |x| by the bits of 1/(2 pi)
 // and evaluate the 512-row sine and cosine tables at the same remainder; A26 sends those lanes
 // to the scalar steps (on AVX2 those below 2^30 run them eight at a time, trig/steps_64f.h).
+// On AVX2 the flagged lanes of a block of 32 take their path packed together (sinCos32).
 #include "trig/sincos_64f.h"
 
 #include <bit>
@@ -218,36 +219,6 @@ inline uint32_t sinCos32(const double* s, int n, SinCos32& o) {
   return special;
 }
 
-template <Cls C>
-constexpr bool kWholeBlock = C != Cls::kA53;
-#else
-template <Cls C>
-constexpr bool kWholeBlock = false;
-#endif
-
-template <Cls C>
-struct StepOf {
-  using Out = SinCos8;
-  static constexpr int kStep = 8;
-  static mask8 compute(const double* s, int n, Out& o) { return sinCos8<C>(loadN(s, n, splat(1.0)), o); }
-  // f(j, m, v) for each vector j of the step's first n elements, which holds m of them.
-  template <class F>
-  static void each(int n, const Out& o, F f) {
-    f(0, n, o);
-  }
-};
-#if defined(VEKVM_SIMD_AVX2)
-template <Cls C>
-  requires(kWholeBlock<C>)
-struct StepOf<C> {
-  using Out = SinCos32;
-  static constexpr int kStep = 32;
-  static uint32_t compute(const double* s, int n, Out& o) { return sinCos32<C>(s, n, o); }
-  template <class F>
-  static void each(int n, const Out& o, F f) {
-    for (int j = 0; 8 * j < n; ++j) f(j, n - 8 * j < 8 ? n - 8 * j : 8, o.v[j]);
-  }
-};
 #endif
 
 // Interleaves the cosines and sines of 8 lanes into 8 complex elements, cos first.
@@ -268,15 +239,13 @@ struct SinCosPolicy {
   using Dst = double;
   using Dst2 = double;
   static constexpr int kBlock = kBlockOf<C>;
-  static constexpr int kStep = StepOf<C>::kStep;
-  using Out = typename StepOf<C>::Out;
-  static auto compute(const double* s, int n, Out& o) { return StepOf<C>::compute(s, n, o); }
+  static constexpr int kStep = 8;
+  using Out = SinCos8;
+  static mask8 compute(const double* s, int n, Out& o) { return sinCos8<C>(loadN(s, n, splat(1.0)), o); }
   // The sines before the cosines: with dst1 == dst2 the array ends with the cosines.
   static void store(double* d1, double* d2, int n, const Out& o) {
-    StepOf<C>::each(n, o, [&](int j, int m, const SinCos8& v) {
-      storeN(d1 + 8 * j, m, v.s);
-      storeN(d2 + 8 * j, m, v.c);
-    });
+    storeN(d1, n, o.s);
+    storeN(d2, n, o.c);
   }
   static int special(const double* in, double* s, double* c) {
     if constexpr (C == Cls::kA26) {
@@ -292,11 +261,57 @@ struct CisPolicy {
   using Src = double;
   using Dst = vek64fc;
   static constexpr int kBlock = kBlockOf<C>;
-  static constexpr int kStep = StepOf<C>::kStep;
-  using Out = typename StepOf<C>::Out;
-  static auto compute(const double* s, int n, Out& o) { return StepOf<C>::compute(s, n, o); }
+  static constexpr int kStep = 8;
+  using Out = SinCos8;
+  static mask8 compute(const double* s, int n, Out& o) { return sinCos8<C>(loadN(s, n, splat(1.0)), o); }
+  static void store(vek64fc* d, int n, const Out& o) { storeCis(d, n, o); }
+  static int special(const double* in, vek64fc* out) {
+    if constexpr (C == Cls::kA26) {
+      return cisSpecial_64fc_A26(in, out);
+    } else {
+      return cisSpecial_64fc(in, out);
+    }
+  }
+};
+
+#if defined(VEKVM_SIMD_AVX2)
+// A50 and A26 on AVX2: a block of 32 elements in one step (sinCos32), stored by vectors of 8 in
+// the order of the steps above.
+template <Cls C>
+  requires(C != Cls::kA53)
+struct SinCosPolicy<C> {
+  using Src = double;
+  using Dst = double;
+  using Dst2 = double;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  using Out = SinCos32;
+  static uint32_t compute(const double* s, int n, Out& o) { return sinCos32<C>(s, n, o); }
+  static void store(double* d1, double* d2, int n, const Out& o) {
+    for (int j = 0; 8 * j < n; ++j) {
+      storeN(d1 + 8 * j, n - 8 * j, o.v[j].s);
+      storeN(d2 + 8 * j, n - 8 * j, o.v[j].c);
+    }
+  }
+  static int special(const double* in, double* s, double* c) {
+    if constexpr (C == Cls::kA26) {
+      return sinCosSpecial_64f_A26(in, s, c);
+    } else {
+      return sinCosSpecial_64f(in, s, c);
+    }
+  }
+};
+template <Cls C>
+  requires(C != Cls::kA53)
+struct CisPolicy<C> {
+  using Src = double;
+  using Dst = vek64fc;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  using Out = SinCos32;
+  static uint32_t compute(const double* s, int n, Out& o) { return sinCos32<C>(s, n, o); }
   static void store(vek64fc* d, int n, const Out& o) {
-    StepOf<C>::each(n, o, [&](int j, int m, const SinCos8& v) { storeCis(d + 8 * j, m, v); });
+    for (int j = 0; 8 * j < n; ++j) storeCis(d + 8 * j, n - 8 * j < 8 ? n - 8 * j : 8, o.v[j]);
   }
   static int special(const double* in, vek64fc* out) {
     if constexpr (C == Cls::kA26) {
@@ -306,6 +321,7 @@ struct CisPolicy {
     }
   }
 };
+#endif
 
 bool isInf(double x) {
   return (std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffull) == 0x7ff0000000000000ull;
