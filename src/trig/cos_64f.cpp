@@ -148,14 +148,14 @@ struct CosA26 {
 
 #if defined(VEKVM_SIMD_AVX2)
 // A53 and A26 on AVX2: a block (16 or 32 elements) in one step. In the benchmark's range a third
-// of the lanes lie beyond the fast range, so nearly every vector of 8 holds a flagged lane and ran
-// the long path (the reduction by the bits of 1/(2 pi) in A53, the routine's steps in A26) on all
-// 8 of its lanes. Here the flagged lanes of the block are packed together and the long path runs
-// on as few vectors as they fill; the fast path still runs on every lane. Each lane takes the
-// operations of P::apply on the same value, so every result is its result bit for bit. Only the
-// flags differ, of the long path on the lanes whose results apply throws away; as a call leaves
-// the caller no flag but inexact (FpEnvironmentGuard), the packed form waits until the call's
-// flags can no longer be seen. The tail takes P::apply as well.
+// (A53) or two thirds (A26) of the lanes lie beyond the fast range, so nearly every vector of 8
+// holds a flagged lane and ran the long path (the reduction by the bits of 1/(2 pi) in A53, the
+// routine's steps in A26) on all 8 of its lanes. Here the flagged lanes of the block are packed
+// together and the long path runs on as few vectors as they fill; the fast path still runs on
+// every lane. Each lane takes the operations of P::apply on the same value, so every result is
+// its result bit for bit. Only the flags differ, of the long path on the lanes whose results
+// apply throws away; as a call leaves the caller no flag but inexact (FpEnvironmentGuard), the
+// packed form waits until the call's flags can no longer be seen. The tail takes P::apply too.
 template <class P>
 struct PackedCos {
   using Src = double;
