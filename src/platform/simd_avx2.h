@@ -221,6 +221,18 @@ VEKVM_AVX2_INLINE FpCallState fp_call_begin_unknown() {
 }
 VEKVM_AVX2_INLINE void fp_call_end(const FpCallState& prev) { avx2_detail::gCall = prev; }
 
+// Whether no flag raised from here to the end of the current call can reach the caller: the
+// call is free (see CallState), or the register shows inexact raised (then remembered). A kernel
+// may then reach the same results by other operations, which could raise other flags.
+VEKVM_AVX2_INLINE bool flags_unseen() {
+  using namespace avx2_detail;
+  const uint32_t st = gCall.state;
+  if (st & kFree) return true;
+  if (!(st & kInCall) || !(read_mxcsr() & kMxcsrInexact)) return false;
+  gCall.state = st | kFree;
+  return true;
+}
+
 // A group of operations in one fixed-rounding window (see roundedGroup).
 template <int R, int kIn, class Fn, class... V> VEKVM_AVX2_INLINE void rounded_group(Fn fn, V&... v) {
   avx2_detail::roundedGroup<R, kIn>(fn, v...);
@@ -1306,6 +1318,52 @@ VEKVM_AVX2_INLINE void gather_columns(const double* const* cols, i64x8 idx, f64x
       (h ? out[c].hi : out[c].lo) = _mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1);
     }
   }
+}
+
+// ---- packing lanes ---------------------------------------------------------------------------------
+namespace avx2_detail {
+// Dword indices (for vpermps) of the 64-bit lanes of a half: pack[m] moves the lanes of the
+// 4-bit mask m to the front in order, spread[m] moves entries 0, 1, ... to the lanes of m.
+struct PackIndex {
+  alignas(32) int32_t pack[16][8];
+  alignas(32) int32_t spread[16][8];
+};
+constexpr PackIndex makePackIndex() {
+  PackIndex t{};
+  for (int m = 0; m < 16; ++m) {
+    for (int l = 0, k = 0; l < 4; ++l) {
+      if (!((m >> l) & 1)) continue;
+      t.pack[m][2 * k] = 2 * l, t.pack[m][2 * k + 1] = 2 * l + 1;
+      t.spread[m][2 * l] = 2 * k, t.spread[m][2 * l + 1] = 2 * k + 1;
+      ++k;
+    }
+  }
+  return t;
+}
+inline constexpr PackIndex kPackIndex = makePackIndex();
+VEKVM_AVX2_INLINE __m256d permLanes(__m256d v, const int32_t (&idx)[8]) {
+  const __m256i i = _mm256_load_si256(reinterpret_cast<const __m256i*>(idx));
+  return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), i));
+}
+}  // namespace avx2_detail
+// The lanes of m, in lane order, to p[0], p[1], ...; returns their number. Writes within
+// p[0 .. 8) (past the number, lanes of no meaning).
+VEKVM_AVX2_INLINE int pack_store(double* p, mask8 m, f64x8 v) {
+  using namespace avx2_detail;
+  const int lo = m & 15, hi = m >> 4, n0 = __builtin_popcount(uint32_t(lo));
+  _mm256_storeu_pd(p, permLanes(v.lo, kPackIndex.pack[lo]));
+  _mm256_storeu_pd(p + n0, permLanes(v.hi, kPackIndex.pack[hi]));
+  return n0 + __builtin_popcount(uint32_t(hi));
+}
+// The inverse: the lanes of m, in lane order, take p[0], p[1], ..., the others fill's lanes.
+// Reads within p[0 .. 8).
+VEKVM_AVX2_INLINE f64x8 spread_load(const double* p, mask8 m, f64x8 fill) {
+  using namespace avx2_detail;
+  const int lo = m & 15, hi = m >> 4, n0 = __builtin_popcount(uint32_t(lo));
+  const __m256d a = permLanes(_mm256_loadu_pd(p), kPackIndex.spread[lo]);
+  const __m256d b = permLanes(_mm256_loadu_pd(p + n0), kPackIndex.spread[hi]);
+  return {_mm256_blendv_pd(fill.lo, a, _mm256_castsi256_pd(signs64(m, 0))),
+          _mm256_blendv_pd(fill.hi, b, _mm256_castsi256_pd(signs64(m, 1)))};
 }
 
 // ---- exact 32-bit products and rows of three words ----------------------------------------------

@@ -11,6 +11,7 @@
 // are theirs bit for bit). Beyond the fast range A50 and A53 reduce |x| by the bits of 1/(2 pi)
 // and evaluate the 512-row sine and cosine tables at the same remainder; A26 sends those lanes
 // to the scalar steps (on AVX2 those below 2^30 run them eight at a time, trig/steps_64f.h).
+// On AVX2 the flagged lanes of a block of 32 take their path packed together (sinCos32).
 #include "trig/sincos_64f.h"
 
 #include <bit>
@@ -152,6 +153,75 @@ inline mask8 sinCos8(f64x8 x, SinCos8& o) {
   }
 }
 
+#if defined(VEKVM_SIMD_AVX2)
+// On AVX2 the A50 and A26 kernels take a block of 32 elements in one step. In the benchmark's
+// range half the lanes lie beyond the fast range, so nearly every vector of 8 holds a flagged
+// lane and sinCos8 ran the long path on all 8 lanes of it. Here the flagged lanes of the block
+// are packed together, and the long reduction (A50) or the vector steps of the scalar routine
+// (A26) run on as few vectors as they fill; the reduction by pi still runs on every lane. Each
+// lane takes the operations of sinCos8 on the same value, so every result is sinCos8's bit for
+// bit. Only the flags differ, of the long path on the lanes whose results sinCos8 throws away;
+// as a call leaves the caller no flag but inexact (FpEnvironmentGuard), the packed form waits
+// until the call's flags can no longer be seen. The tail takes sinCos8 as well.
+struct SinCos32 {
+  SinCos8 v[4];
+};
+
+template <Cls C>
+inline uint32_t sinCos32(const double* s, int n, SinCos32& o) {
+  uint32_t special = 0;
+  if (n < 32 || !flags_unseen()) {
+    for (int j = 0; 8 * j < n; ++j)
+      special |= uint32_t(sinCos8<C>(loadN(s + 8 * j, n - 8 * j, splat(1.0)), o.v[j])) << (8 * j);
+    return special;
+  }
+  // The flagged lanes' arguments, followed by a vector of ones so that the last vector taken
+  // holds defined lanes.
+  alignas(32) double xl[40];
+  mask8 flagged[4], served[4];
+  int nl = 0;
+  for (int j = 0; j < 4; ++j) {
+    const f64x8 x = load(s + 8 * j);
+    flagged[j] = cmp_nle(abs(x), f64(kTwo23));  // beyond the fast range, +-Inf, NaN
+    // The lanes that take the long path's results: in A26 those of the routine's band, the other
+    // flagged lanes go to the routine.
+    served[j] = C == Cls::kA50 ? flagged[j] : codyWaite5Lanes(x, flagged[j]);
+    const mask8 left = C == Cls::kA50 ? expAllOnes(x) : mask8(flagged[j] & ~served[j]);
+    special |= uint32_t(left) << (8 * j);
+    o.v[j] = byPi<C>(x);
+    nl += pack_store(xl + nl, flagged[j], x);
+  }
+  store(xl + nl, splat(1.0));
+  // Their results, followed by a vector of zeros for the spreads' reads.
+  alignas(32) double sl[40], cl[40];
+  int k = 0;
+  for (; k < nl; k += 8) {
+    const f64x8 x = load(xl + k);
+    f64x8 rs, rc;
+    if constexpr (C == Cls::kA50) {
+      const LargeReduced lr = trigLargeReduce_64f(x);
+      rs = trigTableEval_64f(sinTable512_64f, lr) ^ sign_of(x);
+      rc = trigTableEval_64f(cosTable512_64f, lr);
+    } else {
+      codyWaiteSinCos<true, true>(x, rs, rc);
+    }
+    store(sl + k, rs);
+    store(cl + k, rc);
+  }
+  store(sl + k, splat(0.0));
+  store(cl + k, splat(0.0));
+  for (int j = 0, p = 0; j < 4; ++j) {
+    const mask8 f = flagged[j];
+    const f64x8 ls = spread_load(sl + p, f, o.v[j].s), lc = spread_load(cl + p, f, o.v[j].c);
+    o.v[j].s = C == Cls::kA50 ? ls : select(served[j], ls, o.v[j].s);
+    o.v[j].c = C == Cls::kA50 ? lc : select(served[j], lc, o.v[j].c);
+    p += popcount(f);
+  }
+  return special;
+}
+
+#endif
+
 // Interleaves the cosines and sines of 8 lanes into 8 complex elements, cos first.
 inline void storeCis(vek64fc* d, int n, const SinCos8& o) {
   alignas(64) static constexpr int64_t kLo[8] = {0, 8, 1, 9, 2, 10, 3, 11};
@@ -204,6 +274,55 @@ struct CisPolicy {
     }
   }
 };
+
+#if defined(VEKVM_SIMD_AVX2)
+// A50 and A26 on AVX2: a block of 32 elements in one step (sinCos32), stored by vectors of 8 in
+// the order of the steps above.
+template <Cls C>
+  requires(C != Cls::kA53)
+struct SinCosPolicy<C> {
+  using Src = double;
+  using Dst = double;
+  using Dst2 = double;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  using Out = SinCos32;
+  static uint32_t compute(const double* s, int n, Out& o) { return sinCos32<C>(s, n, o); }
+  static void store(double* d1, double* d2, int n, const Out& o) {
+    for (int j = 0; 8 * j < n; ++j) {
+      storeN(d1 + 8 * j, n - 8 * j, o.v[j].s);
+      storeN(d2 + 8 * j, n - 8 * j, o.v[j].c);
+    }
+  }
+  static int special(const double* in, double* s, double* c) {
+    if constexpr (C == Cls::kA26) {
+      return sinCosSpecial_64f_A26(in, s, c);
+    } else {
+      return sinCosSpecial_64f(in, s, c);
+    }
+  }
+};
+template <Cls C>
+  requires(C != Cls::kA53)
+struct CisPolicy<C> {
+  using Src = double;
+  using Dst = vek64fc;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  using Out = SinCos32;
+  static uint32_t compute(const double* s, int n, Out& o) { return sinCos32<C>(s, n, o); }
+  static void store(vek64fc* d, int n, const Out& o) {
+    for (int j = 0; 8 * j < n; ++j) storeCis(d + 8 * j, n - 8 * j < 8 ? n - 8 * j : 8, o.v[j]);
+  }
+  static int special(const double* in, vek64fc* out) {
+    if constexpr (C == Cls::kA26) {
+      return cisSpecial_64fc_A26(in, out);
+    } else {
+      return cisSpecial_64fc(in, out);
+    }
+  }
+};
+#endif
 
 bool isInf(double x) {
   return (std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffull) == 0x7ff0000000000000ull;

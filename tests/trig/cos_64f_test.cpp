@@ -40,6 +40,68 @@ TEST(Cos64f, KnownValues) {
   });
 }
 
+// cos(+-0) = 1 exactly in A53, and whole blocks of zeros (16 elements) leave inexact clear in
+// every mode; the elements of a tail, whose unused lanes compute on their own, may raise it.
+TEST(Cos64f, A53BlocksOfZerosAreExact) {
+  for (uint32_t m : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x8040u}) {
+    for (int len : {16, 32, 48}) {
+      std::vector<double> x(len), y(len);
+      for (int i = 0; i < len; ++i) x[i] = i & 1 ? -0.0 : 0.0;
+      uint32_t after;
+      {
+        vt::FpStateScope scope;
+        vt::setMxcsr(vt::kMxcsrDefault | m);
+        EXPECT_EQ(kernels()[t64::A53](x.data(), y.data(), len), 0);
+        after = vt::getMxcsr();
+      }
+      EXPECT_EQ(after, vt::kMxcsrDefault | m) << "len " << len << " mode " << m;
+      for (int i = 0; i < len; ++i) EXPECT_EQ(y[i], 1.0);
+    }
+  }
+}
+
+// Whole arrays whose vectors of 8 hold every mix of fast-range and flagged lanes (from one
+// flagged lane to all, at every position): each element is the element computed alone, bit for
+// bit, in every mode, under FTZ/DAZ, and whether or not inexact is raised when the call begins.
+TEST(Cos64f, MixedBlocksAreTheElementsAlone) {
+  vt::Rng rng(0xc0b1);
+  std::vector<double> xs;
+  for (int v = 0; v < 400; ++v) {
+    const int kind = int(rng.next() % 4);
+    const uint64_t flagged = kind == 0 ? 0 : kind == 1 ? 0xff : kind == 2 ? 1ull << (rng.next() % 8) : rng.next();
+    for (int l = 0; l < 8; ++l) {
+      const uint64_t r = rng.next() % 8;
+      double x;
+      if ((flagged >> l) & 1) {
+        x = r < 3 ? rng.uniform(0x1p23 + 2, 0x1p24) : r < 6 ? rng.uniform(0x1p24, 0x1p31)
+          : r == 6 ? vt::f64(rng.next() & 0x7fefffffffffffffull) : (rng.next() & 1 ? INFINITY : NAN);
+      } else {
+        x = r < 5 ? rng.uniform(0, 0x1p23) : r == 5 ? 0.0 : r == 6 ? vt::f64(rng.next() & 0xfffffffffffffull) : 0x1p23;
+      }
+      xs.push_back(rng.next() & 1 ? -x : x);
+    }
+  }
+  xs.resize(xs.size() - 3);  // and a tail
+  const int n = int(xs.size());
+  for (int k : {t64::A50, t64::A53, t64::A26}) {
+    for (uint32_t m : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x8040u, 0x0020u}) {
+      vt::FpStateScope scope;
+      std::vector<double> y(n);
+      vt::setMxcsr(vt::kMxcsrDefault | m);
+      const int st = kernels()[k](xs.data(), y.data(), n);
+      int expected = 0;
+      for (int i = 0; i < n; ++i) {
+        double y1;
+        vt::setMxcsr(vt::kMxcsrDefault | m);
+        const int st1 = kernels()[k](&xs[i], &y1, 1);
+        if (st1 != 0) expected = st1;
+        ASSERT_EQ(bitsOf(y[i]), bitsOf(y1)) << "class " << k << " x " << vt::hexOf(xs[i]) << " at " << i << " mode " << m;
+      }
+      EXPECT_EQ(st, expected) << "class " << k << " mode " << m;
+    }
+  }
+}
+
 // The A26 bound: 8388609.570796328 stays on the fast path, the next double goes to the scalar
 // routine and gets the A53 value; the A50 bound: both sides of 26353586.125051912 are accurate.
 TEST(Cos64f, FastPathBounds) {

@@ -207,6 +207,57 @@ TEST(SinCos64f, A26FlaggedLanesAreTheRoutines) {
   }
 }
 
+// Whole arrays whose vectors of 8 hold every mix of fast-range and flagged lanes (from one
+// flagged lane to all, at every position, blocks of one kind and blocks of both): each element
+// is the element computed alone, bit for bit, through both families, in every mode, under
+// FTZ/DAZ, and whether or not the inexact flag is raised when the call begins.
+TEST(SinCos64f, MixedBlocksAreTheElementsAlone) {
+  vt::Rng rng(0xb10c);
+  std::vector<double> xs;
+  for (int v = 0; v < 400; ++v) {
+    const int kind = int(rng.next() % 4);
+    const uint64_t flagged = kind == 0 ? 0 : kind == 1 ? 0xff : kind == 2 ? 1ull << (rng.next() % 8) : rng.next();
+    for (int l = 0; l < 8; ++l) {
+      double x;
+      if ((flagged >> l) & 1) {
+        const uint64_t r = rng.next() % 8;
+        x = r < 4 ? rng.uniform(0x1p23, 0x1p24) : r < 6 ? rng.uniform(0x1p24, 0x1p31)
+          : r == 6 ? f64(rng.next() & 0x7fefffffffffffffull) : (rng.next() & 1 ? INFINITY : NAN);
+        if (r < 7 && x <= 0x1p23) x = 0x1.0000000000001p23;
+      } else {
+        const uint64_t r = rng.next() % 8;
+        x = r < 5 ? rng.uniform(0, 0x1p23) : r == 5 ? 0.0 : r == 6 ? f64(rng.next() & 0xfffffffffffffull) : 0x1p23;
+      }
+      xs.push_back(rng.next() & 1 ? -x : x);
+    }
+  }
+  xs.resize(xs.size() - 3);  // and a tail
+  const int n = int(xs.size());
+  for (int k : {A50, A53, A26}) {
+    for (uint32_t m : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x8040u, 0x0020u}) {
+      vt::FpStateScope scope;
+      std::vector<double> s(n), c(n);
+      std::vector<vek64fc> z(n);
+      vt::setMxcsr(vt::kMxcsrDefault | m);
+      pair(k).sinCos(xs.data(), s.data(), c.data(), n);
+      vt::setMxcsr(vt::kMxcsrDefault | m);
+      pair(k).cis(xs.data(), z.data(), n);
+      for (int i = 0; i < n; ++i) {
+        double s1, c1;
+        vek64fc z1;
+        vt::setMxcsr(vt::kMxcsrDefault | m);
+        pair(k).sinCos(&xs[i], &s1, &c1, 1);
+        pair(k).cis(&xs[i], &z1, 1);
+        const std::string at = std::string(pair(k).name) + " x " + vt::hexOf(xs[i]) + " at " + std::to_string(i) + " mode " + std::to_string(m);
+        ASSERT_EQ(vt::bitsOf(s[i]), vt::bitsOf(s1)) << at;
+        ASSERT_EQ(vt::bitsOf(c[i]), vt::bitsOf(c1)) << at;
+        ASSERT_EQ(vt::bitsOf(z[i].im), vt::bitsOf(z1.im)) << at;
+        ASSERT_EQ(vt::bitsOf(z[i].re), vt::bitsOf(z1.re)) << at;
+      }
+    }
+  }
+}
+
 // sin(+-0) = +-0 and cos(+-0) = 1 in every class, both families and every rounding mode.
 TEST(SinCos64f, ZerosInEveryMode) {
   for (const auto& mode : vt::kRoundingModes) {
