@@ -175,7 +175,7 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
       const float* yf = reinterpret_cast<const float*>(y);
       o.v0 = pairs(load_f64(xf), load_f64(yf), load_f64(xf + 8), load_f64(yf + 8));
       o.v1 = pairs(load_f64(xf + 16), load_f64(yf + 16), load_f64(xf + 24), load_f64(yf + 24));
-      if (!any_inf_or_nan(o.v0, o.v1, o.v1, o.v1)) [[likely]] return 0;
+      if (!any_inf_or_nan(o.v0, o.v1)) [[likely]] return 0;
       return specialPairs(o);
     }
     f32x16 x0, x1, y0, y1;
@@ -243,6 +243,7 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
     o.v0 = quotients(p0, lo_half(yr));
     o.v1 = quotients(p1, hi_half(yr));
+    if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) [[likely]] return 0;
     return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
 #else
     f64x8 a, b, c, d;
