@@ -1496,6 +1496,16 @@ VEKVM_AVX2_INLINE bool all_upper_words_within(f64x8 a, f64x8 b, f64x8 c, f64x8 d
   const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a), up(b)), _mm256_max_epu32(up(c), up(d)));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
 }
+// Whether the bit pattern of |v| lies in [lo, hi] in every lane of the two vectors (as above,
+// on the lanes themselves).
+template <uint32_t kLo, uint32_t kHi>
+VEKVM_AVX2_INLINE bool all_magnitudes_within(f32x16 a, f32x16 b) {
+  static_assert(kLo <= kHi && kHi < 0x80000000u);
+  const __m256i off = _mm256_set1_epi32(int(2 * kLo)), width = _mm256_set1_epi32(int(2 * (kHi - kLo)));
+  auto up = [&](__m256 v) { return _mm256_sub_epi32(_mm256_slli_epi32(_mm256_castps_si256(v), 1), off); };
+  const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a.lo), up(a.hi)), _mm256_max_epu32(up(b.lo), up(b.hi)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
+}
 // Whether any lane of the two vectors is +-Inf or NaN: the magnitudes' bit patterns joined by
 // their maximum, one compare against the largest finite pattern.
 VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b) {
