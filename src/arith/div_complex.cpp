@@ -239,11 +239,15 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     f64x8 x0, x1, y0, y1;
     loadStep(x, n, 4, one, x0, x1);
     loadStep(y, n, 4, one, y0, y1);
+    // With every part in range, c^2 + d^2 lies in [2^-918, 2^944), inside the exponents where
+    // the reciprocal is the IEEE division: its own test is needed only when the range test fails.
+    const bool inside = cplx::pairsInsideQuotientRange(x0, y0, x1, y1);
     const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
-    const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
+    const f64x8 den = combine(p0.dhi, p1.dhi);
+    const f64x8 yr = inside ? f64(0x3ff0000000000000ull) / den : reciprocal(den);  // 1.0
     o.v0 = quotients(p0, lo_half(yr));
     o.v1 = quotients(p1, hi_half(yr));
-    if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) [[likely]] return 0;
+    if (inside) [[likely]] return 0;
     return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
 #else
     f64x8 a, b, c, d;

@@ -198,6 +198,15 @@ inline void numeratorForm(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2, f64x4& hi, f64
   hi = s + e;
   lo = fma(fma(s - hi, one, e), one, fma(sigma, one, eps));
 }
+// c^2 + d^2 as hi + lo with the squares' errors by the fused subtraction.
+inline void sumOfSquares(f64x4 c, f64x4 d, f64x4& hi, f64x4& lo) {
+  const f64x4 s = c * c;
+  const f64x4 t = d * d;
+  const f64x4 es = fms(c, c, s);
+  const f64x4 et = fms(d, d, t);
+  hi = s + t;
+  lo = twoSumError(s, t, hi) + (es + et);
+}
 inline void numeratorSum(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2, f64x4& hi, f64x4& lo) {
   numeratorForm<true>(f1, g1, f2, g2, hi, lo);
 }
