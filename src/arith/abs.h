@@ -66,6 +66,9 @@ inline mask16 absSpecialLanes(f32x16 re, f32x16 im) {
   // when im is a NaN), and |t| >= 63 says that magnitude lies outside [2^-62, 2^63) or is a
   // NaN: the same test on the magnitudes' bit patterns m, as integers, special when m less the
   // pattern of 2^-62 is negative or not below the width of the range (a NaN re is above it).
+  // First the common case, every magnitude in [2^-62, 2^63), where no lane is special:
+  // 2^-62, 9.223371487098962e+18
+  if (all_magnitudes_within<0x20800000, 0x5effffff>(re, im)) [[likely]] return 0;
   const i32x16 mag = i32(0x7fffffff);
   const i32x16 ar = bits(re) & mag, ai = bits(im) & mag;
   const i32x16 m = umax(ar, andnot(cmp_gt_lanes(ai, i32(0x7f800000)), ai)) - i32(0x20800000);  // 2^-62
@@ -78,7 +81,10 @@ inline mask16 absSpecialLanes(f32x16 re, f32x16 im) {
 inline mask8 absSpecialLanes(f64x8 re, f64x8 im) {
 #if defined(VEKVM_SIMD_AVX2)
   // As in single precision, on the upper words as 32-bit lanes (the odd ones): fields in
-  // [1, 2046], special for a larger field m outside [1023 - 510, 1023 + 510].
+  // [1, 2046], special for a larger field m outside [1023 - 510, 1023 + 510]. First the common
+  // case, every field in [513, 1533], where no lane is special:
+  // upper words of 2^-510, 6.703900768300783e+153
+  if (all_upper_words_within<0x20100000, 0x5fdfffff>(re, im, re, im)) [[likely]] return 0;
   const i32x16 fr = srl<20>(as_i32(bits(re))) & i32(0x7ff), fi = srl<20>(as_i32(bits(im))) & i32(0x7ff);
   const i32x16 one = i32(1);
   if (extract_bits(cmp_ugt(umax(fr - one, fi - one), i32(2045)), 0xaaaau) == 0) [[likely]]

@@ -221,6 +221,16 @@ inline uint32_t pairsUpperWordOutside(f64x8 x, f64x8 y) {
   const uint32_t lanes = cmp_ugt(umax(offset(x), offset(y)), i32(int32_t(kHi - kLo)));
   return extract_bits(lanes | (lanes >> 2), 0x2222u);  // the upper words of each element
 }
+// Whether all parts of the pairs x0, y0, x1, y1 lie in the product (quotient) range: the test
+// of a whole step, the element masks above only when it fails.
+inline bool pairsInsideProductRange(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1) {
+  // upper words of 2^-459, 4.740371477504551e+153
+  return all_upper_words_within<0x23400000, 0x5fd6a09d>(x0, y0, x1, y1);
+}
+inline bool pairsInsideQuotientRange(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1) {
+  // upper words of 2^-459, 7.250786116408526e+141
+  return all_upper_words_within<0x23400000, 0x5d6306fd>(x0, y0, x1, y1);
+}
 inline uint32_t pairsOutsideProductRange(f64x8 x, f64x8 y) {
   // upper words of 2^-459, 4.740371477504551e+153
   return pairsUpperWordOutside<0x23400000, 0x5fd6a09d>(x, y);

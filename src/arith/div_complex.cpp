@@ -152,7 +152,9 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
   // (the exact squares added, one rounding, as the fused form), the eight denominators gathered
   // into one vector for the reciprocal and spread back over the pairs. The same operations on
   // the same values as the separated form.
-  static f32x16 pairs(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1) {
+  // `normal` says that every part of y is a normal number: then each c^2 + d^2 lies in
+  // [2^-252, 2^257), inside the exponents where the reciprocal is the IEEE division.
+  static f32x16 pairs(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1, bool normal) {
     auto numerator = [](f64x8 xd, f64x8 yd) { return fmsubadd(xd, dup_even(yd), swap_pairs(xd) * dup_odd(yd)); };
     auto denominator = [](f64x8 yd) {
       const f64x8 sq = yd * yd;
@@ -160,7 +162,8 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
     };
     const f64x8 n0 = numerator(x0, y0), n1 = numerator(x1, y1);
     const f64x8 d0 = denominator(y0), d1 = denominator(y1);
-    const f64x8 inv = reciprocal(shuffle<0x00>(combine(lo_half(d0), lo_half(d1)), combine(hi_half(d0), hi_half(d1))));
+    const f64x8 den = shuffle<0x00>(combine(lo_half(d0), lo_half(d1)), combine(hi_half(d0), hi_half(d1)));
+    const f64x8 inv = normal ? f64(0x3ff0000000000000ull) / den : reciprocal(den);  // 1.0
     const f64x8 ie = dup_even(inv), io = dup_odd(inv);
     return combine(cvt_f32(n0 * combine(lo_half(ie), lo_half(io))), cvt_f32(n1 * combine(hi_half(ie), hi_half(io))));
   }
@@ -174,16 +177,18 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
     if (n == kStep) {
       const float* xf = reinterpret_cast<const float*>(x);
       const float* yf = reinterpret_cast<const float*>(y);
-      o.v0 = pairs(load_f64(xf), load_f64(yf), load_f64(xf + 8), load_f64(yf + 8));
-      o.v1 = pairs(load_f64(xf + 16), load_f64(yf + 16), load_f64(xf + 24), load_f64(yf + 24));
-      if (!any_inf_or_nan(o.v0, o.v1, o.v1, o.v1)) [[likely]] return 0;
+      // 1.1754944e-38, 3.4028235e+38: the smallest and largest normal magnitudes
+      const bool normal = all_magnitudes_within<0x00800000, 0x7f7fffff>(load(yf), load(yf + 16));
+      o.v0 = pairs(load_f64(xf), load_f64(yf), load_f64(xf + 8), load_f64(yf + 8), normal);
+      o.v1 = pairs(load_f64(xf + 16), load_f64(yf + 16), load_f64(xf + 24), load_f64(yf + 24), normal);
+      if (!any_inf_or_nan(o.v0, o.v1)) [[likely]] return 0;
       return specialPairs(o);
     }
     f32x16 x0, x1, y0, y1;
     loadStep(x, n, 8, one, x0, x1);
     loadStep(y, n, 8, one, y0, y1);
-    o.v0 = pairs(cvt_lo_f64(x0), cvt_lo_f64(y0), cvt_hi_f64(x0), cvt_hi_f64(y0));
-    o.v1 = pairs(cvt_lo_f64(x1), cvt_lo_f64(y1), cvt_hi_f64(x1), cvt_hi_f64(y1));
+    o.v0 = pairs(cvt_lo_f64(x0), cvt_lo_f64(y0), cvt_hi_f64(x0), cvt_hi_f64(y0), false);
+    o.v1 = pairs(cvt_lo_f64(x1), cvt_lo_f64(y1), cvt_hi_f64(x1), cvt_hi_f64(y1), false);
     return specialPairs(o);
 #endif
     f32x16 a, b, c, d;
@@ -240,10 +245,15 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     f64x8 x0, x1, y0, y1;
     loadStep(x, n, 4, one, x0, x1);
     loadStep(y, n, 4, one, y0, y1);
+    // With every part in range, c^2 + d^2 lies in [2^-918, 2^944), inside the exponents where
+    // the reciprocal is the IEEE division: its own test is needed only when the range test fails.
+    const bool inside = cplx::pairsInsideQuotientRange(x0, y0, x1, y1);
     const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
-    const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
+    const f64x8 den = combine(p0.dhi, p1.dhi);
+    const f64x8 yr = inside ? f64(0x3ff0000000000000ull) / den : reciprocal(den);  // 1.0
     o.v0 = quotients(p0, lo_half(yr));
     o.v1 = quotients(p1, hi_half(yr));
+    if (inside) [[likely]] return 0;
     return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
 #else
     f64x8 a, b, c, d;

@@ -95,6 +95,36 @@ inline void productSum(V f1, V g1, V f2, V g2, V& u, V& w) {
   w = fastTwoSumError(s, t, u) + (es + et);
 }
 
+#if defined(VEKVM_SIMD_AVX2)
+// ---- the product forms on half vectors (AVX2 kernels) ----------------------------------------
+// productSum (kSum) or productDifference followed by u + w, the same operations on the same
+// values, arranged for a processor whose adders are two of its four pipes: six of the sums run
+// on the multiply-add units as x * 1 + y or x * 1 - y (the same rounding of the same exact
+// value, with the same flags: x * 1 is exact), and each product's error is the fused form with
+// the subtraction, f g - p, the same value as f g + (-p) without the sign flip. Lanes whose
+// inputs are not finite may differ in the sign or payload of a NaN, never in a flag; the
+// kernels finish those lanes by their special routine.
+template <bool kSum>
+inline f64x4 productPart(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
+  const f64x4 one = f64x4c(0x3ff0000000000000ull);  // 1.0
+  const f64x4 p1 = f1 * g1;
+  const f64x4 p2 = f2 * g2;
+  const f64x4 e1 = fms(f1, g1, p1);
+  const f64x4 e2 = fms(f2, g2, p2);
+  const f64x4 s = kSum ? p1 + p2 : p1 - p2;
+  const f64x4 t = kSum ? e1 + e2 : e1 - e2;
+  const f64x4 r = p1 - s;
+  const f64x4 k = e1 - t;
+  const f64x4 u = s + t;
+  // es = (p2 + r) + (p1 - (s + r)) or (r - p2) + (p1 - (s + r)), et likewise with e1, e2, t, k
+  const f64x4 es = fma(kSum ? fma(p2, one, r) : fms(r, one, p2), one, p1 - (s + r));
+  const f64x4 et = fma(kSum ? fma(e2, one, k) : fms(k, one, e2), one, e1 - (t + k));
+  // w = (t + (s - u)) + (es + et): the fast two-sum's error and the small terms
+  const f64x4 w = fma(t, one, s - u) + fma(es, one, et);
+  return u + w;
+}
+#endif
+
 // ---- the quotient forms of complex Div -----------------------------------------------------------
 // c^2 + d^2 as hi + lo.
 template <class V>
@@ -136,6 +166,54 @@ inline void numeratorDifference(V f1, V g1, V f2, V g2, V& hi, V& lo) {
   hi = s + e;
   lo = ((s - hi) + e) + (sigma + eps);
 }
+
+#if defined(VEKVM_SIMD_AVX2)
+// The numerators of the quotient forms on half vectors for the AVX2 kernels: the same operations
+// on the same values as the templates above, with some of the sums on the multiply-add units
+// as x * 1 + y (see productForms), and each product's error as the fused form with the
+// subtraction.
+template <bool kSum>
+inline void numeratorForm(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2, f64x4& hi, f64x4& lo) {
+  const f64x4 one = f64x4c(0x3ff0000000000000ull);  // 1.0
+  const f64x4 p = f1 * g1;
+  const f64x4 q = f2 * g2;
+  const f64x4 ep = fms(g1, f1, p);
+  const f64x4 eq = fms(g2, f2, q);
+  f64x4 s, sigma, e, eps;
+  if constexpr (kSum) {
+    s = p + q;
+    const f64x4 r = p - s;  // sigma = (q + r) + (p - (r + s))
+    sigma = fma(fma(q, one, r), one, p - (r + s));
+    e = ep + eq;
+    const f64x4 k = ep - e;
+    eps = fma(fma(eq, one, k), one, ep - (k + e));
+  } else {
+    s = p - q;
+    const f64x4 r = p - s;  // sigma = (r - q) + (p - (s + r))
+    sigma = fma(fms(r, one, q), one, p - (s + r));
+    e = ep - eq;
+    const f64x4 k = ep - e;
+    eps = fma(fms(k, one, eq), one, ep - (e + k));
+  }
+  hi = s + e;
+  lo = fma(fma(s - hi, one, e), one, fma(sigma, one, eps));
+}
+// c^2 + d^2 as hi + lo with the squares' errors by the fused subtraction.
+inline void sumOfSquares(f64x4 c, f64x4 d, f64x4& hi, f64x4& lo) {
+  const f64x4 s = c * c;
+  const f64x4 t = d * d;
+  const f64x4 es = fms(c, c, s);
+  const f64x4 et = fms(d, d, t);
+  hi = s + t;
+  lo = twoSumError(s, t, hi) + (es + et);
+}
+inline void numeratorSum(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2, f64x4& hi, f64x4& lo) {
+  numeratorForm<true>(f1, g1, f2, g2, hi, lo);
+}
+inline void numeratorDifference(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2, f64x4& hi, f64x4& lo) {
+  numeratorForm<false>(f1, g1, f2, g2, hi, lo);
+}
+#endif
 
 }  // namespace dd
 }  // namespace vekvm

@@ -173,7 +173,7 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
       const float* yf = reinterpret_cast<const float*>(y);
       o.v0 = pairs(xf, yf);
       o.v1 = pairs(xf + 16, yf + 16);
-      if (!any_inf_or_nan(o.v0, o.v1, o.v1, o.v1)) [[likely]] return 0;
+      if (!any_inf_or_nan(o.v0, o.v1)) [[likely]] return 0;
       return specialPairs(o);
     }
     f32x16 x0, x1, y0, y1;
@@ -205,16 +205,6 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
 // double-double forms; every element with a part out of range goes to the routine.
 template <bool kConj>
 struct Product64fc : ComplexPairSteps<vek64fc, 16> {
-#if defined(VEKVM_SIMD_AVX2)
-  // The sum (kSum) or difference form on four lanes, rounded to one double.
-  template <bool kSum>
-  static f64x4 form(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
-    f64x4 u, w;
-    if constexpr (kSum) dd::productSum(f1, g1, f2, g2, u, w);
-    else dd::productDifference(f1, g1, f2, g2, u, w);
-    return u + w;
-  }
-#endif
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
@@ -227,12 +217,14 @@ struct Product64fc : ComplexPairSteps<vek64fc, 16> {
     auto four = [](f64x8 xv, f64x8 yv) {
       const f64x4 a = unpack_lo(lo_half(xv), hi_half(xv)), b = unpack_hi(lo_half(xv), hi_half(xv));
       const f64x4 c = unpack_lo(lo_half(yv), hi_half(yv)), d = unpack_hi(lo_half(yv), hi_half(yv));
-      const f64x4 re = kConj ? form<true>(a, c, b, d) : form<false>(a, c, b, d);
-      const f64x4 im = kConj ? form<false>(b, c, a, d) : form<true>(b, c, a, d);
+      const f64x4 re = dd::productPart<kConj>(a, c, b, d);
+      const f64x4 im = dd::productPart<!kConj>(b, c, a, d);
       return combine(unpack_lo(re, im), unpack_hi(re, im));
     };
     o.v0 = four(x0, y0);
     o.v1 = four(x1, y1);
+    // The whole step's range test first, the element masks only when it fails.
+    if (cplx::pairsInsideProductRange(x0, y0, x1, y1)) [[likely]] return 0;
     return cplx::pairsOutsideProductRange(x0, y0) | (cplx::pairsOutsideProductRange(x1, y1) << 4);
 #endif
     f64x8 a, b, c, d;

@@ -1646,6 +1646,38 @@ VEKVM_AVX2_INLINE mask16 sign_mask(i32x16 a) {
 VEKVM_AVX2_INLINE f64x8 load_f64(const float* p) {
   return {_mm256_cvtps_pd(_mm_loadu_ps(p)), _mm256_cvtps_pd(_mm_loadu_ps(p + 4))};
 }
+// Whether the upper word of |v| lies in [lo, hi] in every lane of the four vectors: the upper
+// words gathered by one in-lane shuffle per vector, doubled by a shift that drops the sign,
+// offset by 2 lo and joined by their unsigned maximum (a word below lo wraps above the width).
+template <uint32_t kLo, uint32_t kHi>
+VEKVM_AVX2_INLINE bool all_upper_words_within(f64x8 a, f64x8 b, f64x8 c, f64x8 d) {
+  static_assert(kLo <= kHi && kHi < 0x80000000u);
+  const __m256i off = _mm256_set1_epi32(int(2 * kLo)), width = _mm256_set1_epi32(int(2 * (kHi - kLo)));
+  auto up = [&](f64x8 v) {
+    const __m256 w = _mm256_shuffle_ps(_mm256_castpd_ps(v.lo), _mm256_castpd_ps(v.hi), 0xdd);
+    return _mm256_sub_epi32(_mm256_slli_epi32(_mm256_castps_si256(w), 1), off);
+  };
+  const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a), up(b)), _mm256_max_epu32(up(c), up(d)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
+}
+// Whether the bit pattern of |v| lies in [lo, hi] in every lane of the two vectors (as above,
+// on the lanes themselves).
+template <uint32_t kLo, uint32_t kHi>
+VEKVM_AVX2_INLINE bool all_magnitudes_within(f32x16 a, f32x16 b) {
+  static_assert(kLo <= kHi && kHi < 0x80000000u);
+  const __m256i off = _mm256_set1_epi32(int(2 * kLo)), width = _mm256_set1_epi32(int(2 * (kHi - kLo)));
+  auto up = [&](__m256 v) { return _mm256_sub_epi32(_mm256_slli_epi32(_mm256_castps_si256(v), 1), off); };
+  const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a.lo), up(a.hi)), _mm256_max_epu32(up(b.lo), up(b.hi)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
+}
+// Whether any lane of the two vectors is +-Inf or NaN: the magnitudes' bit patterns joined by
+// their maximum, one compare against the largest finite pattern.
+VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b) {
+  const __m256i mag = _mm256_set1_epi32(0x7fffffff);
+  auto m = [&](__m256 v) { return _mm256_and_si256(_mm256_castps_si256(v), mag); };
+  const __m256i t = _mm256_max_epi32(_mm256_max_epi32(m(a.lo), m(a.hi)), _mm256_max_epi32(m(b.lo), m(b.hi)));
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, _mm256_set1_epi32(0x7f7fffff)))) != 0;  // 3.4028235e+38
+}
 // Whether any lane of the four vectors is +-Inf or NaN (all exponent bits set).
 VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
   const __m256i e = _mm256_set1_epi32(0x7f800000);
