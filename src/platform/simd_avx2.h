@@ -952,6 +952,7 @@ VEKVM_AVX2_INLINE f32x16 exp2_23_small(f32x16 a) {
 // roundings differ (about one lane in 500), takes the full form. Used where the arguments are
 // known to lie mostly in that range (Cosh).
 namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256 perm16(__m256 t0, __m256 t1, __m256i idx);  // with the permutes, below
 // 2^(j/16) = kExp2Hi16[j] + kExp2Lo16[j]
 alignas(32) inline constexpr uint32_t kExp2Hi16[16] = {
     0x3f800000u,  // 1.0
@@ -996,11 +997,9 @@ VEKVM_AVX2_INLINE __m256 exp2MidHalf(__m256 x, __m256& ok) {
   const __m256 t = _mm256_add_ps(x, shift);
   const __m256 r = _mm256_sub_ps(x, _mm256_sub_ps(t, shift));  // exact
   const __m256i k = _mm256_castps_si256(t);                     // 16 x in the low bits
-  const __m256 up = _mm256_castsi256_ps(_mm256_slli_epi32(k, 28));  // bit 3 of j in the sign
-  const __m256 th = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Hi16)), k),
-                                     _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Hi16 + 8)), k), up);
-  const __m256 tl = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Lo16)), k),
-                                     _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Lo16 + 8)), k), up);
+  auto table = [](const uint32_t* t) { return _mm256_load_ps(reinterpret_cast<const float*>(t)); };
+  const __m256 th = perm16(table(kExp2Hi16), table(kExp2Hi16 + 8), k);  // entry j = k & 15
+  const __m256 tl = perm16(table(kExp2Lo16), table(kExp2Lo16 + 8), k);
   const __m256 L1 = c(0x3f317218u);  // 0.6931471824645996
   const __m256 qh = _mm256_mul_ps(r, L1);
   const __m256 ql = _mm256_fmsub_ps(r, L1, qh);  // exact
