@@ -10,43 +10,32 @@ namespace vekvm {
 namespace {
 
 // The sign bit of every odd (imaginary) lane of the interleaved layout.
-template <class C> struct ConjParts;
-template <> struct ConjParts<vek32fc> {
-  using T = float;
-  using V = f32x16;
-  static constexpr int kStep = 8;  // complex elements per vector
-  static i32x16 imagSigns() {
-    constexpr int32_t s = int32_t(0x80000000u);
-    alignas(64) static constexpr int32_t k[16] = {0, s, 0, s, 0, s, 0, s, 0, s, 0, s, 0, s, 0, s};
-    return load_i32(k);
-  }
-};
-template <> struct ConjParts<vek64fc> {
-  using T = double;
-  using V = f64x8;
-  static constexpr int kStep = 4;
-  static i64x8 imagSigns() {
-    constexpr int64_t s = int64_t(0x8000000000000000ull);
-    alignas(64) static constexpr int64_t k[8] = {0, s, 0, s, 0, s, 0, s};
-    return load_i64(k);
-  }
-};
+inline i32x16 imagSigns(f32x16) {
+  constexpr int32_t s = int32_t(0x80000000u);
+  alignas(64) static constexpr int32_t k[16] = {0, s, 0, s, 0, s, 0, s, 0, s, 0, s, 0, s, 0, s};
+  return load_i32(k);
+}
+inline i64x8 imagSigns(f64x8) {
+  constexpr int64_t s = int64_t(0x8000000000000000ull);
+  alignas(64) static constexpr int64_t k[8] = {0, s, 0, s, 0, s, 0, s};
+  return load_i64(k);
+}
 
 template <class C>
 struct Conj {
   using Src = C;
   using Dst = C;
-  using P = ConjParts<C>;
-  using V = typename P::V;
+  using T = typename ComplexStep<C>::T;
+  using V = typename ComplexStep<C>::V;
   static constexpr FpEnvironmentGuard::Form kGuard = FpEnvironmentGuard::kExitOnly;
   static constexpr int kBlock = 32;
-  static constexpr int kStep = P::kStep;
+  static constexpr int kStep = ComplexStep<C>::kStep / 2;  // complex elements per vector
   struct Out {
     V r;
   };
   static uint32_t compute(const C* s, int n, Out& o) {
-    const V v = loadN(s, n, splat(typename P::T(0)));
-    o.r = from_bits(bits(v) ^ P::imagSigns());
+    const V v = loadN(s, n, splat(T(0)));
+    o.r = from_bits(bits(v) ^ imagSigns(v));
     return 0;
   }
   static void store(C* d, int n, const Out& o) { storeN(d, n, o.r); }

@@ -3,23 +3,11 @@
 
 namespace vekvm {
 
-double* cplxExp_64fc(double* out, const double* z) {
-  return cplx_impl::cplxExp_64fc(out, z);
-}
-double* cplxLn_64fc(double* out, const double* z) {
-  return cplx_impl::cplxLn_64fc(out, z);
-}
-double* cplxLog10_64fc(double* out, const double* z) {
-  return cplx_impl::cplxLog10_64fc(out, z);
-}
-double* cplxPow_64fc(double* out, const double* a, const double* b) {
-  return cplx_impl::cplxPow_64fc(out, a, b);
-}
-double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b) {
-  return cplx_impl::cplxPowDoubleExponent_64fc(out, a, b);
-}
-double* cplxSqrt_64fc(double* out, const double* z) {
-  return cplx_impl::cplxSqrt_64fc(out, z);
-}
+VEKVM_CPLX_UNARY(cplxExp_64fc)
+VEKVM_CPLX_UNARY(cplxLn_64fc)
+VEKVM_CPLX_UNARY(cplxLog10_64fc)
+VEKVM_CPLX_BINARY(cplxPow_64fc)
+VEKVM_CPLX_BINARY(cplxPowDoubleExponent_64fc)
+VEKVM_CPLX_UNARY(cplxSqrt_64fc)
 
 }  // namespace vekvm

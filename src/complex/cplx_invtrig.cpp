@@ -3,23 +3,11 @@
 
 namespace vekvm {
 
-double* cplxAcos_64fc(double* out, const double* z) {
-  return cplx_impl::cplxAcos_64fc(out, z);
-}
-double* cplxAcosh_64fc(double* out, const double* z) {
-  return cplx_impl::cplxAcosh_64fc(out, z);
-}
-double* cplxAsin_64fc(double* out, const double* z) {
-  return cplx_impl::cplxAsin_64fc(out, z);
-}
-double* cplxAsinh_64fc(double* out, const double* z) {
-  return cplx_impl::cplxAsinh_64fc(out, z);
-}
-double* cplxAtan_64fc(double* out, const double* z) {
-  return cplx_impl::cplxAtan_64fc(out, z);
-}
-double* cplxAtanh_64fc(double* out, const double* z) {
-  return cplx_impl::cplxAtanh_64fc(out, z);
-}
+VEKVM_CPLX_UNARY(cplxAcos_64fc)
+VEKVM_CPLX_UNARY(cplxAcosh_64fc)
+VEKVM_CPLX_UNARY(cplxAsin_64fc)
+VEKVM_CPLX_UNARY(cplxAsinh_64fc)
+VEKVM_CPLX_UNARY(cplxAtan_64fc)
+VEKVM_CPLX_UNARY(cplxAtanh_64fc)
 
 }  // namespace vekvm

@@ -3,23 +3,11 @@
 
 namespace vekvm {
 
-double* cplxCos_64fc(double* out, const double* z) {
-  return cplx_impl::cplxCos_64fc(out, z);
-}
-double* cplxCosh_64fc(double* out, const double* z) {
-  return cplx_impl::cplxCosh_64fc(out, z);
-}
-double* cplxSin_64fc(double* out, const double* z) {
-  return cplx_impl::cplxSin_64fc(out, z);
-}
-double* cplxSinh_64fc(double* out, const double* z) {
-  return cplx_impl::cplxSinh_64fc(out, z);
-}
-double* cplxTan_64fc(double* out, const double* z) {
-  return cplx_impl::cplxTan_64fc(out, z);
-}
-double* cplxTanh_64fc(double* out, const double* z) {
-  return cplx_impl::cplxTanh_64fc(out, z);
-}
+VEKVM_CPLX_UNARY(cplxCos_64fc)
+VEKVM_CPLX_UNARY(cplxCosh_64fc)
+VEKVM_CPLX_UNARY(cplxSin_64fc)
+VEKVM_CPLX_UNARY(cplxSinh_64fc)
+VEKVM_CPLX_UNARY(cplxTan_64fc)
+VEKVM_CPLX_UNARY(cplxTanh_64fc)
 
 }  // namespace vekvm

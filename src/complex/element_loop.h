@@ -2,10 +2,9 @@
 // elements are computed by a scalar complex routine, under x87ControlGuard (frame/guard.h), the
 // x87 control-word step that those routines need.
 //
-// A family instantiates the loop with its routine, shape, element type and overflow report:
-//   int cosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-//     return complexElementLoop<LoopShape::kUnary, cplxCos_64fc, true>(src, nullptr, dst, len);
-//   }
+// A family instantiates the loop with its routine, shape, element type and overflow report
+// (unaryLoop below for the one-source shape):
+//   VEKVM_KERNEL(cosLoop_32fc, UNARY, 32fc, unaryLoop<cplxCos_64fc, true>)
 //   int powxLoop_64fc(const vek64fc* src, vek64fc value, vek64fc* dst, int len) {
 //     return complexElementLoop<LoopShape::kScalarOperand, cplxPow_64fc, true>(src, &value, dst, len);
 //   }
@@ -241,6 +240,12 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
   x87.restore();
   fpExitStep(false, 0);  // MXCSR: flags 0-4 cleared, inexact and masks kept
   return status;
+}
+
+// The loop of a one-source routine, as a kernel's runner (see VEKVM_KERNEL in frame/kernels.h).
+template <auto kRoutine, bool kReportsOverflow, class P = NoLanes, class C>
+int unaryLoop(const C* src, C* dst, int len) {
+  return complexElementLoop<LoopShape::kUnary, kRoutine, kReportsOverflow, P>(src, nullptr, dst, len);
 }
 
 }  // namespace vekvm

@@ -3,15 +3,12 @@
 // Pow and Powx report StatusOverflow (an infinite stored part from finite nonzero input parts).
 #include "complex/cplx_explog_impl.h"
 #include "complex/element_loop.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
-int log10Loop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxLog10_64fc, false>(src, nullptr, dst, len);
-}
-int log10Loop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxLog10_64fc, false>(src, nullptr, dst, len);
-}
+VEKVM_KERNEL(log10Loop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxLog10_64fc, false>)
+VEKVM_KERNEL(log10Loop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxLog10_64fc, false>)
 
 int powLoop_32fc(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
   return complexElementLoop<LoopShape::kTwoSources, cplx_impl::cplxPowDoubleExponent_64fc, true>(src1, src2, dst, len);
@@ -30,8 +27,6 @@ int powxLoop_64fc(const vek64fc* src, vek64fc value, vek64fc* dst, int len) {
 
 // Four elements side by side: their chains of two dependent square roots then overlap (two
 // lanes leave the pipelines half idle, eight spill the x87 stack more than they gain).
-int sqrtLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSqrt_64fc, false, cplx_impl::SqrtLanes<4>>(src, nullptr, dst, len);
-}
+VEKVM_KERNEL(sqrtLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxSqrt_64fc, false, cplx_impl::SqrtLanes<4>>)
 
 }  // namespace vekvm

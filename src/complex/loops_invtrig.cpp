@@ -11,23 +11,19 @@
 namespace vekvm {
 
 namespace {
-template <auto kRoutine, class P = NoLanes, class C>
-int invtrigLoop(const C* src, C* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, kRoutine, false, P>(src, nullptr, dst, len);
-}
 // The routines of the ellipse scheme take two elements at a time where they can.
 template <cplx_impl::EllipseRoutine kR>
 using Ellipse = cplx_impl::EllipseLanes<kR>;
 using cplx_impl::EllipseRoutine;
 }  // namespace
 
-VEKVM_KERNEL(acosLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAcos_64fc, Ellipse<EllipseRoutine::kAcos>>)
-VEKVM_KERNEL(acosLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAcos_64fc, Ellipse<EllipseRoutine::kAcos>>)
-VEKVM_KERNEL(acoshLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAcosh_64fc, Ellipse<EllipseRoutine::kAcosh>>)
-VEKVM_KERNEL(acoshLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAcosh_64fc, Ellipse<EllipseRoutine::kAcosh>>)
-VEKVM_KERNEL(asinLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAsin_64fc, Ellipse<EllipseRoutine::kAsin>>)
-VEKVM_KERNEL(asinLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAsin_64fc, Ellipse<EllipseRoutine::kAsin>>)
-VEKVM_KERNEL(asinhLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAsinh_64fc, Ellipse<EllipseRoutine::kAsinh>>)
-VEKVM_KERNEL(asinhLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAsinh_64fc, Ellipse<EllipseRoutine::kAsinh>>)
+VEKVM_KERNEL(acosLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxAcos_64fc, false, Ellipse<EllipseRoutine::kAcos>>)
+VEKVM_KERNEL(acosLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxAcos_64fc, false, Ellipse<EllipseRoutine::kAcos>>)
+VEKVM_KERNEL(acoshLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxAcosh_64fc, false, Ellipse<EllipseRoutine::kAcosh>>)
+VEKVM_KERNEL(acoshLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxAcosh_64fc, false, Ellipse<EllipseRoutine::kAcosh>>)
+VEKVM_KERNEL(asinLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxAsin_64fc, false, Ellipse<EllipseRoutine::kAsin>>)
+VEKVM_KERNEL(asinLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxAsin_64fc, false, Ellipse<EllipseRoutine::kAsin>>)
+VEKVM_KERNEL(asinhLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxAsinh_64fc, false, Ellipse<EllipseRoutine::kAsinh>>)
+VEKVM_KERNEL(asinhLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxAsinh_64fc, false, Ellipse<EllipseRoutine::kAsinh>>)
 
 }  // namespace vekvm

@@ -6,16 +6,9 @@
 
 namespace vekvm {
 
-namespace {
-template <auto kRoutine, class P, class C>
-int invtrigLoop(const C* src, C* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, kRoutine, false, P>(src, nullptr, dst, len);
-}
-}  // namespace
-
-VEKVM_KERNEL(atanLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAtan_64fc, cplx_impl::AtanhLanes<true>>)
-VEKVM_KERNEL(atanLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAtan_64fc, cplx_impl::AtanhLanes<true>>)
-VEKVM_KERNEL(atanhLoop_32fc, UNARY, 32fc, invtrigLoop<cplx_impl::cplxAtanh_64fc, cplx_impl::AtanhLanes<false>>)
-VEKVM_KERNEL(atanhLoop_64fc, UNARY, 64fc, invtrigLoop<cplx_impl::cplxAtanh_64fc, cplx_impl::AtanhLanes<false>>)
+VEKVM_KERNEL(atanLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxAtan_64fc, false, cplx_impl::AtanhLanes<true>>)
+VEKVM_KERNEL(atanLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxAtan_64fc, false, cplx_impl::AtanhLanes<true>>)
+VEKVM_KERNEL(atanhLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxAtanh_64fc, false, cplx_impl::AtanhLanes<false>>)
+VEKVM_KERNEL(atanhLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxAtanh_64fc, false, cplx_impl::AtanhLanes<false>>)
 
 }  // namespace vekvm

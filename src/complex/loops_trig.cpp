@@ -5,44 +5,21 @@
 // lies close enough to a pole).
 #include "complex/cplx_trig_impl.h"
 #include "complex/element_loop.h"
+#include "frame/kernels.h"
 
 namespace vekvm {
 
-int cosLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxCos_64fc, true>(src, nullptr, dst, len);
-}
-int cosLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxCos_64fc, true>(src, nullptr, dst, len);
-}
-int coshLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxCosh_64fc, true>(src, nullptr, dst, len);
-}
-int coshLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxCosh_64fc, true>(src, nullptr, dst, len);
-}
-int sinLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSin_64fc, true>(src, nullptr, dst, len);
-}
-int sinLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSin_64fc, true>(src, nullptr, dst, len);
-}
-int sinhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSinh_64fc, true>(src, nullptr, dst, len);
-}
-int sinhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxSinh_64fc, true>(src, nullptr, dst, len);
-}
-int tanLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxTan_64fc, false>(src, nullptr, dst, len);
-}
-int tanLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxTan_64fc, false>(src, nullptr, dst, len);
-}
-int tanhLoop_32fc(const vek32fc* src, vek32fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxTanh_64fc, false>(src, nullptr, dst, len);
-}
-int tanhLoop_64fc(const vek64fc* src, vek64fc* dst, int len) {
-  return complexElementLoop<LoopShape::kUnary, cplx_impl::cplxTanh_64fc, false>(src, nullptr, dst, len);
-}
+VEKVM_KERNEL(cosLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxCos_64fc, true>)
+VEKVM_KERNEL(cosLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxCos_64fc, true>)
+VEKVM_KERNEL(coshLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxCosh_64fc, true>)
+VEKVM_KERNEL(coshLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxCosh_64fc, true>)
+VEKVM_KERNEL(sinLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxSin_64fc, true>)
+VEKVM_KERNEL(sinLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxSin_64fc, true>)
+VEKVM_KERNEL(sinhLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxSinh_64fc, true>)
+VEKVM_KERNEL(sinhLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxSinh_64fc, true>)
+VEKVM_KERNEL(tanLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxTan_64fc, false>)
+VEKVM_KERNEL(tanLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxTan_64fc, false>)
+VEKVM_KERNEL(tanhLoop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxTanh_64fc, false>)
+VEKVM_KERNEL(tanhLoop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxTanh_64fc, false>)
 
 }  // namespace vekvm

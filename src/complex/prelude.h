@@ -18,6 +18,13 @@
 // is taken for both lanes before the next step begins.
 #define VEKVM_LANES _Pragma("GCC unroll 8")
 
+// The exported name of a routine (in namespace vekvm, declared in complex/cplx_*.h): a copy of
+// the unit's own inline routine, for the callers outside the complex loops.
+#define VEKVM_CPLX_UNARY(name) \
+  double* name(double* out, const double* z) { return cplx_impl::name(out, z); }
+#define VEKVM_CPLX_BINARY(name) \
+  double* name(double* out, const double* a, const double* b) { return cplx_impl::name(out, a, b); }
+
 namespace vekvm::cplx_impl {
 namespace {
 

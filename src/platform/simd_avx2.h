@@ -964,6 +964,7 @@ VEKVM_AVX2_INLINE f32x16 exp2_23_small(f32x16 a) {
 // roundings differ (about one lane in 500), takes the full form. Used where the arguments are
 // known to lie mostly in that range (Cosh).
 namespace avx2_detail {
+VEKVM_AVX2_INLINE __m256 perm16(__m256 t0, __m256 t1, __m256i idx);  // with the permutes, below
 // 2^(j/16) = kExp2Hi16[j] + kExp2Lo16[j]
 alignas(32) inline constexpr uint32_t kExp2Hi16[16] = {
     0x3f800000u,  // 1.0
@@ -1008,11 +1009,9 @@ VEKVM_AVX2_INLINE __m256 exp2MidHalf(__m256 x, __m256& ok) {
   const __m256 t = _mm256_add_ps(x, shift);
   const __m256 r = _mm256_sub_ps(x, _mm256_sub_ps(t, shift));  // exact
   const __m256i k = _mm256_castps_si256(t);                     // 16 x in the low bits
-  const __m256 up = _mm256_castsi256_ps(_mm256_slli_epi32(k, 28));  // bit 3 of j in the sign
-  const __m256 th = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Hi16)), k),
-                                     _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Hi16 + 8)), k), up);
-  const __m256 tl = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Lo16)), k),
-                                     _mm256_permutevar8x32_ps(_mm256_load_ps(reinterpret_cast<const float*>(kExp2Lo16 + 8)), k), up);
+  auto table = [](const uint32_t* t) { return _mm256_load_ps(reinterpret_cast<const float*>(t)); };
+  const __m256 th = perm16(table(kExp2Hi16), table(kExp2Hi16 + 8), k);  // entry j = k & 15
+  const __m256 tl = perm16(table(kExp2Lo16), table(kExp2Lo16 + 8), k);
   const __m256 L1 = c(0x3f317218u);  // 0.6931471824645996
   const __m256 qh = _mm256_mul_ps(r, L1);
   const __m256 ql = _mm256_fmsub_ps(r, L1, qh);  // exact
@@ -1061,6 +1060,26 @@ VEKVM_AVX2_INLINE f32x16 exp2_23_mid(f32x16 a) {
 VEKVM_AVX2_IBASE(i32x16, 32)
 VEKVM_AVX2_IBASE(i64x8, 64)
 #undef VEKVM_AVX2_IBASE
+// Compares of integer lanes: one mask bit per lane, the low half's lanes first.
+#define VEKVM_AVX2_ICMP(T, M, W, HALF)                                                              \
+  VEKVM_AVX2_INLINE M cmp_eq(T a, T b) {                                                            \
+    using namespace avx2_detail;                                                                    \
+    return M(movemask##W(_mm256_cmpeq_epi##W(a.lo, b.lo)) | (movemask##W(_mm256_cmpeq_epi##W(a.hi, b.hi)) << HALF)); \
+  }                                                                                                 \
+  VEKVM_AVX2_INLINE M cmp_gt(T a, T b) {                                                            \
+    using namespace avx2_detail;                                                                    \
+    return M(movemask##W(_mm256_cmpgt_epi##W(a.lo, b.lo)) | (movemask##W(_mm256_cmpgt_epi##W(a.hi, b.hi)) << HALF)); \
+  }                                                                                                 \
+  VEKVM_AVX2_INLINE M cmp_lt(T a, T b) { return cmp_gt(b, a); }                                     \
+  VEKVM_AVX2_INLINE M cmp_ugt(T a, T b) {                                                           \
+    using namespace avx2_detail;                                                                    \
+    return M(movemask##W(ugt##W(a.lo, b.lo)) | (movemask##W(ugt##W(a.hi, b.hi)) << HALF));          \
+  }                                                                                                 \
+  VEKVM_AVX2_INLINE M cmp_ult(T a, T b) { return cmp_ugt(b, a); }                                   \
+  VEKVM_AVX2_INLINE M cmp_uge(T a, T b) { return M(~cmp_ult(a, b)); }
+VEKVM_AVX2_ICMP(i32x16, mask16, 32, 8)
+VEKVM_AVX2_ICMP(i64x8, mask8, 64, 4)
+#undef VEKVM_AVX2_ICMP
 
 template <int N> VEKVM_AVX2_INLINE i32x16 sra(i32x16 a) { return {_mm256_srai_epi32(a.lo, N), _mm256_srai_epi32(a.hi, N)}; }
 VEKVM_AVX2_INLINE i32x16 srav(i32x16 a, i32x16 n) { return {_mm256_srav_epi32(a.lo, n.lo), _mm256_srav_epi32(a.hi, n.hi)}; }
@@ -1069,21 +1088,6 @@ VEKVM_AVX2_INLINE i32x16 max(i32x16 a, i32x16 b) { return {_mm256_max_epi32(a.lo
 VEKVM_AVX2_INLINE i32x16 umin(i32x16 a, i32x16 b) { return {_mm256_min_epu32(a.lo, b.lo), _mm256_min_epu32(a.hi, b.hi)}; }
 VEKVM_AVX2_INLINE i32x16 umax(i32x16 a, i32x16 b) { return {_mm256_max_epu32(a.lo, b.lo), _mm256_max_epu32(a.hi, b.hi)}; }
 VEKVM_AVX2_INLINE i32x16 mullo(i32x16 a, i32x16 b) { return {_mm256_mullo_epi32(a.lo, b.lo), _mm256_mullo_epi32(a.hi, b.hi)}; }
-VEKVM_AVX2_INLINE mask16 cmp_eq(i32x16 a, i32x16 b) {
-  using namespace avx2_detail;
-  return mask16(movemask32(_mm256_cmpeq_epi32(a.lo, b.lo)) | (movemask32(_mm256_cmpeq_epi32(a.hi, b.hi)) << 8));
-}
-VEKVM_AVX2_INLINE mask16 cmp_gt(i32x16 a, i32x16 b) {
-  using namespace avx2_detail;
-  return mask16(movemask32(_mm256_cmpgt_epi32(a.lo, b.lo)) | (movemask32(_mm256_cmpgt_epi32(a.hi, b.hi)) << 8));
-}
-VEKVM_AVX2_INLINE mask16 cmp_lt(i32x16 a, i32x16 b) { return cmp_gt(b, a); }
-VEKVM_AVX2_INLINE mask16 cmp_ugt(i32x16 a, i32x16 b) {
-  using namespace avx2_detail;
-  return mask16(movemask32(ugt32(a.lo, b.lo)) | (movemask32(ugt32(a.hi, b.hi)) << 8));
-}
-VEKVM_AVX2_INLINE mask16 cmp_ult(i32x16 a, i32x16 b) { return cmp_ugt(b, a); }
-VEKVM_AVX2_INLINE mask16 cmp_uge(i32x16 a, i32x16 b) { return mask16(~cmp_ult(a, b)); }
 
 // 64-bit lanes: arithmetic shifts, minima, maxima and products from 32-bit pieces.
 namespace avx2_detail {
@@ -1126,21 +1130,6 @@ VEKVM_AVX2_INLINE i64x8 umax(i64x8 a, i64x8 b) {
   return {_mm256_blendv_epi8(b.lo, a.lo, ugt64(a.lo, b.lo)), _mm256_blendv_epi8(b.hi, a.hi, ugt64(a.hi, b.hi))};
 }
 VEKVM_AVX2_INLINE i64x8 mullo(i64x8 a, i64x8 b) { return {avx2_detail::mullo64(a.lo, b.lo), avx2_detail::mullo64(a.hi, b.hi)}; }
-VEKVM_AVX2_INLINE mask8 cmp_eq(i64x8 a, i64x8 b) {
-  using namespace avx2_detail;
-  return mask8(movemask64(_mm256_cmpeq_epi64(a.lo, b.lo)) | (movemask64(_mm256_cmpeq_epi64(a.hi, b.hi)) << 4));
-}
-VEKVM_AVX2_INLINE mask8 cmp_gt(i64x8 a, i64x8 b) {
-  using namespace avx2_detail;
-  return mask8(movemask64(_mm256_cmpgt_epi64(a.lo, b.lo)) | (movemask64(_mm256_cmpgt_epi64(a.hi, b.hi)) << 4));
-}
-VEKVM_AVX2_INLINE mask8 cmp_lt(i64x8 a, i64x8 b) { return cmp_gt(b, a); }
-VEKVM_AVX2_INLINE mask8 cmp_ugt(i64x8 a, i64x8 b) {
-  using namespace avx2_detail;
-  return mask8(movemask64(ugt64(a.lo, b.lo)) | (movemask64(ugt64(a.hi, b.hi)) << 4));
-}
-VEKVM_AVX2_INLINE mask8 cmp_ult(i64x8 a, i64x8 b) { return cmp_ugt(b, a); }
-VEKVM_AVX2_INLINE mask8 cmp_uge(i64x8 a, i64x8 b) { return mask8(~cmp_ult(a, b)); }
 
 // ---- permutes and register tables ------------------------------------------------------------------
 namespace avx2_detail {
