@@ -63,6 +63,14 @@ inline Pair twoProd(LD a, LD b) {
   LD ah = dekkerHi(a), al = a - ah, bh = dekkerHi(b), bl = b - bh;
   return {p, (((ah * bh - p) + ah * bl) + al * bh) + al * bl};
 }
+// twoProd(c, b) for c >= 0 of at most 31 significant bits and b >= 0: (2^32 + 1)*c is exact, so
+// the split of c is c itself and +0; the two products of that zero add nothing (the sum before
+// them is never -0) and are left out. The other operations are twoProd's, in its order.
+inline Pair twoProdShortHead(LD c, LD b) {
+  LD p = c * b;
+  LD bh = dekkerHi(b), bl = b - bh;
+  return {p, (c * bh - p) + c * bl};
+}
 inline Pair renorm(LD hi, LD lo) {
   LD s = hi + lo;
   return {s, (hi - s) + lo};
@@ -386,9 +394,19 @@ constexpr LD kA3 = X(0xbffd, 0xaaaaaaaaaaaaaa90u), kA5 = X(0x3ffc, 0xcccccccccc9
 // -0.3333333333333327921, 0.19999998403447114402
 constexpr LD kAs3 = X(0xbffd, 0xaaaaaaaaaaaa5cabu), kAs5 = X(0x3ffc, 0xcccccbba83a9592eu);
 
+// kA3 ... kA9 as pairs (see pairsMatch).
+constexpr double kAtanPairs[4][2] = {
+    {D(0xbfd5555555555555), D(0xbc74800000000000)},  // -0.3333333333333333, -1.7780915628762273e-17
+    {D(0x3fc9999999999375), D(0x3c4c600000000000)},  // 0.19999999999995635, 3.076423664427619e-18
+    {D(0xbfc249248f92b0dd), D(0xbc3cc00000000000)},  // -0.14285714159394206, -1.5585406229479126e-18
+    {D(0x3fbc70a43b3b2644), D(0x3c5d600000000000)}};  // 0.11109377332754727, 6.3696877633523385e-18
+constexpr LD kAtanCoeffs[4] = {kA3, kA5, kA7, kA9};
+static_assert(pairsMatch(kAtanPairs, kAtanCoeffs, 4));
+
 inline LD atanTail(LD t) {  // atan t - t for |t| < 2^-7
+  const double (*k)[2] = opaque(kAtanPairs);
   LD t2 = t * t;
-  return (t2 * t) * (kA3 + t2 * (kA5 + t2 * (kA7 + t2 * kA9)));
+  return (t2 * t) * (pairSum(k[0]) + t2 * (pairSum(k[1]) + t2 * (pairSum(k[2]) + t2 * pairSum(k[3]))));
 }
 // atan x for |x| < 2^-7 (e its exponent field).
 inline LD atanSmall(LD x, unsigned e) {
@@ -417,6 +435,19 @@ inline Nearest nearest(LD v) {
   return {int32_t(uint32_t(bits(t).m)), t - kShift63};
 }
 
+// The multiple c of 1/128 nearest q >= 0 (small) and i = 128c: the shifter 1.5*2^56 has the
+// last place 2^-7, so the shifted sum rounds q to that grid as kShift63 rounds 128q to the
+// integers (the scaling by 128 is exact), without the two scalings on the chain.
+struct Grid128 {
+  int i;
+  LD c;
+};
+inline Grid128 nearestGrid128(LD q) {
+  constexpr LD kShift56 = X(0x4037, 0xc000000000000000u);  // 1.5*2^56
+  LD t = q + kShift56;
+  return {int32_t(uint32_t(bits(t).m)), t - kShift56};
+}
+
 // atan2-style table step for 0 <= num <= den (num/den = q): with i = round(128 q), c = i/128,
 // atan q = theta_i + atan((num - c den)/(den + c num)).
 struct TableStep {
@@ -424,10 +455,11 @@ struct TableStep {
   Pair t;
 };
 inline TableStep tableStep(LD num, LD den) {
-  Nearest n = nearest((num / den) * 128.0L);
+  Grid128 n = nearestGrid128(num / den);
   int i = n.i;
-  LD c = n.v * 0.0078125L;
-  Pair cd = twoProd(c, den), cn = twoProd(c, num);
+  LD c = n.c;
+  // c = i/128 has at most 8 significant bits (0 <= i <= 128).
+  Pair cd = twoProdShortHead(c, den), cn = twoProdShortHead(c, num);
   Pair nm = renorm(num - cd.hi, -cd.lo);  // num - cd.hi is exact (within a factor 2, or c = 0)
   Pair dn = twoSum(den, cn.hi);
   dn.lo += cn.lo;
@@ -781,10 +813,11 @@ inline Pair atan2Pair(LD y, LD x) {
   if (x == 0) return scaled({kPi2Hi, kPi2Lo});
   if (by.e() < 0x2000 && bx.e() < 0x2000) {
     y *= k2p8192, x *= k2p8192;
+    by = bits(y), bx = bits(x);
   } else if (by.e() > 0x5ffe && bx.e() > 0x5ffe) {
     y *= k2m8192, x *= k2m8192;
+    by = bits(y), bx = bits(x);
   }
-  by = bits(y), bx = bits(x);
   LD ay = absOf(y), ax = absOf(x);
   bool xneg = bx.neg();
   int ey = int(by.e()), ex = int(bx.e());
