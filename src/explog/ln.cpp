@@ -180,7 +180,9 @@ struct LnRows : LnInterval<kCubic> {
     const f32x16 x = loadN(s, n, splat(1.0f));
     if (n == 16 && all_positive_normal(x)) {
       const f32x16 m = getmant_normal<kMant3q4To3h2>(x);
-      const f32x16 e = getexp_normal(x) - getexp_normal(m);
+      // getexp(x) - getexp(m) from the difference of the exponent fields; the subtraction of
+      // zero gives a zero difference the sign that subtracting two equal numbers gives.
+      const f32x16 e = cvt_f32(srl<23>(bits(x)) - srl<23>(bits(m))) - splat(0.0f);
       const f32x16 d = m - splat(1.0f);
       const f32x16 t = e * f32(0x3f317218u);  // 0.6931472
       const float* rows = kCubic ? lnIntervalRows16_32f_A21[0] : lnIntervalRows16_32f_A11[0];
