@@ -163,6 +163,45 @@ struct LnInterval {
   static int special(const float* in, float* out) { return lnSpecial_32f(in, out); }
 };
 
+#if defined(VEKVM_SIMD_AVX2)
+// A21 and A11 on AVX2: a whole vector of positive normal numbers reads its coefficients as one row
+// per lane, the row number being the top four fraction bits of the element (those of m), taken
+// from the source array; the permutes of the general form are slow on some processors. Anything
+// else takes the general form.
+template <bool kCubic>
+struct LnRows : LnInterval<kCubic> {
+  using Src = float;
+  using Dst = float;
+  static constexpr int kStep = 16;
+  struct Out {
+    f32x16 y;
+  };
+  static mask16 compute(const float* s, int n, Out& o) {
+    const f32x16 x = loadN(s, n, splat(1.0f));
+    if (n == 16 && all_positive_normal(x)) {
+      const f32x16 m = getmant_normal<kMant3q4To3h2>(x);
+      // getexp(x) - getexp(m) from the difference of the exponent fields; the subtraction of
+      // zero gives a zero difference the sign that subtracting two equal numbers gives.
+      const f32x16 e = cvt_f32(srl<23>(bits(x)) - srl<23>(bits(m))) - splat(0.0f);
+      const f32x16 d = m - splat(1.0f);
+      const f32x16 t = e * f32(0x3f317218u);  // 0.6931472
+      const float* rows = kCubic ? lnIntervalRows16_32f_A21[0] : lnIntervalRows16_32f_A11[0];
+      f32x16 c[4];
+      gather_rows_by_bits<4, 4, 19, 15>(rows, s, c);
+      f32x16 p = fma(c[0], d, c[1]);
+      p = fma(p, d, c[2]);
+      if constexpr (kCubic) p = fma(p, d, c[3]);
+      o.y = fma(p, d, t);
+      return 0;  // no special lanes among positive normal numbers
+    }
+    mask16 sp = 0;
+    o.y = LnInterval<kCubic>::apply(x, sp);
+    return sp;
+  }
+  static void store(float* d, int n, const Out& o) { storeN(d, n, o.y); }
+};
+#endif
+
 // A24: two vectors per step, so that a block of 32 that holds an out-of-range element is
 // recomputed whole by the wide-range form.
 struct LnA24 {
@@ -271,8 +310,13 @@ struct Ln64Lanes {
 
 }  // namespace
 
+#if defined(VEKVM_SIMD_AVX2)
+VEKVM_KERNEL(lnKernel_32f_A21, UNARY, 32f, runUnary<LnRows<true>>)
+VEKVM_KERNEL(lnKernel_32f_A11, UNARY, 32f, runUnary<LnRows<false>>)
+#else
 VEKVM_KERNEL(lnKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<LnInterval<true>>>)
 VEKVM_KERNEL(lnKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<LnInterval<false>>>)
+#endif
 VEKVM_KERNEL(lnKernel_32f_A24, UNARY, 32f, runUnary<LnA24>)
 VEKVM_KERNEL(lnKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Ln64Lanes<Ln64::kA50>>>)
 VEKVM_KERNEL(lnKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Ln64Lanes<Ln64::kA53>>>)

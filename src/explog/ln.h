@@ -25,6 +25,9 @@ struct LnSplitTable16_64f {
   double hi[16], lo[16];
 };
 extern const LnCubicTable16_32f lnIntervalTable16_32f_A21;
+// The same coefficients one row per interval: {p3, p2, p1, p0} and {q2, q1, q0, 0}.
+extern const float lnIntervalRows16_32f_A21[16][4];
+extern const float lnIntervalRows16_32f_A11[16][4];
 extern const LnQuadTable16_32f lnIntervalTable16_32f_A11;
 extern const LnSplitTable32_32f lnRcpTable32_32f;      // t_j = -ln(1 + j/32)
 extern const LnSplitTable32_32f lnRcpHalfTable32_32f;  // t_j = ln 2 - ln(1 + j/32)

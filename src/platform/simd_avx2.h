@@ -1427,6 +1427,49 @@ VEKVM_AVX2_INLINE void gather_rows(const float* table, i32x16 idx, f32x16 (&out)
   for (int k = 0; k < kCols; ++k) out[k] = {lo[k], hi[k]};
 }
 
+// gather_rows with the row numbers read from memory: lane l takes row (bits of src[l] >> kShift)
+// & kMask of the table, for sixteen lanes of src. The numbers are formed in the integer unit from
+// the source elements themselves, so no vector register has to be taken apart for them.
+template <int kCols, int kStride, int kShift, uint32_t kMask>
+VEKVM_AVX2_INLINE void gather_rows_by_bits(const float* table, const float* src, f32x16 (&out)[kCols]) {
+  static_assert(kCols % 4 == 0 && kCols <= kStride);
+  static_assert(kShift < 32 && (uint64_t(kMask) << kShift) < (uint64_t(1) << 32));
+  // Two elements per 64-bit read (the loads, not the arithmetic, bound this form).
+  auto rows = [&](int l, const float*& even, const float*& odd) {
+    uint64_t b;
+    __builtin_memcpy(&b, src + l, 8);
+    asm("" : "+r"(b));  // kept scalar: a vectorised form would extract the lanes again
+    even = table + ((b >> kShift) & kMask) * kStride;
+    odd = table + ((b >> (32 + kShift)) & kMask) * kStride;
+  };
+  auto pair = [](const float* a, const float* b) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+  };
+  auto half = [&](int l0, __m256(&o)[kCols]) {
+    const float *p0, *p1, *p2, *p3, *p4, *p5, *p6, *p7;
+    rows(l0, p0, p1);
+    rows(l0 + 2, p2, p3);
+    rows(l0 + 4, p4, p5);
+    rows(l0 + 6, p6, p7);
+#pragma GCC unroll 8
+    for (int j = 0; j < kCols; j += 4) {
+      const __m256 a = pair(p0 + j, p4 + j), b = pair(p1 + j, p5 + j);
+      const __m256 c = pair(p2 + j, p6 + j), d = pair(p3 + j, p7 + j);
+      const __m256 ab0 = _mm256_unpacklo_ps(a, b), ab1 = _mm256_unpackhi_ps(a, b);
+      const __m256 cd0 = _mm256_unpacklo_ps(c, d), cd1 = _mm256_unpackhi_ps(c, d);
+      o[j] = _mm256_shuffle_ps(ab0, cd0, 0x44);
+      o[j + 1] = _mm256_shuffle_ps(ab0, cd0, 0xee);
+      o[j + 2] = _mm256_shuffle_ps(ab1, cd1, 0x44);
+      o[j + 3] = _mm256_shuffle_ps(ab1, cd1, 0xee);
+    }
+  };
+  __m256 lo[kCols], hi[kCols];
+  half(0, lo);
+  half(8, hi);
+#pragma GCC unroll 16
+  for (int k = 0; k < kCols; ++k) out[k] = {lo[k], hi[k]};
+}
+
 // ---- masks ---------------------------------------------------------------------------------------
 VEKVM_AVX2_INLINE int popcount(uint32_t m) { return __builtin_popcount(m); }
 // The bits of x selected by mask, packed towards bit 0 (BMI2 pext).

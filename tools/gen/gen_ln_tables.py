@@ -5,6 +5,8 @@ lnIntervalTable16_32f_A21 / _A11  fitted coefficients, one entry per mantissa in
                  cubic (A21) or quadratic (A11) in d = m - 1 approximating ln(m)/d. They were fitted
                  once and are data here; the generator checks that they still approximate ln(m)/d
                  on their intervals to the accuracy their kernels need.
+lnIntervalRows16_32f_A21 / _A11  the same coefficients again, one row per interval ({p3, p2, p1,
+                 p0}; {q2, q1, q0, 0}), for the backends that read whole rows.
 lnRcpTable32_32f      {hi, lo} of t_j = -ln(1 + j/32), hi on a 2^-15 grid (15 significant bits at
                       most, so hi - E * ln2hi is exact), lo = t_j - hi to the nearest float.
 lnRcpHalfTable32_32f  the same split of t_j = ln 2 - ln(1 + j/32).
@@ -115,6 +117,10 @@ def generate():
     text = genlib.header(__file__, "fitted interval coefficients and -ln tables split for exact sums.")
     text += "// F and D build a float and a double from their bit images.\n// clang-format off\n"
     text += arrays32("lnIntervalTable16_32f_A21", "LnCubicTable16_32f", CUBIC, ["p3", "p2", "p1", "p0"])
+    for name, coefs in (("A21", CUBIC), ("A11", [row + (0,) for row in QUADRATIC])):
+        text += f"alignas(64) const float lnIntervalRows16_32f_{name}[16][4] = {{\n"
+        text += "".join(f"    {{{', '.join(f'F({genlib.hex32(v)})' for v in row)}}},\n" for row in coefs)
+        text += "};\n\n"
     text += arrays32("lnIntervalTable16_32f_A11", "LnQuadTable16_32f", QUADRATIC, ["q2", "q1", "q0"])
     text += arrays32("lnRcpTable32_32f", "LnSplitTable32_32f", rcp, ["hi", "lo"])
     text += arrays32("lnRcpHalfTable32_32f", "LnSplitTable32_32f", half, ["hi", "lo"])
