@@ -207,13 +207,34 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
   }
 };
 
-// 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
-// correction, double-double numerators.
-struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
+// 64fc: range test, double-double denominator, its reciprocal with a correction, double-double
+// numerators. 8 elements per step; on AVX2 one step is the whole block of 16 elements (four
+// vectors per array), so that the frame keeps the block's results in registers instead of
+// passing two steps through the block's array.
+#if defined(VEKVM_SIMD_AVX2)
+struct Quotient64fcSteps {
+  using Src = vek64fc;
+  using Dst = vek64fc;
+  static constexpr int kBlock = 16;
+  static constexpr int kStep = 16;
+  struct Out {
+    f64x8 v0, v1, v2, v3;
+  };
+  static void store(vek64fc* d, int n, const Out& o) {
+    storeStep(d, n, 4, o.v0, o.v1);
+    if (n > 8) storeStep(d + 8, n - 8, 4, o.v2, o.v3);
+  }
+};
+#else
+using Quotient64fcSteps = ComplexPairSteps<vek64fc, 16>;
+#endif
+
+struct Quotient64fc : Quotient64fcSteps {
 #if defined(VEKVM_SIMD_AVX2)
   // Four elements at a time: parts separated by in-lane interleaves (element order 0, 2, 1, 3,
-  // undone by the interleaves of the results), the two groups' denominators joined for the
-  // reciprocal, the range test on the pairs as loaded. The same operations on the same values.
+  // undone by the interleaves of the results), the two groups of eight elements' denominators
+  // joined for the reciprocal, the range test on the pairs as loaded, eight elements at a time
+  // as in the other backends. The same operations on the same values.
   struct Parts {
     f64x4 a, b, c, d, dhi, dlo;
   };
@@ -238,23 +259,60 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     const f64x4 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
     return combine(unpack_lo(re, im), unpack_hi(re, im));
   }
+  // Eight elements with every part in range: c^2 + d^2 then lies in [2^-918, 2^944), inside
+  // the exponents where the reciprocal is the IEEE division.
+  static void inside(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1, f64x8& v0, f64x8& v1) {
+    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
+    const f64x8 yr = f64(0x3ff0000000000000ull) / combine(p0.dhi, p1.dhi);  // 1.0
+    v0 = quotients(p0, lo_half(yr));
+    v1 = quotients(p1, hi_half(yr));
+  }
+  // The first n elements (1 to 8) of eight, any parts: the reciprocal's own test where the
+  // range test fails.
+  static uint32_t eight(const vek64fc* x, const vek64fc* y, int n, f64x8& v0, f64x8& v1) {
+    const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+    f64x8 x0, x1, y0, y1;
+    loadStep(x, n, 4, one, x0, x1);
+    loadStep(y, n, 4, one, y0, y1);
+    if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) {
+      inside(x0, y0, x1, y1, v0, v1);
+      return 0;
+    }
+    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
+    const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
+    v0 = quotients(p0, lo_half(yr));
+    v1 = quotients(p1, hi_half(yr));
+    return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
+  }
+  // A block with a part out of range, kept out of line and reading its elements again, so that
+  // the loaded vectors need not stay live beside the forms of the ordinary block.
+  [[gnu::noinline]] static uint32_t outsideBlock(const vek64fc* x, const vek64fc* y, int n, Out& o) {
+    uint32_t m = eight(x, y, n < 8 ? n : 8, o.v0, o.v1);
+    if (n > 8) m |= eight(x + 8, y + 8, n - 8, o.v2, o.v3) << 8;
+    return m;
+  }
+  static uint32_t computeTail(const vek64fc* x, const vek64fc* y, Out& o) {
+    return eight(x, y, 1, o.v0, o.v1);
+  }
 #endif
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
-    f64x8 x0, x1, y0, y1;
-    loadStep(x, n, 4, one, x0, x1);
-    loadStep(y, n, 4, one, y0, y1);
-    // With every part in range, c^2 + d^2 lies in [2^-918, 2^944), inside the exponents where
-    // the reciprocal is the IEEE division: its own test is needed only when the range test fails.
-    const bool inside = cplx::pairsInsideQuotientRange(x0, y0, x1, y1);
-    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
-    const f64x8 den = combine(p0.dhi, p1.dhi);
-    const f64x8 yr = inside ? f64(0x3ff0000000000000ull) / den : reciprocal(den);  // 1.0
-    o.v0 = quotients(p0, lo_half(yr));
-    o.v1 = quotients(p1, hi_half(yr));
-    if (inside) [[likely]] return 0;
-    return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
+    if (n == kStep) [[likely]] {
+      // Each half's loads, test and forms in turn, so that one half's vectors are live at a time.
+      const f64x8 x0 = loadN(x, 4, one), x1 = loadN(x + 4, 4, one);
+      const f64x8 y0 = loadN(y, 4, one), y1 = loadN(y + 4, 4, one);
+      if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) [[likely]] {
+        inside(x0, y0, x1, y1, o.v0, o.v1);
+        const f64x8 x2 = loadN(x + 8, 4, one), x3 = loadN(x + 12, 4, one);
+        const f64x8 y2 = loadN(y + 8, 4, one), y3 = loadN(y + 12, 4, one);
+        if (cplx::pairsInsideQuotientRange(x2, y2, x3, y3)) [[likely]] {
+          inside(x2, y2, x3, y3, o.v2, o.v3);
+          return 0;
+        }
+      }
+    }
+    return outsideBlock(x, y, n, o);
 #else
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
