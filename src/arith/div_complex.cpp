@@ -137,8 +137,28 @@ inline int finiteQuotient64fc(double a, double b, double c, double d, double& re
 }
 
 // ---- vector kernels -------------------------------------------------------------------------------
-// 32fc, 16 elements per step, parts separated and widened.
-struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
+// 32fc, 16 elements per step, parts separated and widened; on AVX2 one step is the whole block
+// of 32 elements (four vectors per array), so that the frame keeps the block's results in
+// registers instead of passing two steps through the block's array.
+#if defined(VEKVM_SIMD_AVX2)
+struct Quotient32fcSteps {
+  using Src = vek32fc;
+  using Dst = vek32fc;
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  struct Out {
+    f32x16 v0, v1, v2, v3;
+  };
+  static void store(vek32fc* d, int n, const Out& o) {
+    storeStep(d, n, 8, o.v0, o.v1);
+    if (n > 16) storeStep(d + 16, n - 16, 8, o.v2, o.v3);
+  }
+};
+#else
+using Quotient32fcSteps = ComplexPairSteps<vek32fc, 32>;
+#endif
+
+struct Quotient32fc : Quotient32fcSteps {
   static void half(f64x8 a, f64x8 b, f64x8 c, f64x8 d, f32x8& re, f32x8& im) {
     const f64x8 nre = fma(c, a, b * d);
     const f64x8 nim = fma(b, c, -(a * d));
@@ -147,49 +167,63 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
     im = cvt_f32(nim * inv);
   }
 #if defined(VEKVM_SIMD_AVX2)
-  // Eight elements as interleaved pairs, four at a time widened: the numerators (a c + b d,
-  // b c - a d) by one alternating fused operation per lane, c^2 + d^2 in both lanes of a pair
-  // (the exact squares added, one rounding, as the fused form), the eight denominators gathered
-  // into one vector for the reciprocal and spread back over the pairs. The same operations on
-  // the same values as the separated form.
-  // `normal` says that every part of y is a normal number: then each c^2 + d^2 lies in
-  // [2^-252, 2^257), inside the exponents where the reciprocal is the IEEE division.
-  static f32x16 pairs(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1, bool normal) {
-    auto numerator = [](f64x8 xd, f64x8 yd) { return fmsubadd(xd, dup_even(yd), swap_pairs(xd) * dup_odd(yd)); };
-    auto denominator = [](f64x8 yd) {
-      const f64x8 sq = yd * yd;
-      return swap_pairs(sq) + sq;
-    };
-    const f64x8 n0 = numerator(x0, y0), n1 = numerator(x1, y1);
-    const f64x8 d0 = denominator(y0), d1 = denominator(y1);
-    const f64x8 den = shuffle<0x00>(combine(lo_half(d0), lo_half(d1)), combine(hi_half(d0), hi_half(d1)));
-    const f64x8 inv = normal ? f64(0x3ff0000000000000ull) / den : reciprocal(den);  // 1.0
-    const f64x8 ie = dup_even(inv), io = dup_odd(inv);
-    return combine(cvt_f32(n0 * combine(lo_half(ie), lo_half(io))), cvt_f32(n1 * combine(hi_half(ie), hi_half(io))));
+  // Four elements from their pairs widened (xd = a0 b0 a1 b1 a2 b2 a3 b3, yd the same of y),
+  // parts separated by in-lane interleaves (element order 0, 2, 1, 3, undone by the
+  // interleaves of the results): the operations of half() with the reciprocal as the IEEE
+  // division, which is the normalised reciprocal wherever c^2 + d^2 is a finite nonzero number
+  // (it lies in [2^-298, 2^257) for finite parts); a zero, infinite or NaN denominator belongs to
+  // an element that is special (its quotient has an Inf or NaN part in either form), and
+  // neither form raises inexact for it.
+  static f32x8 four(f64x8 xd, f64x8 yd) {
+    const f64x4 a = unpack_lo(lo_half(xd), hi_half(xd)), b = unpack_hi(lo_half(xd), hi_half(xd));
+    const f64x4 c = unpack_lo(lo_half(yd), hi_half(yd)), d = unpack_hi(lo_half(yd), hi_half(yd));
+    const f64x4 nre = fma(c, a, b * d);
+    const f64x4 nim = fms(b, c, a * d);
+    const f64x4 inv = f64x4c(0x3ff0000000000000ull) / fma(c, c, d * d);  // 1.0
+    const f64x4 re = nre * inv, im = nim * inv;
+    return cvt_f32(combine(unpack_lo(re, im), unpack_hi(re, im)));
   }
-  static uint32_t specialPairs(const Out& o) {
-    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8);
+  // Sixteen elements as two vectors of pairs (from registers).
+  static void sixteen(f32x16 x0, f32x16 x1, f32x16 y0, f32x16 y1, f32x16& v0, f32x16& v1) {
+    v0 = combine(four(cvt_lo_f64(x0), cvt_lo_f64(y0)), four(cvt_hi_f64(x0), cvt_hi_f64(y0)));
+    v1 = combine(four(cvt_lo_f64(x1), cvt_lo_f64(y1)), four(cvt_hi_f64(x1), cvt_hi_f64(y1)));
+  }
+  // Eight elements read from memory four floats per widening conversion.
+  static f32x16 eight(const float* x, const float* y) {
+    return combine(four(load_f64(x), load_f64(y)), four(load_f64(x + 8), load_f64(y + 8)));
+  }
+  static uint32_t specialPairs(f32x16 v0, f32x16 v1) {
+    return pairsToElements(is_inf_or_nan(v0)) | (pairsToElements(is_inf_or_nan(v1)) << 8);
+  }
+  // The first n elements (1 to 16) of sixteen.
+  static uint32_t part(const vek32fc* x, const vek32fc* y, int n, f32x16& v0, f32x16& v1) {
+    const f32x16 one = f32(0x3f800000u);  // dead lanes divide 1 + i by 1 + i, exactly
+    f32x16 x0, x1, y0, y1;
+    loadStep(x, n, 8, one, x0, x1);
+    loadStep(y, n, 8, one, y0, y1);
+    sixteen(x0, x1, y0, y1, v0, v1);
+    return specialPairs(v0, v1);
+  }
+  static uint32_t computeTail(const vek32fc* x, const vek32fc* y, Out& o) {
+    return part(x, y, 1, o.v0, o.v1);
   }
 #endif
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes divide 1 + i by 1 + i, exactly
 #if defined(VEKVM_SIMD_AVX2)
-    if (n == kStep) {
+    if (n == kStep) [[likely]] {
       const float* xf = reinterpret_cast<const float*>(x);
       const float* yf = reinterpret_cast<const float*>(y);
-      // 1.1754944e-38, 3.4028235e+38: the smallest and largest normal magnitudes
-      const bool normal = all_magnitudes_within<0x00800000, 0x7f7fffff>(load(yf), load(yf + 16));
-      o.v0 = pairs(load_f64(xf), load_f64(yf), load_f64(xf + 8), load_f64(yf + 8), normal);
-      o.v1 = pairs(load_f64(xf + 16), load_f64(yf + 16), load_f64(xf + 24), load_f64(yf + 24), normal);
-      if (!any_inf_or_nan(o.v0, o.v1)) [[likely]] return 0;
-      return specialPairs(o);
+      o.v0 = eight(xf, yf);
+      o.v1 = eight(xf + 16, yf + 16);
+      o.v2 = eight(xf + 32, yf + 32);
+      o.v3 = eight(xf + 48, yf + 48);
+      if (!any_inf_or_nan(o.v0, o.v1) && !any_inf_or_nan(o.v2, o.v3)) [[likely]] return 0;
+      return specialPairs(o.v0, o.v1) | (specialPairs(o.v2, o.v3) << 16);
     }
-    f32x16 x0, x1, y0, y1;
-    loadStep(x, n, 8, one, x0, x1);
-    loadStep(y, n, 8, one, y0, y1);
-    o.v0 = pairs(cvt_lo_f64(x0), cvt_lo_f64(y0), cvt_hi_f64(x0), cvt_hi_f64(y0), false);
-    o.v1 = pairs(cvt_lo_f64(x1), cvt_lo_f64(y1), cvt_hi_f64(x1), cvt_hi_f64(y1), false);
-    return specialPairs(o);
+    uint32_t m = part(x, y, n < 16 ? n : 16, o.v0, o.v1);
+    if (n > 16) m |= part(x + 16, y + 16, n - 16, o.v2, o.v3) << 16;
+    return m;
 #endif
     f32x16 a, b, c, d;
     loadParts(x, n, one, a, b);
@@ -207,13 +241,34 @@ struct Quotient32fc : ComplexPairSteps<vek32fc, 32> {
   }
 };
 
-// 64fc, 8 elements per step: range test, double-double denominator, its reciprocal with a
-// correction, double-double numerators.
-struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
+// 64fc: range test, double-double denominator, its reciprocal with a correction, double-double
+// numerators. 8 elements per step; on AVX2 one step is the whole block of 16 elements (four
+// vectors per array), so that the frame keeps the block's results in registers instead of
+// passing two steps through the block's array.
+#if defined(VEKVM_SIMD_AVX2)
+struct Quotient64fcSteps {
+  using Src = vek64fc;
+  using Dst = vek64fc;
+  static constexpr int kBlock = 16;
+  static constexpr int kStep = 16;
+  struct Out {
+    f64x8 v0, v1, v2, v3;
+  };
+  static void store(vek64fc* d, int n, const Out& o) {
+    storeStep(d, n, 4, o.v0, o.v1);
+    if (n > 8) storeStep(d + 8, n - 8, 4, o.v2, o.v3);
+  }
+};
+#else
+using Quotient64fcSteps = ComplexPairSteps<vek64fc, 16>;
+#endif
+
+struct Quotient64fc : Quotient64fcSteps {
 #if defined(VEKVM_SIMD_AVX2)
   // Four elements at a time: parts separated by in-lane interleaves (element order 0, 2, 1, 3,
-  // undone by the interleaves of the results), the two groups' denominators joined for the
-  // reciprocal, the range test on the pairs as loaded. The same operations on the same values.
+  // undone by the interleaves of the results), the two groups of eight elements' denominators
+  // joined for the reciprocal, the range test on the pairs as loaded, eight elements at a time
+  // as in the other backends. The same operations on the same values.
   struct Parts {
     f64x4 a, b, c, d, dhi, dlo;
   };
@@ -238,23 +293,60 @@ struct Quotient64fc : ComplexPairSteps<vek64fc, 16> {
     const f64x4 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
     return combine(unpack_lo(re, im), unpack_hi(re, im));
   }
+  // Eight elements with every part in range: c^2 + d^2 then lies in [2^-918, 2^944), inside
+  // the exponents where the reciprocal is the IEEE division.
+  static void inside(f64x8 x0, f64x8 y0, f64x8 x1, f64x8 y1, f64x8& v0, f64x8& v1) {
+    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
+    const f64x8 yr = f64(0x3ff0000000000000ull) / combine(p0.dhi, p1.dhi);  // 1.0
+    v0 = quotients(p0, lo_half(yr));
+    v1 = quotients(p1, hi_half(yr));
+  }
+  // The first n elements (1 to 8) of eight, any parts: the reciprocal's own test where the
+  // range test fails.
+  static uint32_t eight(const vek64fc* x, const vek64fc* y, int n, f64x8& v0, f64x8& v1) {
+    const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+    f64x8 x0, x1, y0, y1;
+    loadStep(x, n, 4, one, x0, x1);
+    loadStep(y, n, 4, one, y0, y1);
+    if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) {
+      inside(x0, y0, x1, y1, v0, v1);
+      return 0;
+    }
+    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
+    const f64x8 yr = reciprocal(combine(p0.dhi, p1.dhi));
+    v0 = quotients(p0, lo_half(yr));
+    v1 = quotients(p1, hi_half(yr));
+    return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
+  }
+  // A block with a part out of range, kept out of line and reading its elements again, so that
+  // the loaded vectors need not stay live beside the forms of the ordinary block.
+  [[gnu::noinline]] static uint32_t outsideBlock(const vek64fc* x, const vek64fc* y, int n, Out& o) {
+    uint32_t m = eight(x, y, n < 8 ? n : 8, o.v0, o.v1);
+    if (n > 8) m |= eight(x + 8, y + 8, n - 8, o.v2, o.v3) << 8;
+    return m;
+  }
+  static uint32_t computeTail(const vek64fc* x, const vek64fc* y, Out& o) {
+    return eight(x, y, 1, o.v0, o.v1);
+  }
 #endif
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
-    f64x8 x0, x1, y0, y1;
-    loadStep(x, n, 4, one, x0, x1);
-    loadStep(y, n, 4, one, y0, y1);
-    // With every part in range, c^2 + d^2 lies in [2^-918, 2^944), inside the exponents where
-    // the reciprocal is the IEEE division: its own test is needed only when the range test fails.
-    const bool inside = cplx::pairsInsideQuotientRange(x0, y0, x1, y1);
-    const Parts p0 = parts(x0, y0), p1 = parts(x1, y1);
-    const f64x8 den = combine(p0.dhi, p1.dhi);
-    const f64x8 yr = inside ? f64(0x3ff0000000000000ull) / den : reciprocal(den);  // 1.0
-    o.v0 = quotients(p0, lo_half(yr));
-    o.v1 = quotients(p1, hi_half(yr));
-    if (inside) [[likely]] return 0;
-    return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
+    if (n == kStep) [[likely]] {
+      // Each half's loads, test and forms in turn, so that one half's vectors are live at a time.
+      const f64x8 x0 = loadN(x, 4, one), x1 = loadN(x + 4, 4, one);
+      const f64x8 y0 = loadN(y, 4, one), y1 = loadN(y + 4, 4, one);
+      if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) [[likely]] {
+        inside(x0, y0, x1, y1, o.v0, o.v1);
+        const f64x8 x2 = loadN(x + 8, 4, one), x3 = loadN(x + 12, 4, one);
+        const f64x8 y2 = loadN(y + 8, 4, one), y3 = loadN(y + 12, 4, one);
+        if (cplx::pairsInsideQuotientRange(x2, y2, x3, y3)) [[likely]] {
+          inside(x2, y2, x3, y3, o.v2, o.v3);
+          return 0;
+        }
+      }
+    }
+    return outsideBlock(x, y, n, o);
 #else
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);

@@ -143,6 +143,43 @@ TEST(DivSpecialValues, ZeroDivisorsAndOverflowInOneBlock) {
   }
 }
 
+// A divisor whose square sum is zero, infinite or NaN leaves the vector path; beside exact
+// quotients of the same block or tail it raises no inexact in any rounding mode (nothing the
+// kernel computes for it is inexact), and the exact quotients keep their bits.
+template <class C>
+void specialDivisorsBesideExactQuotients(const char* name) {
+  using T = typename cat::Real<C>::T;
+  auto* f = cat::exported<C>(name);
+  const T divisors[][2] = {{0, 0}, {T(kInf), 1}, {1, T(-kInf)}, {T(kNaN), 1}};
+  const int len = 40;
+  for (const auto& m : vt::kRoundingModes)
+    for (const auto& dv : divisors)
+      for (const int at : {3, 30, 37}) {
+        // (2 - 6i) / (1 + i) = -2 - 4i exactly
+        std::vector<C> x(len, C{T(2), T(-6)}), y(len, C{T(1), T(1)});
+        y[at] = C{dv[0], dv[1]};
+        vt::Guarded<C> gx(x), gy(y), r(len);
+        int status;
+        uint32_t csr;
+        {
+          vt::FpStateScope scope;
+          vt::setMxcsr(vt::kMxcsrDefault | m.rc);
+          status = f(gx.data(), gy.data(), r.data(), len);
+          csr = vt::getMxcsr();
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(csr & 0x20, 0u) << name << " " << m.name << ": divisor (" << dv[0] << ", " << dv[1]
+                                  << ") at " << at << " raised inexact";
+        for (int i = 0; i < len; ++i)
+          if (i != at) EXPECT_TRUE(r[i].re == T(-2) && r[i].im == T(-4)) << name << " element " << i;
+      }
+}
+
+TEST(DivSpecialValues, SpecialDivisorsBesideExactQuotients) {
+  for (const char* n : kDiv32) specialDivisorsBesideExactQuotients<vek32fc>(n);
+  for (const char* n : kDiv64) specialDivisorsBesideExactQuotients<vek64fc>(n);
+}
+
 // Subnormal dividend parts keep their reduced precision; no status.
 TEST(DivDoublePrecisionRoutine, SubnormalDividend) {
   for (const char* name : kDiv64) {
