@@ -261,6 +261,8 @@ TEST(CplxPow, SpecialValues) {
       {kNaN, 0, 0, 0, kNaN, kNaN},
       {3, 4, 2, 0, -7.0, 24.0},
       {0.5, 0, -1074, 0, kInf, -0.0},  // -1074*(+0) + (+0)*(-ln 2)
+      // The largest parts: the 32-bit head of their split rounds up to 2^1024 (beyond a double).
+      {0x1.fffffffffffffp1023, -0x1.fffffffffffffp1023, 1, 0, 0x1.fffffffffffffp1023, -0x1.fffffffffffffp1023},
   };
   for (const P& p : rows64) {
     vek64fc g = callPow(p.ar, p.ai, p.br, p.bi);
