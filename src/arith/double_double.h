@@ -98,15 +98,15 @@ inline void productSum(V f1, V g1, V f2, V g2, V& u, V& w) {
 #if defined(VEKVM_SIMD_AVX2)
 // ---- the product forms on half vectors (AVX2 kernels) ----------------------------------------
 // productSum (kSum) or productDifference followed by u + w, the same operations on the same
-// values, arranged for a processor whose adders are two of its four pipes: six of the sums run
-// on the multiply-add units as x * 1 + y or x * 1 - y (the same rounding of the same exact
-// value, with the same flags: x * 1 is exact), and each product's error is the fused form with
-// the subtraction, f g - p, the same value as f g + (-p) without the sign flip. Lanes whose
-// inputs are not finite may differ in the sign or payload of a NaN, never in a flag; the
-// kernels finish those lanes by their special routine.
+// values, each product's error the fused form with the subtraction, f g - p, the same value as
+// f g + (-p) without the sign flip. (The small sums are plain additions: written as x * 1 + y on
+// the multiply-add units, the same roundings with the same flags, they made the 64fc kernels
+// slower once the kernels ran without a call per block: the multiply-add units also take the
+// products, errors and part of the permutes.) Lanes whose inputs are not finite may differ in
+// the sign or payload of a NaN, never in a flag; the kernels finish those lanes by their special
+// routine.
 template <bool kSum>
 inline f64x4 productPart(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
-  const f64x4 one = f64x4c(0x3ff0000000000000ull);  // 1.0
   const f64x4 p1 = f1 * g1;
   const f64x4 p2 = f2 * g2;
   const f64x4 e1 = fms(f1, g1, p1);
@@ -117,10 +117,10 @@ inline f64x4 productPart(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
   const f64x4 k = e1 - t;
   const f64x4 u = s + t;
   // es = (p2 + r) + (p1 - (s + r)) or (r - p2) + (p1 - (s + r)), et likewise with e1, e2, t, k
-  const f64x4 es = fma(kSum ? fma(p2, one, r) : fms(r, one, p2), one, p1 - (s + r));
-  const f64x4 et = fma(kSum ? fma(e2, one, k) : fms(k, one, e2), one, e1 - (t + k));
+  const f64x4 es = (kSum ? p2 + r : r - p2) + (p1 - (s + r));
+  const f64x4 et = (kSum ? e2 + k : k - e2) + (e1 - (t + k));
   // w = (t + (s - u)) + (es + et): the fast two-sum's error and the small terms
-  const f64x4 w = fma(t, one, s - u) + fma(es, one, et);
+  const f64x4 w = (t + (s - u)) + (es + et);
   return u + w;
 }
 #endif

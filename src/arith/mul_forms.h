@@ -24,6 +24,16 @@ int mulByConjSpecial_64fc(const double* x, const double* y, double* result);
 
 namespace mul_detail {
 
+// The A21/A50 kernels on AVX2 are flattened: the compiler keeps the frame's block runner out of
+// line for the size of its special-element path, and a call per block then costs more than a
+// block's arithmetic (the pointers, constants and results pass through the stack). Inlined, the
+// same operations run in the kernel's own loop.
+#if defined(VEKVM_SIMD_AVX2)
+#define VEKVM_MUL_FLATTEN [[gnu::flatten]]
+#else
+#define VEKVM_MUL_FLATTEN
+#endif
+
 // ---- special-case routines ------------------------------------------------------------------
 template <bool kConj>
 inline int product32fc(const float* x, const float* y, float* result) {
@@ -202,9 +212,17 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
 };
 
 // 64fc, 8 elements per step: the range test on the upper words of all four parts, then the
-// double-double forms; every element with a part out of range goes to the routine.
+// double-double forms; every element with a part out of range goes to the routine. On AVX2 a
+// block is one step, so that the block's results go from registers to the destination instead
+// of through the block's result array; an element's result and the order in which special
+// elements are finished do not depend on the block size.
+#if defined(VEKVM_SIMD_AVX2)
+inline constexpr int kProduct64fcBlock = 8;
+#else
+inline constexpr int kProduct64fcBlock = 16;
+#endif
 template <bool kConj>
-struct Product64fc : ComplexPairSteps<vek64fc, 16> {
+struct Product64fc : ComplexPairSteps<vek64fc, kProduct64fcBlock> {
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
