@@ -32,6 +32,10 @@ struct Cosh32Exp2 {
   using T = float;
   static constexpr int kBlock = 32;
   static constexpr float kFill = 0.0f;
+#if defined(VEKVM_SIMD_AVX2)
+  // inlined into the block loop: called, the vectors of this backend pass through memory
+  [[gnu::always_inline]]
+#endif
   static f32x16 apply(f32x16 x, mask16& special) {
     const f32x16 a = abs(x);
     // 87.336525
@@ -47,6 +51,23 @@ struct Cosh32Exp2 {
       // form of the base-2 exponential gives the same floats at a quarter of the cost. On them
       // up lies below 125 and down above -127, where exp2_23_mid keeps to its short form; so do
       // the special lanes (finished apart) but NaN, with up clamped to 126 (a NaN up too).
+      if (rounds_to_nearest()) {
+        // Under round to nearest the lanes from the vector limit up to the overflow threshold
+        // stay here: the special routine gives them e^a/2 = 2^(up + w) rounded once, which the
+        // short form reaches with w as the low part of its argument (up below 128, the value
+        // below FLT_MAX); their w is then replaced by 0 and their down lies below -126, so that
+        // the sum below is that value alone. up >= 124.99998 holds on exactly these lanes and
+        // the special ones. Only lanes the short form leaves unsure go to the routine, and
+        // those from the threshold on (89.4159927368164: the overflow), Inf and NaN. e^-a/2 is
+        // taken from the pieces of e^a/2 (a quotient in place of a second reduction).
+        f32x16 eu, ew, ed;
+        bool unsure;
+        exp2_23_cosh_parts(y, min(up, f32(0x43000000u)), down, w, f32(0x42f9fffdu), eu, ew, ed, unsure);  // 128.0, 124.99997711181641
+        c = fma(eu, ew, ed);
+        const mask16 above = cmp_gt(bits(a), i32(0x42b2d4fc));  // 89.41598510742188: Inf, NaN above
+        special = unsure ? special : above;
+        return max(c, splat(1.0f));
+      }
       c = fma(exp2_23_mid(min(up, f32(0x42fc0000u))), exp2_23_small(w), exp2_23_mid(down));  // 126.0
 #else
       c = fma(exp2_23(up), exp2_23(w), exp2_23(down));

@@ -1045,6 +1045,127 @@ VEKVM_AVX2_INLINE f32x16 exp2_23_mid(f32x16 a) {
       a);
 }
 
+// The base-2 exponentials of the hyperbolic cosine (32f A21 under round to nearest).
+namespace avx2_detail {
+// 2^(x + xl) rounded to nearest on the lanes where x >= from, exp2_23(x) on the others; x at
+// most 128 (NaN excluded: the caller clamps), |xl| below 2^-16 and 2^(x + xl) below 2^128 where
+// it counts. The road of exp2MidHalf, with xl carried in the low part of the reduced argument:
+// 2^(r + xl) = 2^r (1 + xl ln2 + ...) adds xl ln2 (1 + q) to q's low part (the square term,
+// below 2^-35.9, stays within the margin); on the other lanes xl counts as zero and the low part
+// is the one of exp2MidHalf, so that they get exp2_23(x) exactly. `rest` returns xl on those
+// lanes and +0 on the lanes that took it. `ok` loses the lanes that the short form leaves
+// unsettled (the caller then takes the full form, exp2_23(x), xl dropped). The unscaled value
+// f + rho (in [0.97, 2], within 2^-33.7 of 2^(x + xl - n)) and n * 2^23 are returned too.
+VEKVM_AVX2_INLINE __m256 exp2MidSumHalf(__m256 x, __m256 xl, __m256 from, __m256& rest, __m256& ok,
+                                        __m256& fOut, __m256& rhoOut, __m256i& nOut) {
+  auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
+  const __m256 takes = _mm256_cmp_ps(x, from, _CMP_GE_OQ);
+  rest = _mm256_andnot_ps(takes, xl);
+  xl = _mm256_and_ps(takes, xl);
+  const __m256 shift = c(0x49400000u);  // 786432.0 = 1.5*2^19: sums on the 1/16 grid
+  const __m256 t = _mm256_add_ps(x, shift);
+  const __m256 r = _mm256_sub_ps(x, _mm256_sub_ps(t, shift));  // exact
+  const __m256i k = _mm256_castps_si256(t);                     // 16 x in the low bits
+  auto table = [](const uint32_t* t) { return _mm256_load_ps(reinterpret_cast<const float*>(t)); };
+  const __m256 th = perm16(table(kExp2Hi16), table(kExp2Hi16 + 8), k);  // entry j = k & 15
+  const __m256 tl = perm16(table(kExp2Lo16), table(kExp2Lo16 + 8), k);
+  const __m256 L1 = c(0x3f317218u);  // 0.6931471824645996
+  const __m256 qh = _mm256_mul_ps(r, L1);
+  const __m256 ql = _mm256_fmsub_ps(r, L1, qh);  // exact
+  // c4 0.00961834006011486, c3 0.05550524964928627, c2 0.24022650718688965
+  const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(c(0x3c1d963eu), r, c(0x3d635979u)), r, c(0x3e75fdf0u));
+  const __m256 lo0 = _mm256_fmadd_ps(_mm256_mul_ps(r, r), p, _mm256_fmadd_ps(r, c(0xb102e308u), ql));  // -1.9046542121259336e-09: ln2 - L1
+  const __m256 xlL = _mm256_mul_ps(xl, L1);
+  const __m256 lo = _mm256_fmadd_ps(xlL, _mm256_add_ps(qh, lo0), _mm256_add_ps(lo0, xlL));
+  const __m256 q = _mm256_add_ps(qh, lo);
+  const __m256 f = _mm256_fmadd_ps(th, q, th);
+  const __m256 rho = _mm256_add_ps(_mm256_fmadd_ps(th, lo, _mm256_fmadd_ps(th, qh, _mm256_sub_ps(th, f))), _mm256_fmadd_ps(tl, q, tl));
+  const __m256 m = c(0x2f000000u);  // 2^-33
+  const __m256 g = _mm256_add_ps(f, _mm256_add_ps(rho, m));
+  const __m256 low = _mm256_cmp_ps(x, c(0xc2fc0000u), _CMP_LT_OQ);  // -126.0
+  const __m256 sure = _mm256_or_ps(_mm256_cmp_ps(g, _mm256_add_ps(f, _mm256_sub_ps(rho, m)), _CMP_EQ_OQ), low);
+  ok = _mm256_and_ps(ok, sure);
+  // 2^n as in exp2MidHalf; at n = 128 the value lies below 2^128, so that g < 1 there.
+  const __m256i n = _mm256_and_si256(_mm256_slli_epi32(k, 19), _mm256_set1_epi32(int(0xff800000u)));
+  fOut = f;
+  rhoOut = rho;
+  nOut = n;
+  return _mm256_andnot_ps(low, _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(g), n)));
+}
+// 2^down from the pieces of 2^up (x = up on the lanes that do not take xl): down + 2 + up = d
+// is a small number (the rounding errors of y - 1 and -1 - y, recovered exactly), so that
+// 2^down = 2^(-n-2) (1 + d ln2) / (f + rho), the quotient 1/(f + rho) as z0 + z0 delta with
+// z0 = 1/f and delta = 1 - (f + rho) z0 (its square below 2^-46). Within 2^-33.6 of 2^(down + n + 2)
+// in [0.51, 1.03]; the margin and the roundings as in exp2MidHalf. down below -126 gives +0.
+VEKVM_AVX2_INLINE __m256 exp2DownHalf(__m256 up, __m256 down, __m256 y, __m256 f, __m256 rho, __m256i n, __m256& ok) {
+  auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
+  const __m256 one = c(0x3f800000u);
+  const __m256 e1 = _mm256_sub_ps(_mm256_add_ps(up, one), y);  // up - (y - 1), exact
+  const __m256 hi = _mm256_max_ps(y, one), lo = _mm256_min_ps(y, one);
+  const __m256 e2 = _mm256_add_ps(_mm256_add_ps(down, hi), lo);  // down - (-1 - y), exact
+  const __m256 d = _mm256_add_ps(e1, e2);
+  const __m256 z0 = _mm256_div_ps(one, f);
+  const __m256 delta = _mm256_fnmadd_ps(rho, z0, _mm256_fnmadd_ps(f, z0, one));
+  const __m256 zl = _mm256_mul_ps(z0, _mm256_fmadd_ps(d, c(0x3f317218u), delta));  // 0.6931471824645996
+  const __m256 m = c(0x2f000000u);  // 2^-33
+  const __m256 g = _mm256_add_ps(z0, _mm256_add_ps(zl, m));
+  const __m256 low = _mm256_cmp_ps(down, c(0xc2fc0000u), _CMP_LT_OQ);  // -126.0
+  const __m256 sure = _mm256_or_ps(_mm256_cmp_ps(g, _mm256_add_ps(z0, _mm256_sub_ps(zl, m)), _CMP_EQ_OQ), low);
+  ok = _mm256_and_ps(ok, sure);
+  // 2^(-n-2): from down = -126 on the value is a normal number
+  const __m256i s = _mm256_sub_epi32(_mm256_set1_epi32(-0x01000000), n);
+  return _mm256_andnot_ps(low, _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(g), s)));
+}
+}  // namespace avx2_detail
+// The three base-2 exponentials of the hyperbolic cosine's sum e^a/2 + e^-a/2 under round to
+// nearest, for y in [0, 126] (other lanes: any values), up = y - 1 clamped to 128, down = -1 - y,
+// both rounded to nearest: eu = exp2MidSumHalf(up, w, from), ew = exp2_23_small of its `rest`,
+// ed = exp2_23(down) from eu's pieces (exp2DownHalf), in one window and one half of the lanes
+// after the other (sixteen lanes at once keep more values live than the registers hold). A half
+// whose short forms leave a lane unsure takes the full form there; `unsure` is set when eu did
+// (the lanes that took w then have exp2_23(up) in eu).
+VEKVM_AVX2_INLINE void exp2_23_cosh_parts(f32x16 y, f32x16 up, f32x16 down, f32x16 w, f32x16 from, f32x16& eu,
+                                          f32x16& ew, f32x16& ed, bool& unsure) {
+  using namespace avx2_detail;
+  bool settled = true;
+  f32x16 res[3];
+  auto half = [&settled](__m256 yy, __m256 u, __m256 d, __m256 wl, __m256 fr, __m256* out) __attribute__((always_inline)) {
+    const __m256 ones = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    __m256 ok = ones, okd = ones, rest, f, rho;
+    __m256i n;
+    out[0] = exp2MidSumHalf(u, wl, fr, rest, ok, f, rho, n);
+    out[2] = exp2DownHalf(u, d, yy, f, rho, n, okd);
+    if (__builtin_expect(!_mm256_testc_ps(ok, ones), 0)) {
+      settled = false;
+      out[0] = exp2Half(u);
+    }
+    if (__builtin_expect(!_mm256_testc_ps(okd, ones), 0)) out[2] = exp2Half(d);
+    out[1] = exp2SmallHalf(rest);
+  };
+  rounded_group<kNearest, 5>(
+      [&](f32x16& yy, f32x16& u, f32x16& d, f32x16& wl, f32x16& fr, f32x16& r0, f32x16& r1, f32x16& r2) __attribute__((always_inline)) {
+        __m256 lo[3], hi[3];
+        half(yy.lo, u.lo, d.lo, wl.lo, fr.lo, lo);
+        half(yy.hi, u.hi, d.hi, wl.hi, fr.hi, hi);
+        r0 = {lo[0], hi[0]};
+        r1 = {lo[1], hi[1]};
+        r2 = {lo[2], hi[2]};
+      },
+      y, up, down, w, from, res[0], res[1], res[2]);
+  eu = res[0];
+  ew = res[1];
+  ed = res[2];
+  unsure = !settled;
+}
+
+// Whether the caller's rounding (the one of the plain operations) is to nearest.
+VEKVM_AVX2_INLINE bool rounds_to_nearest() {
+  using namespace avx2_detail;
+  const uint32_t st = gCall.state;
+  const uint32_t csr = (st & kInCall) ? st : read_mxcsr();
+  return (csr & kMxcsrRounding) == 0;
+}
+
 // ---- integer lane operations -----------------------------------------------------------------------
 #define VEKVM_AVX2_IBASE(T, W)                                                                      \
   VEKVM_AVX2_INLINE T operator+(T a, T b) { return {_mm256_add_epi##W(a.lo, b.lo), _mm256_add_epi##W(a.hi, b.hi)}; } \

@@ -145,6 +145,41 @@ TEST(Cosh, EvenAndExactInEveryMode) {
   }
 }
 
+// 32f A21: every float from the vector limit up to the overflow threshold (and its negative)
+// gets the special routine's value, its status and its flags, in whole vectors and in every
+// mode (under round to nearest these lanes stay on the vector path); the last row holds
+// elements on both sides of the limit among ordinary ones.
+TEST(Cosh, A21NearOverflowAsTheRoutine) {
+  std::vector<float> xs;
+  for (uint32_t b = 0x42aeac4eu; b <= 0x42b2d4fcu; ++b) xs.push_back(f32(b | ((b & 1u) << 31)));
+  for (uint32_t b : {0x42aeac4du, 0x3f800000u, 0x42b2d4fcu, 0x42b2d4fdu, 0x7fc00001u, 0x42aeac4eu}) xs.push_back(f32(b));
+  for (const auto& mode : vt::kRoundingModes) {
+    for (const uint32_t env : {0x0000u, 0x8040u}) {  // and with FTZ and DAZ
+      vt::FpStateScope scope;
+      std::vector<float> got(xs.size()), want(xs.size());
+      vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+      const int st = k32(A21)(xs.data(), got.data(), int(xs.size()));
+      const uint32_t flags = vt::getMxcsr() & 0x3f;
+      vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+      int wst = 0;
+      for (size_t i = 0; i < xs.size(); ++i) {
+        const uint32_t b = vt::bitsOf(xs[i]) & 0x7fffffffu;
+        if (b > 0x42aeac4du && b < 0x7f800000u) {
+          const int c = vekvm::coshSpecial_32f(&xs[i], &want[i]);
+          if (c) wst = c;
+        } else {
+          k32(A21)(&xs[i], &want[i], 1);
+        }
+      }
+      const uint32_t wflags = vt::getMxcsr() & 0x3f;
+      EXPECT_EQ(st, wst) << mode.name;
+      EXPECT_EQ(flags, wflags) << mode.name;
+      for (size_t i = 0; i < xs.size(); ++i)
+        ASSERT_EQ(vt::bitsOf(got[i]), vt::bitsOf(want[i])) << mode.name << " " << vt::hexOf(xs[i]);
+    }
+  }
+}
+
 // The last element that overflows decides the status; every element is still stored.
 TEST(Cosh, StatusAcrossArray) {
   for (int s : {A21, A24, A11}) {
