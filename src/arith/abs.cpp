@@ -33,14 +33,14 @@ using Scheme = MagnitudeScheme;
 #if defined(VEKVM_SIMD_AVX2)
 // The compensated magnitude of floats rounding to nearest, by a shorter route to the same bits.
 // That scheme's value z (a Newton step on s + s_lo from the 24-bit reciprocal square root) lies
-// within about 2^-43.9 of sqrt(re^2 + im^2) when both parts lie in [2^-30, 2^63) (no step
+// within about 2^-43.6 of sqrt(re^2 + im^2) when both parts lie in [2^-30, 2^63) (no step
 // underflows there by more than 2^-123, nothing overflows), so it rounds to the float nearest
 // the true magnitude unless that lies within 2^-43 of a midpoint between two floats. Here
 // r0 = sqrt(s) (within an ulp and a half of the magnitude), rho = (s - r0^2) + s_lo (to about
-// 2^-46 s) and w = r0 + rho h with h ~ 1/(2 sqrt(s)) from the processor's estimate: w lies
-// within 2^-10.6 ulp of the magnitude, and y = fma(rho, h, r0) rounds it once. Where w - y, the
-// part rounded away, keeps more than 2^-8 of the smaller half-spacing beside y from a midpoint,
-// y is the scheme's result; otherwise (about one lane in 2^8) the caller computes the scheme.
+// 2^-46 s) and w = r0 + rho h with h = 0.5 / r0 (the divider is idle in this loop): w lies
+// within 2^-19 ulp of the magnitude, and y = fma(rho, h, r0) rounds it once. Where w - y, the
+// part rounded away, keeps more than 2^-16 of the smaller half-spacing beside y from a
+// midpoint, y is the scheme's result; otherwise (rarely) the caller computes the scheme.
 inline bool nearestMagnitude(f32x16 re, f32x16 im, f32x16& y) {
   const f32x16 P = re * re;
   const f32x16 Q = im * im;
@@ -50,13 +50,13 @@ inline bool nearestMagnitude(f32x16 re, f32x16 im, f32x16& y) {
   const f32x16 e = min(Q, P) - (s - max(Q, P));
   const f32x16 sLo = e + (Qe + Pe);
   const f32x16 r0 = sqrt(s);
-  const f32x16 h = rsqrt_estimate(s) * splat(0.5f);
+  const f32x16 h = splat(0.5f) / r0;
   const f32x16 rho = fnma(r0, r0, s) + sLo;
   y = fma(rho, h, r0);
   const f32x16 w = fma(rho, h, r0 - y);  // r0 - y exact (Sterbenz)
-  // The half-spacing below y (the smaller of the two beside it) less 2^-8 of it, as a pattern:
-  // the exponent field of the float below y, less 25, with the fraction of 1 - 2^-8.
-  const i32x16 lim = ((bits(y) - i32(1)) & i32(0x7f800000)) + i32(0x007f0000 - (25 << 23));
+  // The half-spacing below y (the smaller of the two beside it) less 2^-16 of it, as a pattern:
+  // the exponent field of the float below y, less 25, with the fraction of 1 - 2^-16.
+  const i32x16 lim = ((bits(y) - i32(1)) & i32(0x7f800000)) + i32(0x007fff00 - (25 << 23));
   const i32x16 near = cmp_gt_lanes(bits(w) & i32(0x7fffffff), lim - i32(1));
   return sign_mask(near) == 0;
 }

@@ -872,9 +872,6 @@ VEKVM_AVX2_INLINE f32x16 rsqrt28(f32x16 a) {
       },
       a);
 }
-// The processor's own estimate of 1/sqrt(x), relative error below 1.5 2^-12 by the instruction's
-// definition (its last bits differ between processors): only for a choice that is checked after.
-VEKVM_AVX2_INLINE f32x16 rsqrt_estimate(f32x16 a) { return {_mm256_rsqrt_ps(a.lo), _mm256_rsqrt_ps(a.hi)}; }
 // 14-bit reciprocal and reciprocal square root: here the 28-bit forms (relative error far
 // below 2^-14; the last bits differ from the processor's tables).
 VEKVM_AVX2_INLINE f32x16 rcp14(f32x16 a) { return rcp28(a); }
