@@ -97,11 +97,10 @@ struct ComplexAbsVector {
       re = inner_order_split<0x88>(x0, x1);
       im = inner_order_split<0xdd>(x0, x1);
       if constexpr (S == Scheme::kCompensated) {
-        // Rounding to nearest, both parts of every element in [2^-30, 2^63): 2^-30,
-        // 9.223371487098962e+18
+        // Rounding to nearest, both parts of every element in [2^-30, 2^63).
         f32x16 y;
-        if (call_rounds_to_nearest_unseen() && all_magnitudes_within<0x30800000, 0x5effffff>(re, im) &&
-            nearestMagnitude(re, im, y)) [[likely]] {
+        const bool inRange = all_magnitudes_within<0x30800000, 0x5effffff>(re, im);  // 2^-30, 9.223371487098962e+18
+        if (call_rounds_to_nearest_unseen() && inRange && nearestMagnitude(re, im, y)) [[likely]] {
           o.y = inner_order(y);
           return 0;
         }

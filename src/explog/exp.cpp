@@ -279,9 +279,9 @@ struct ExpA24 {
       // tn the nearest grid point, t the one below it where x log2 e + shift lies below tn (the
       // sign of the difference, with shift - tn exact; a difference flushed to zero keeps it),
       // 0.03125 below.
-      const f32x16 tn = fma(x, f32(0x3fb8aa3bu), shift);
-      const f32x16 e = fma(x, f32(0x3fb8aa3bu), shift - tn);
-      t = choose(e, tn - f32(0x3d000000u), tn);
+      const f32x16 tn = fma(x, f32(0x3fb8aa3bu), shift);        // 1.442695
+      const f32x16 e = fma(x, f32(0x3fb8aa3bu), shift - tn);    // 1.442695
+      t = choose(e, tn - f32(0x3d000000u), tn);                 // 0.03125
 #endif
     } else {
       t = fma_r<kZero>(x, f32(0x3fb8aa3bu), shift);  // 1.442695: k = floor(32 x log2 e)
@@ -338,17 +338,17 @@ struct Exp64Lanes {
     special = cmp_ge(abs(x), f64(0x40861da04cbafe44ull));  // 707.7032713517042: 1021 ln2; ordered
     const f64x8 hi0 = load(exp2Table16_64f.hi), hi1 = load(exp2Table16_64f.hi + 8);
     const f64x8 shift = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: t on a grid of 1/16
-    f64x8 t;  // k = floor(16 x log2 e), log2 e = 1.4426950408889634
+    f64x8 t;  // k = floor(16 x log2 e)
     if constexpr (kNearestCall) {
 #if defined(VEKVM_SIMD_AVX2)
       // As in single precision, 0.0625 below the nearest grid point where x log2 e + shift lies
       // below it.
-      const f64x8 tn = fma(x, f64(0x3ff71547652b82feull), shift);
-      const f64x8 d = fma(x, f64(0x3ff71547652b82feull), shift - tn);
-      t = choose(d, tn - f64(0x3fb0000000000000ull), tn);
+      const f64x8 tn = fma(x, f64(0x3ff71547652b82feull), shift);      // 1.4426950408889634
+      const f64x8 d = fma(x, f64(0x3ff71547652b82feull), shift - tn);  // 1.4426950408889634
+      t = choose(d, tn - f64(0x3fb0000000000000ull), tn);              // 0.0625
 #endif
     } else {
-      t = fma_r<kZero>(x, f64(0x3ff71547652b82feull), shift);
+      t = fma_r<kZero>(x, f64(0x3ff71547652b82feull), shift);  // 1.4426950408889634
     }
     const f64x8 nf = t - shift;
     const i64x8 j = bits(t);
