@@ -30,6 +30,38 @@ struct RealAbs {
 // ---- complex -------------------------------------------------------------------------------------
 using Scheme = MagnitudeScheme;
 
+#if defined(VEKVM_SIMD_AVX2)
+// The compensated magnitude of floats rounding to nearest, by a shorter route to the same bits.
+// That scheme's value z (a Newton step on s + s_lo from the 24-bit reciprocal square root) lies
+// within about 2^-43.6 of sqrt(re^2 + im^2) when both parts lie in [2^-30, 2^63) (no step
+// underflows there by more than 2^-123, nothing overflows), so it rounds to the float nearest
+// the true magnitude unless that lies within 2^-43 of a midpoint between two floats. Here
+// r0 = sqrt(s) (within an ulp and a half of the magnitude), rho = (s - r0^2) + s_lo (to about
+// 2^-46 s) and w = r0 + rho h with h = 0.5 / r0 (the divider is idle in this loop): w lies
+// within 2^-19 ulp of the magnitude, and y = fma(rho, h, r0) rounds it once. Where w - y, the
+// part rounded away, keeps more than 2^-16 of the smaller half-spacing beside y from a
+// midpoint, y is the scheme's result; otherwise (rarely) the caller computes the scheme.
+inline bool nearestMagnitude(f32x16 re, f32x16 im, f32x16& y) {
+  const f32x16 P = re * re;
+  const f32x16 Q = im * im;
+  const f32x16 Pe = fms(re, re, P);
+  const f32x16 Qe = fms(im, im, Q);
+  const f32x16 s = Q + P;
+  const f32x16 e = min(Q, P) - (s - max(Q, P));
+  const f32x16 sLo = e + (Qe + Pe);
+  const f32x16 r0 = sqrt(s);
+  const f32x16 h = splat(0.5f) / r0;
+  const f32x16 rho = fnma(r0, r0, s) + sLo;
+  y = fma(rho, h, r0);
+  const f32x16 w = fma(rho, h, r0 - y);  // r0 - y exact (Sterbenz)
+  // The half-spacing below y (the smaller of the two beside it) less 2^-16 of it, as a pattern:
+  // the exponent field of the float below y, less 25, with the fraction of 1 - 2^-16.
+  const i32x16 lim = ((bits(y) - i32(1)) & i32(0x7f800000)) + i32(0x007fff00 - (25 << 23));
+  const i32x16 near = cmp_gt_lanes(bits(w) & i32(0x7fffffff), lim - i32(1));
+  return sign_mask(near) == 0;
+}
+#endif
+
 template <class C, Scheme S, int Block, bool kSpecialPath>
 struct ComplexAbsVector {
   using L = ComplexStep<C>;
@@ -64,6 +96,15 @@ struct ComplexAbsVector {
       loadStep(s, n, 8, splat(1.0f), x0, x1);
       re = inner_order_split<0x88>(x0, x1);
       im = inner_order_split<0xdd>(x0, x1);
+      if constexpr (S == Scheme::kCompensated) {
+        // Rounding to nearest, both parts of every element in [2^-30, 2^63).
+        f32x16 y;
+        const bool inRange = all_magnitudes_within<0x30800000, 0x5effffff>(re, im);  // 2^-30, 9.223371487098962e+18
+        if (call_rounds_to_nearest_unseen() && inRange && nearestMagnitude(re, im, y)) [[likely]] {
+          o.y = inner_order(y);
+          return 0;
+        }
+      }
       o.y = inner_order(magnitude<S>(re, im));
       if constexpr (kSpecialPath) {
         const uint32_t m = absSpecialLanes(re, im);

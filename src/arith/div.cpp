@@ -37,6 +37,7 @@ struct Rcp32Tested : Rcp32, ExactFinish<float> {
   }
 };
 
+
 struct Quotient32 : ExactFinish<float> {
   using T = float;
   static constexpr int kBlock = 32;
@@ -115,7 +116,12 @@ struct Quotient64 : ExactFinish<double> {
 }  // namespace
 
 VEKVM_KERNEL(divKernel_32f_A11, BINARY, 32f, runBinary<Lanewise<Rcp32>>)
+#if defined(VEKVM_SIMD_AVX2)
+// The block as one step: its results stay in registers (about 0.26 -> 0.19 ns here).
+VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<LanewiseBlock<Rcp32Tested>>)
+#else
 VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<Lanewise<Rcp32Tested>>)
+#endif
 VEKVM_KERNEL(divKernel_32f_A24, BINARY, 32f, runBinary<Lanewise<Quotient32>>)
 VEKVM_KERNEL(divKernel_64f_A26, BINARY, 64f, runBinary<Lanewise<Rcp64>>)
 VEKVM_KERNEL(divKernel_64f_A50, BINARY, 64f, runBinary<Lanewise<Newton64>>)

@@ -216,6 +216,19 @@ int expSpecial_32f_A21(const float* in, float* out) {
 namespace {
 
 // ---- vector kernels ---------------------------------------------------------------------------
+// The steps fixed to round to nearest: the plain operations where the call itself rounds to
+// nearest (kNearestCall), the same bits without a switch of the mode.
+template <bool kNearestCall, class V>
+inline V fnmaNearest(V a, V b, V c) {
+  if constexpr (kNearestCall) return fnma(a, b, c);
+  else return fnma_r<kNearest>(a, b, c);
+}
+template <bool kNearestCall, class V>
+inline V mulNearest(V a, V b) {
+  if constexpr (kNearestCall) return a * b;
+  else return mul_r<kNearest>(a, b);
+}
+
 struct ExpA21 {
   using T = float;
   static constexpr int kBlock = 32;
@@ -247,31 +260,51 @@ struct ExpA24 {
   static constexpr int kBlock = 32;
   static constexpr float kFill = 0.0f;
   static f32x16 apply(f32x16 x, mask16& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    // Rounding to nearest, the fixed-rounding steps are the plain operations: a form of its own,
+    // free of the mode switches (and of what they cost the rest of the loop).
+    if (call_rounds_to_nearest_unseen()) return form<true>(x, special);
+#endif
+    return form<false>(x, special);
+  }
+  template <bool kNearestCall>
+  static f32x16 form(f32x16 x, mask16& special) {
     special = cmp_ge(abs(x), f32(0x42aeac4fu));  // 87.33654: ordered: NaN stays on the vector path
     const f32x16 hi0 = load(exp2Table32_32f.hi), hi1 = load(exp2Table32_32f.hi + 16);
     const f32x16 lo0 = load(exp2Table32_32f.lo), lo1 = load(exp2Table32_32f.lo + 16);
     const f32x16 shift = f32(0x48c00000u);  // 1.5*2^18: t on a grid of 1/32
-    const f32x16 t = fma_r<kZero>(x, f32(0x3fb8aa3bu), shift);  // 1.442695: k = floor(32 x log2 e)
+    f32x16 t;
+    if constexpr (kNearestCall) {
+#if defined(VEKVM_SIMD_AVX2)
+      // tn the nearest grid point, t the one below it where x log2 e + shift lies below tn (the
+      // sign of the difference, with shift - tn exact; a difference flushed to zero keeps it),
+      // 0.03125 below.
+      const f32x16 tn = fma(x, f32(0x3fb8aa3bu), shift);        // 1.442695
+      const f32x16 e = fma(x, f32(0x3fb8aa3bu), shift - tn);    // 1.442695
+      t = choose(e, tn - f32(0x3d000000u), tn);                 // 0.03125
+#endif
+    } else {
+      t = fma_r<kZero>(x, f32(0x3fb8aa3bu), shift);  // 1.442695: k = floor(32 x log2 e)
+    }
     const f32x16 nf = t - shift;                                  // k/32, exact
     const i32x16 j = bits(t);                                     // k mod 32 in the low bits
-    f32x16 r = fnma_r<kNearest>(nf, f32(0x3f317218u), x);         // 0.6931472
-    r = fnma_r<kNearest>(nf, f32(0xb102e308u), r);                // -1.9046542e-09
+    f32x16 r = fnmaNearest<kNearestCall>(nf, f32(0x3f317218u), x);  // 0.6931472
+    r = fnmaNearest<kNearestCall>(nf, f32(0xb102e308u), r);          // -1.9046542e-09
     r = r & f32(0xbfffffffu);  // a no-op for reduced arguments; keeps special lanes finite
-    const f32x16 r2 = mul_r<kNearest>(r, r);
+    const f32x16 r2 = mulNearest<kNearestCall>(r, r);
     // p = e^r - 1 on [0, ln2/32) (degree 3, the table tail added), error about 2^-28.7 of e^r.
     // 0.16667156, 0.50001466
     const f32x16 p = fma(r2, fma(f32(0x3e2aabf3u), r, f32(0x3f0000f6u)), r + permute2(lo0, j, lo1));
 #if defined(VEKVM_SIMD_AVX2)
-    // hi 2^m, m = floor(nf) = k >> 5 from t's pattern, by the powers of two of m1 = floor(m/2)
-    // and m - m1: on reduced lanes (-126 <= m <= 125) both products are exact, as is the scale
-    // operation's, which costs several times as much here. A NaN nf (NaN x, not a special
-    // lane) gives itself, as the scale does. Special lanes may get other values (their results
-    // are replaced; each of them raises inexact in the polynomial or its special routine).
-    const i32x16 m = sra<5>(j - i32(0x48c00000));  // 393216.0: the shifter's pattern
-    const i32x16 m1 = sra<1>(m);
-    const f32x16 s0 = (permute2(hi0, j, hi1) * from_bits(sll<23>(m1 + i32(127)))) *
-                      from_bits(sll<23>(m - m1 + i32(127)));
-    const f32x16 s = select(is_nan(nf), nf, s0);
+    // hi 2^m, m = floor(nf) = k >> 5 from t's pattern, added to hi's exponent field: on reduced
+    // lanes (-126 <= m <= 125) hi 2^m is a normal float, so the sum of the patterns is that of
+    // the exact product the scale operation forms (and costs several times as much here); the
+    // pattern less the shifter's, with its low five bits cleared, is 32 m. A NaN nf (NaN x, not a
+    // special lane) gives itself, as the scale does. Special lanes may get other values (their
+    // results are replaced; each of them raises inexact in the polynomial or its special routine).
+    const i32x16 m32 = (j - i32(0x48c00000)) & i32(~31);  // 393216.0: the shifter's pattern
+    const f32x16 s0 = from_bits(bits(permute2(hi0, j, hi1)) + sll<18>(m32));
+    const f32x16 s = choose(lane_cond<_CMP_UNORD_Q>(nf, nf), nf, s0);
 #else
     const f32x16 s = scale(permute2(hi0, j, hi1), nf);
 #endif
@@ -295,21 +328,38 @@ struct Exp64Lanes {
   static constexpr int kBlock = 32;
   static constexpr double kFill = 0.0;
   static f64x8 apply(f64x8 x, mask8& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    if (call_rounds_to_nearest_unseen()) return form<true>(x, special);  // as in single precision
+#endif
+    return form<false>(x, special);
+  }
+  template <bool kNearestCall>
+  static f64x8 form(f64x8 x, mask8& special) {
     special = cmp_ge(abs(x), f64(0x40861da04cbafe44ull));  // 707.7032713517042: 1021 ln2; ordered
     const f64x8 hi0 = load(exp2Table16_64f.hi), hi1 = load(exp2Table16_64f.hi + 8);
     const f64x8 shift = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: t on a grid of 1/16
-    // 1.4426950408889634
-    const f64x8 t = fma_r<kZero>(x, f64(0x3ff71547652b82feull), shift);  // k = floor(16 x log2 e)
+    f64x8 t;  // k = floor(16 x log2 e)
+    if constexpr (kNearestCall) {
+#if defined(VEKVM_SIMD_AVX2)
+      // As in single precision, 0.0625 below the nearest grid point where x log2 e + shift lies
+      // below it.
+      const f64x8 tn = fma(x, f64(0x3ff71547652b82feull), shift);      // 1.4426950408889634
+      const f64x8 d = fma(x, f64(0x3ff71547652b82feull), shift - tn);  // 1.4426950408889634
+      t = choose(d, tn - f64(0x3fb0000000000000ull), tn);              // 0.0625
+#endif
+    } else {
+      t = fma_r<kZero>(x, f64(0x3ff71547652b82feull), shift);  // 1.4426950408889634
+    }
     const f64x8 nf = t - shift;
     const i64x8 j = bits(t);
-    f64x8 r = fnma_r<kNearest>(nf, f64(0x3fe62e42fefa39efull), x);  // 0.6931471805599453
+    f64x8 r = fnmaNearest<kNearestCall>(nf, f64(0x3fe62e42fefa39efull), x);  // 0.6931471805599453
     // 2.3190468138462996e-17
     if constexpr (C != Exp64::kA26) r = fnma(nf, f64(0x3c7abc9e3b39803full), r);
     r = r & f64(0xbfffffffffffffffull);
     const f64x8 hi = permute2(hi0, j, hi1);
     f64x8 y;
     if constexpr (C == Exp64::kA50) {
-      const f64x8 r2 = mul_r<kNearest>(r, r);
+      const f64x8 r2 = mulNearest<kNearestCall>(r, r);
       // q = e^r - 1 on [0, ln2/16) (degree 6), error about 2^-54.1 of e^r.
       // 0.0014149452874381984, 0.008332058899382488, 0.041666695348322125, 0.16666666637508337
       const f64x8 q = fma(fma(fma(f64(0x3f572eb5ef0d213dull), r, f64(0x3f81106603d97c00ull)), r2,
@@ -318,7 +368,7 @@ struct Exp64Lanes {
       y = fma(q, hi, hi);
     } else if constexpr (C == Exp64::kA53) {
       const f64x8 lo0 = load(exp2Table16_64f.lo), lo1 = load(exp2Table16_64f.lo + 8);
-      const f64x8 r2 = mul_r<kNearest>(r, r);
+      const f64x8 r2 = mulNearest<kNearestCall>(r, r);
       // r P = e^r - 1 on [0, ln2/16) (degree 6), error about 2^-56.0 of e^r.
       // 0.0014193283516881214, 0.008331512908898442, 0.0416667205488057, 0.1666666658485894,
       // 0.5000000000059126, 0.999999999999984
@@ -334,6 +384,14 @@ struct Exp64Lanes {
                           f64(0x3ff00000e7d3cbbcull));  // 1.000000863624094
       y = fma(P, r * hi, hi);
     }
+#if defined(VEKVM_SIMD_AVX2)
+    // Rounding to nearest: y 2^floor(nf) with 2^floor(nf) from t's pattern, whose low bits hold
+    // 16 (1023 + floor(nf)) + (k mod 16): exact on reduced lanes (-1022 <= floor(nf) <= 1021),
+    // as the scale operation's product is. A NaN x leaves y finite (r is masked) and nf the NaN,
+    // which the scale operation returns.
+    if constexpr (kNearestCall)
+      return choose(lane_cond<_CMP_UNORD_Q>(nf, nf), nf, y * from_bits(sll<52>(srl<4>(j))));
+#endif
     return scale(y, nf);
   }
   static int special(const double* in, double* out) { return expSpecial_64f(in, out); }
@@ -342,10 +400,21 @@ struct Exp64Lanes {
 }  // namespace
 
 VEKVM_KERNEL(expKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ExpA21>>)
+#if defined(VEKVM_SIMD_AVX2)
+// The block as one step, its results in registers.
+VEKVM_KERNEL(expKernel_32f_A24, UNARY, 32f, runUnary<LanewiseBlock<ExpA24>>)
+#else
 VEKVM_KERNEL(expKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ExpA24>>)
+#endif
 VEKVM_KERNEL(expKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ExpA11>>)
+#if defined(VEKVM_SIMD_AVX2)
+VEKVM_KERNEL(expKernel_64f_A50, UNARY, 64f, runUnary<LanewiseBlock<Exp64Lanes<Exp64::kA50>>>)
+VEKVM_KERNEL(expKernel_64f_A53, UNARY, 64f, runUnary<LanewiseBlock<Exp64Lanes<Exp64::kA53>>>)
+VEKVM_KERNEL(expKernel_64f_A26, UNARY, 64f, runUnary<LanewiseBlock<Exp64Lanes<Exp64::kA26>>>)
+#else
 VEKVM_KERNEL(expKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA50>>>)
 VEKVM_KERNEL(expKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA53>>>)
 VEKVM_KERNEL(expKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA26>>>)
+#endif
 
 }  // namespace vekvm

@@ -237,13 +237,30 @@ struct LnA24 {
   static mask16 isSpecial(f32x16 x) {
     return mask16(cmp_le(x, splat(0.0f)) | cmp_nle(x, f32(0x7f7fffffu)));  // 3.4028235e+38
   }
+#if defined(VEKVM_SIMD_AVX2)
+  // The fast form's reduction where the call rounds to nearest with its flags unseen: the
+  // fixed-rounding steps as the plain operations, and getexp(r) from the exponent field (a lane
+  // whose r is not a normal number sends its block to the wide-range form, which recomputes it).
+  static rtl::RcpLog32 fastNearest(f32x16 y, mask16& inRange) {
+    const f32x16 r0 = splat(1.0f) / y;
+    const f32x16 r = from_bits((bits(r0) + i32(0x00020000)) & i32(int32_t(0xfffc0000u)));
+    inRange = mask16(~(cmp_lt(r, f32(0x00800000u)) | cmp_nle(r, f32(0x7f7fffffu))));  // 3.4028235e+38
+    return {fms(y, r, splat(1.0f)), srl<18>(bits(r)), -getexp_normal(r)};
+  }
+#endif
   static uint32_t compute(const float* s, int n, Out& o) {
     const f32x16 one = splat(1.0f);  // dead lanes: in range, ln 1 = 0
     const f32x16 x0 = loadN(s, n, one);
     const f32x16 x1 = n > 16 ? loadN(s + 16, n - 16, one) : one;
     mask16 in0, in1;
+#if defined(VEKVM_SIMD_AVX2)
+    const bool nearest = call_rounds_to_nearest_unseen();
+    const rtl::RcpLog32 v0 = nearest ? fastNearest(x0, in0) : rtl::fast_32f(x0, in0);
+    const rtl::RcpLog32 v1 = nearest ? fastNearest(x1, in1) : rtl::fast_32f(x1, in1);
+#else
     const rtl::RcpLog32 v0 = rtl::fast_32f(x0, in0);
     const rtl::RcpLog32 v1 = rtl::fast_32f(x1, in1);
+#endif
     if (__builtin_expect((in0 & in1) == 0xffff, 1)) {
       o.y0 = fast(v0);
       o.y1 = fast(v1);

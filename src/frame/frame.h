@@ -418,4 +418,54 @@ struct Lanewise : P {
   static void store(T* d, int n, const Out& o) { storeN(d, n, o.y); }
 };
 
+// The same policy with a whole block as one step of several vectors: the same vectors,
+// operations and special lanes as Lanewise (a short step computes only the vectors that hold
+// elements), but the frame keeps the block's results in registers rather than in its array of
+// step results.
+template <class P>
+struct LanewiseBlock : P {
+  using T = typename P::T;
+  using V = typename VecOf<T>::type;
+  using M = typename VecOf<T>::mask;
+  using Src = T;
+  using Dst = T;
+  static constexpr int kLanes = VecOf<T>::lanes;
+  static constexpr int kVectors = P::kBlock / kLanes;
+  static_assert(P::kBlock % kLanes == 0);
+  static constexpr int kStep = P::kBlock;
+  struct Out {
+    V y[kVectors];
+  };
+  static uint64_t compute(const T* s, int n, Out& o) {
+    uint64_t sp = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      if (k > 0 && n <= k * kLanes) break;
+      M m = 0;
+      o.y[k] = P::apply(loadN(s + k * kLanes, n - k * kLanes, splat(fillOf<P>())), m);
+      sp |= uint64_t(m) << (k * kLanes);
+    }
+    return sp;
+  }
+  static uint64_t compute(const T* a, const T* b, int n, Out& o) {
+    uint64_t sp = 0;
+    const V fill = splat(fillOf<P>());
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      if (k > 0 && n <= k * kLanes) break;
+      M m = 0;
+      o.y[k] = P::apply(loadN(a + k * kLanes, n - k * kLanes, fill), loadN(b + k * kLanes, n - k * kLanes, fill), m);
+      sp |= uint64_t(m) << (k * kLanes);
+    }
+    return sp;
+  }
+  static void store(T* d, int n, const Out& o) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      if (k > 0 && n <= k * kLanes) break;
+      storeN(d + k * kLanes, n - k * kLanes < kLanes ? n - k * kLanes : kLanes, o.y[k]);
+    }
+  }
+};
+
 }  // namespace vekvm

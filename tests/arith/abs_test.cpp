@@ -176,6 +176,49 @@ TEST(AbsComplex, SpecialLaneRule) {
   }
 }
 
+// Magnitudes within about 2^-46 of a midpoint between two floats (re the float at or just below
+// a float F, im^2 the rest of a midpoint's square), where the compensated scheme and the correctly
+// rounded magnitude part: A24 gives the scheme's bits, computed here by the scheme itself, both
+// while its call has not raised inexact yet and after (where round to nearest takes a short route
+// that must hand such elements back).
+TEST(AbsComplex, NearMidpointsKeepTheSchemeBits) {
+  auto k = vt::fn<C2R32>("veksAbs_32fc_A24");
+  ASSERT_TRUE(k);
+  vt::Rng rng(77);
+  const int n = 4096;
+  std::vector<vek32fc> v(n);
+  for (auto& z : v) {
+    const uint32_t f = vt::bitsOf(std::ldexp(float(rng.uniform(1, 2)), int(rng.next() % 80) - 28));
+    const float re = vt::f32(f - uint32_t(rng.next() % 4));
+    const uint32_t m = f + uint32_t(int(rng.next() % 4) - 1);
+    const double mid = (double(vt::f32(m)) + double(vt::f32(m + 1))) / 2;
+    const float im = vt::f32(vt::bitsOf(float(std::sqrt(mid * mid - double(re) * double(re)))) +
+                             uint32_t(int(rng.next() % 3) - 1));
+    z = {rng.next() & 1 ? re : -re, rng.next() & 1 ? im : -im};
+    if (rng.next() & 1) std::swap(z.re, z.im);
+  }
+  vt::FpStateScope scope;
+  for (const uint32_t raised : {0u, 0x20u}) {
+    vt::setMxcsr(vt::kMxcsrDefault | raised);
+    vt::Guarded<vek32fc> src(v);
+    vt::Guarded<float> dst(n);
+    ASSERT_EQ(k(src.data(), dst.data(), n), 0);
+    vt::setMxcsr(vt::kMxcsrDefault);
+    int differ = 0;
+    for (int i = 0; i < n; i += 16) {
+      alignas(64) float re[16], im[16], want[16];
+      for (int j = 0; j < 16; ++j) re[j] = v[i + j].re, im[j] = v[i + j].im;
+      vekvm::store(want, vekvm::magnitude<vekvm::MagnitudeScheme::kCompensated>(vekvm::load(re), vekvm::load(im)));
+      for (int j = 0; j < 16; ++j) {
+        if (!vt::sameBits(dst[i + j], want[j]) && ++differ <= 5)
+          ADD_FAILURE() << vt::hexOf(v[i + j].re) << " " << vt::hexOf(v[i + j].im) << ": " << vt::hexOf(dst[i + j])
+                        << " instead of " << vt::hexOf(want[j]);
+      }
+    }
+    EXPECT_EQ(differ, 0) << "inexact raised before the call: " << raised;
+  }
+}
+
 // ---- accuracy against MPFR ---------------------------------------------------------------------
 // Random parts and hard ones: both tiny or subnormal, both huge, one part far larger, nearly
 // equal parts, zeros beside numbers; placed in full blocks and in the tail.
