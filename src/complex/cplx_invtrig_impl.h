@@ -342,16 +342,25 @@ struct EllipseLanes {
       if (kR == EllipseRoutine::kAsin) w[l][0] = negateUnlessNan(z[l][1]), w[l][1] = z[l][0];
       else w[l][0] = z[l][0], w[l][1] = z[l][1];
     }
-    LD a[N], b[N], p[N], m[N], bb[N], rad[2 * N], root[2 * N];
+    // a and b are doubles: they are kept as such (eight-byte reloads), and a + 1, a - 1 and b*b
+    // are formed again where they are used after the first roots rather than kept across them
+    // in ten bytes (the same operations on the same values).
+    double ad[N], bd[N];
+    LD rad[2 * N], root[2 * N];
     VEKVM_LANES for (int l = 0; l < N; ++l) {
-      a[l] = absScalar_64f(w[l][kAsinForm ? 1 : 0]);
-      b[l] = absScalar_64f(w[l][kAsinForm ? 0 : 1]);
+      ad[l] = absScalar_64f(w[l][kAsinForm ? 1 : 0]);
+      bd[l] = absScalar_64f(w[l][kAsinForm ? 0 : 1]);
     }
-    VEKVM_LANES for (int l = 0; l < N; ++l) p[l] = a[l] + 1.0L, m[l] = a[l] - 1.0L, bb[l] = b[l] * b[l];
-    VEKVM_LANES for (int l = 0; l < N; ++l) rad[2 * l] = p[l] * p[l] + bb[l], rad[2 * l + 1] = m[l] * m[l] + bb[l];
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD a = ad[l], b = bd[l], p = a + 1.0L, m = a - 1.0L, bb = b * b;
+      rad[2 * l] = p * p + bb, rad[2 * l + 1] = m * m + bb;
+    }
     extSqrtNormalN<2 * N>(root, rad);
     EllipseMid e[N];
-    VEKVM_LANES for (int l = 0; l < N; ++l) ellipseMid(a[l], p[l], m[l], bb[l], root[2 * l], root[2 * l + 1], kAsinForm, e[l]);
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD a = opaque(ad[l]), b = opaque(bd[l]);
+      ellipseMid(a, a + 1.0L, a - 1.0L, b * b, root[2 * l], root[2 * l + 1], kAsinForm, e[l]);
+    }
     VEKVM_LANES for (int l = 0; l < N; ++l) {
       rad[2 * l] = e[l].form == ThetaForm::kSeries ? 1.0L : e[l].thetaRadicand;  // 1: a root not used
       rad[2 * l + 1] = e[l].etaRadicand;
@@ -359,7 +368,7 @@ struct EllipseLanes {
     extSqrtNormalN<2 * N>(root, rad);
     for (int l = 0; l < N; ++l) {
       LD theta, eta;
-      ellipseEnd(a[l], b[l], kAsinForm, e[l], root[2 * l], root[2 * l + 1], &theta, &eta);
+      ellipseEnd(opaque(ad[l]), opaque(bd[l]), kAsinForm, e[l], root[2 * l], root[2 * l + 1], &theta, &eta);
       const Part px(w[l][0]), py(w[l][1]);
       if (kR == EllipseRoutine::kAcos) {
         acosFromEllipse(out[l], px, py, theta, eta);

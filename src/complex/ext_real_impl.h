@@ -414,29 +414,56 @@ inline LD sqrtCorrection(LD vh, LD vl, LD q) {
 // and finite: extSqrt's steps for such an x, every step taken for all lanes before the next, so
 // that the N dependent chains overlap. Lane by lane these are extSqrt's operations in extSqrt's
 // order, so the results are extSqrt's.
+//
+// Where every lane's x = m*2^E has |E| <= 2000, the lanes take the same steps on x itself
+// instead of y = x*2^k (k = p - E = -2*(E >> 1), an even power): the seed is taken as the double
+// s' = s*2^-(E >> 1) (exact, s having 11 bits and s' lying between 2^-1001 and 2^1000), so
+// that s'*s' = (s*s)*2^k, (s'*s')*x rounds to the value of (s*s)*y, d is the same, and
+// (x + (d*P)*x)*s' rounds to the value of (y + (d*P)*y)*(s*2^(E >> 1)): every product and sum is
+// the old one scaled by a power of two, far from the extended format's range limits. Two
+// products by powers of two per root are saved, and y need not be kept.
 template <int N>
 [[gnu::always_inline]] inline void extSqrtNormalN(LD out[N], const LD in[N]) {
   LD y[N], s[N], d[N], P[N];
   int e[N];
   unsigned idx[N];
+  double sc[N];
+  bool near = true;
   VEKVM_LANES for (int l = 0; l < N; ++l) {
     LD x = opaque_x87(in[l]);
     Bits b = bits(x);
     e[l] = int(b.e()) - 16383;
     int p = e[l] & 1;
-    y[l] = mulPow2(x, 16383 - int(b.e()) + p);  // as in extSqrt
     uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
     q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
     idx[l] = (unsigned(q + 256) & 0x1ff) + 256 * p;
-    s[l] = invSqrtSeedTable[idx[l]];
+    near = near && unsigned(e[l] + 2000) <= 4000u;
+    sc[l] = std::bit_cast<double>(std::bit_cast<uint64_t>(invSqrtSeedTable[idx[l]]) -
+                                  (uint64_t(int64_t(e[l] >> 1)) << 52));
   }
-  VEKVM_LANES for (int l = 0; l < N; ++l) d[l] = -1.0L + (s[l] * s[l]) * y[l];
+  if (near) {
+    VEKVM_LANES for (int l = 0; l < N; ++l) d[l] = -1.0L + (LD(sc[l]) * sc[l]) * opaque_x87(in[l]);
+  } else {
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      LD x = opaque_x87(in[l]);
+      y[l] = mulPow2(x, 16383 - (e[l] + 16383) + (e[l] & 1));  // as in extSqrt
+      s[l] = invSqrtSeedTable[idx[l]];
+    }
+    VEKVM_LANES for (int l = 0; l < N; ++l) d[l] = -1.0L + (s[l] * s[l]) * y[l];
+  }
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2255859375L - 0.20947265625L * d[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.24609375L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.2734375L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.3125L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = 0.375L + d[l] * P[l];
   VEKVM_LANES for (int l = 0; l < N; ++l) P[l] = -0.5L + d[l] * P[l];
+  if (near) {
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD x = opaque_x87(in[l]);
+      out[l] = (x + (d[l] * P[l]) * x) * LD(sc[l]);
+    }
+    return;
+  }
   // The seed read again from the table (a double load) rather than kept: a kept extended value
   // would be spilled and reloaded in ten bytes, which costs more. Its scale as in extSqrt.
   const double* table = invSqrtSeedTable;
