@@ -378,6 +378,7 @@ struct Log10Lanes {
       const LD d = h[l] - 1.0L;
       // extLn's table step: h is normal and outside the range of its series (about 0.969 ... 1.063)
       const uint32_t K = bits(h[l]).key();
+      // 1.9919434, 1.9963379 (the keys as extLn writes them)
       plain = plain && !((d < 0 ? -d : d) <= kNearUnit) && (K < 0x3ffef800 || K > 0x3fff8800) &&
               atan2Plain(LD(z[l][1]), LD(z[l][0]), &pl[l]);
     }
