@@ -356,6 +356,48 @@ inline double* cplxLog10_64fc(double* out, const double* z) {
   return out;
 }
 
+// Two elements of cplxLog10_64fc side by side (a lanes routine of the element loop). The loop
+// hands over elements with normal parts only; for those, ln(x^2 + y^2) is extLn's table step
+// where x^2 + y^2 (a normal extended number) lies outside about 0.969 ... 1.063, and, with the
+// parts' exponents at most 12 apart, the angle is extAtan2's table step: the steps of the two
+// elements follow each other, so that their chains overlap. Any other pair of elements is
+// computed by the routine one element at a time. No step touches MXCSR.
+struct Log10Lanes {
+  static constexpr int kLanes = 2;
+  static bool eligible(const double*, const double*) { return true; }
+  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+    constexpr int N = kLanes;
+    LD h[N];
+    Atan2Plain pl[N];
+    bool plain = true;
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      // lnFinite's steps
+      const LD a = absScalar_64f(z[l][0]), b = absScalar_64f(z[l][1]);
+      const LD M = a > b ? a : b, m = a > b ? b : a;
+      h[l] = M * M + m * m;
+      const LD d = h[l] - 1.0L;
+      // extLn's table step: h is normal and outside the range of its series (about 0.969 ... 1.063)
+      const uint32_t K = bits(h[l]).key();
+      // 1.9919434, 1.9963379 (the keys as extLn writes them)
+      plain = plain && !((d < 0 ? -d : d) <= kNearUnit) && (K < 0x3ffef800 || K > 0x3fff8800) &&
+              atan2Plain(LD(z[l][1]), LD(z[l][0]), &pl[l]);
+    }
+    if (!plain) {
+      for (int l = 0; l < N; ++l) cplxLog10_64fc(out[l], z[l]);
+      return;
+    }
+    LD ln[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) ln[l] = real::lnOfPair(h[l], bits(h[l]), 0.0L, 0, real::LnTable::kLn);
+    TableStep ts[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) ts[l] = atan2Step(pl[l]);
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD lim = atan2PlainEnd(pl[l], ts[l]);
+      out[l][0] = double((0.5L * ln[l]) * kLog10e);
+      out[l][1] = double(lim * kLog10e);
+    }
+  }
+};
+
 // a^b with b*ln a formed in double, each product rounded: the power of the 32fc loops, whose
 // results are rounded to single precision, and of the special values (a zero base, a part
 // infinite or NaN) of the 64fc power below.
@@ -507,6 +549,7 @@ using explog::cplxPow_64fc;
 using explog::cplxPowDoubleExponent_64fc;
 using explog::cplxSqrt_64fc;
 using explog::SqrtLanes;
+using explog::Log10Lanes;
 
 }  // namespace
 }  // namespace vekvm::cplx_impl

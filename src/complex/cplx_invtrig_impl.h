@@ -153,12 +153,21 @@ inline void ellipseScheme(LD a, LD b, bool asinForm, LD* theta, LD* eta) {
 // Real part of atanh(x + iy) for finite x, y with x nonzero: ln(P/Q)/4 with P = |1 + z|^2 and
 // Q = |1 - z|^2; where P/Q is within 3% of 1 the logarithm would cancel, and
 // atanh(2x/(1 + |z|^2))/2 (the same value) is taken instead.
-inline LD atanhReal(LD x, LD xx, LD yy) {
+// Apart, for AtanhLanes: the argument of the logarithm (P/Q) or of atanh, then the function.
+struct AtanhRealArg {
+  LD v;
+  bool ln;
+};
+inline AtanhRealArg atanhRealArg(LD x, LD xx, LD yy) {
   const LD P = (1.0L + x) * (1.0L + x) + yy, Q = (x - 1.0L) * (x - 1.0L) + yy;
   const LD d = P - Q;
-  if (!((d < 0 ? -d : d) > kNearUnit * Q)) return 0.5L * call1(extAtanh, 2.0L * x / ((yy + xx) + 1.0L));
-  return 0.25L * call1(extLn, P / Q);
+  if (!((d < 0 ? -d : d) > kNearUnit * Q)) return {2.0L * x / ((yy + xx) + 1.0L), false};
+  return {P / Q, true};
 }
+inline LD atanhRealOf(const AtanhRealArg& a) {
+  return a.ln ? 0.25L * call1(extLn, a.v) : 0.5L * call1(extAtanh, a.v);
+}
+inline LD atanhReal(LD x, LD xx, LD yy) { return atanhRealOf(atanhRealArg(x, xx, yy)); }
 
 // The result pairs of the routines from the scheme's theta and eta (parts px, py of the
 // element as the routine sees it).
@@ -386,15 +395,15 @@ struct EllipseLanes {
   }
 };
 
-// Two elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
-// the general path for both elements, the two angles' table steps one after the other where
-// both take extAtan2's table step (so that their chains overlap), then the two real parts.
-// Parts from 2^-250 to 2^250 in magnitude take the general path, and no result part is then
-// subnormal (the real part is above 2^-752, the angle above 2^-252), so the lanes raise
-// nothing in MXCSR.
+// Four elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
+// the general path for all four, the real parts' quotients first, the angles' table steps one
+// after the other where all take extAtan2's table step, then the real parts, so that the
+// elements' chains overlap (four gain about 5% over two). Parts from 2^-250 to 2^250 in
+// magnitude take the general path, and no result part is then subnormal (the real part is
+// above 2^-752, the angle above 2^-252), so the lanes raise nothing in MXCSR.
 template <bool kRotated>
 struct AtanhLanes {
-  static constexpr int kLanes = 2;
+  static constexpr int kLanes = 4;
   static bool eligible(const double* z, const double*) {
     return Part(z[0]).field() - 773u < 500u && Part(z[1]).field() - 773u < 500u;
   }
@@ -412,6 +421,10 @@ struct AtanhLanes {
       d[l] = (1.0L - xx[l]) - yy[l];
       near[l] = !((d[l] < 0 ? -d[l] : d[l]) >= kNearUnit);
     }
+    // The real parts' quotients first (atanhReal's steps), so that their divisions start beside
+    // the angles' steps.
+    AtanhRealArg ra[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) ra[l] = atanhRealArg(xl[l], xx[l], yy[l]);
     Atan2Plain pl[N];
     bool plain = true;
     for (int l = 0; l < N; ++l) plain = plain && !near[l] && atan2Plain(2.0L * yl[l], d[l], &pl[l]);
@@ -426,7 +439,7 @@ struct AtanhLanes {
       }
     }
     for (int l = 0; l < N; ++l) {
-      const double re = double(atanhReal(xl[l], xx[l], yy[l]));
+      const double re = double(atanhRealOf(ra[l]));
       if (kRotated) {
         double r[2];
         store(r, re, double(im[l]));

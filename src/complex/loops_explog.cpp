@@ -7,8 +7,8 @@
 
 namespace vekvm {
 
-VEKVM_KERNEL(log10Loop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxLog10_64fc, false>)
-VEKVM_KERNEL(log10Loop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxLog10_64fc, false>)
+VEKVM_KERNEL(log10Loop_32fc, UNARY, 32fc, unaryLoop<cplx_impl::cplxLog10_64fc, false, cplx_impl::Log10Lanes>)
+VEKVM_KERNEL(log10Loop_64fc, UNARY, 64fc, unaryLoop<cplx_impl::cplxLog10_64fc, false, cplx_impl::Log10Lanes>)
 
 int powLoop_32fc(const vek32fc* src1, const vek32fc* src2, vek32fc* dst, int len) {
   return complexElementLoop<LoopShape::kTwoSources, cplx_impl::cplxPowDoubleExponent_64fc, true>(src1, src2, dst, len);

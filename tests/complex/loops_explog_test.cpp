@@ -164,6 +164,43 @@ TEST(ExplogLoops, EverySlotGivesTheSameResults) {
   EXPECT_TRUE(sameElems(powx64("veksPowx_64fc_A50"), pow64("veksPow_64fc_A50")));
 }
 
+// Log10 computes pairs of elements together where both take the common path: a whole array
+// equals the same elements one call each (the one-element path), at the edges of that path too:
+// |z|^2 at the bounds of the logarithm's series (about 0.969 and 1.063) and of the near-unit
+// form (0.97, 1.03), the parts' exponents 12 and 13 apart, a subnormal part beside a normal one.
+TEST(ExplogLoops, Log10PairsEqualOneAtATime) {
+  std::vector<vek64fc> s = {{0x1.1ac3340d09aa8p-1, 0x1.a156484fbfa9cp-1}, {-0x1.f79f756c3da58p-1, -0x1.79cceb0338956p-5},
+                            {0x1p-12, 1.5}, {0x1p-13, 1.5}, {3.0, -0x1.8p-12}, {-3.0, 0x1.8p-13},
+                            {5e-324, 2.0}, {2.0, 0x1p-1022}};
+  for (double r2 : {0.96875, 0.97, 1.03, 1.0625, 1.06640625}) {
+    for (double f : {1 - 0x1p-40, 1.0, 1 + 0x1p-40, 1 - 0x1p-12, 1 + 0x1p-12}) {
+      const double r = std::sqrt(r2 * f), t = double(rng() >> 11) * 0x1p-53 * 6.283185307179586;
+      s.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+  }
+  for (int i = 0; i < 64; ++i) s.push_back({randomDouble(-3, 3), randomDouble(-3, 3)});
+  const int n = int(s.size());
+  auto* f64 = must<vt::Unary64fc>("veksLog10_64fc_A53");
+  auto* f32 = must<vt::Unary32fc>("veksLog10_32fc_A24");
+  ASSERT_TRUE(f64 && f32);
+  for (int shift = 0; shift < 2; ++shift) {  // each element paired with its left and its right neighbour
+    std::vector<vek64fc> a(s.begin() + shift, s.end()), whole(n), single(n);
+    std::vector<vek32fc> a32, whole32(n), single32(n);
+    for (const vek64fc& e : a) a32.push_back({float(e.re), float(e.im)});
+    const int m = n - shift;
+    f64(a.data(), whole.data(), m);
+    f32(a32.data(), whole32.data(), m);
+    for (int i = 0; i < m; ++i) {
+      f64(&a[i], &single[i], 1);
+      f32(&a32[i], &single32[i], 1);
+      EXPECT_TRUE(vt::sameBits(whole[i].re, single[i].re) && vt::sameBits(whole[i].im, single[i].im))
+          << a[i].re << " " << a[i].im;
+      EXPECT_TRUE(vt::sameBits(whole32[i].re, single32[i].re) && vt::sameBits(whole32[i].im, single32[i].im))
+          << a32[i].re << " " << a32[i].im;
+    }
+  }
+}
+
 // ---- the overflow report -----------------------------------------------------------------------
 
 TEST(ExplogLoops, PowReportsOverflowOnlyFromFiniteNonzeroParts) {
