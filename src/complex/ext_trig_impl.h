@@ -230,37 +230,40 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
 // bit for bit), arranged so that few extended values are alive at once. The head h of r
 // (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
 // exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register
-// (volatile, so that every use reads the eight bytes again: the compiler would otherwise keep
-// one extended copy and spill it in ten). The sine is finished first; the cosine keeps only
-// what it shares with it.
+// (reread at every use: the compiler would otherwise keep one extended copy and spill it in
+// ten). The sine is finished first; the cosine keeps only what it shares with it.
 [[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
   const double (*k)[2] = opaque(kSinCosLowPairs);
   LD hx = cutRel(r, kCut52);
-  volatile double h = double(hx), l = double(r - hx);
-  volatile double h2 = double(LD(h) * h);
-  volatile double h3 = double(LD(h2) * h);
+  double hv = double(hx), lv = double(r - hx);
+  auto h = [&] { return LD(reread(hv)); };
+  auto l = [&] { return LD(reread(lv)); };
+  double h2v = double(h() * h());
+  auto h2 = [&] { return LD(reread(h2v)); };
+  double h3v = double(h2() * h());
+  auto h3 = [&] { return LD(reread(h3v)); };
   LD r2 = r * r;
-  LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
+  LD d2 = l() * (r + h());  // r^2 - h^2 (without the tail rl)
   // The terms of the tail rl first, so that rl dies early.
   LD d2c = d2 + 2.0L * r * rl;
   const double* half = opaque(kHalfD);
   LD sR = rl - LD(half[0]) * r2 * rl;
   // Sine: r + c3 r^3 + ... as in sinReduced.
   LD r3 = r2 * r;
-  LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
-  LD sB = kS3h * d3 + kS5h * (d2 * r3 + LD(h2) * d3);
+  LD d3 = l() * (r2 + r * h() + h2());
+  LD sB = kS3h * d3 + kS5h * (d2 * r3 + h2() * d3);
   LD r5 = r3 * r2;
   LD sA = pairSum(k[0]) * r3 + pairSum(k[1]) * r5;
   LD sTail = (r5 * r2) * hornerPairs(r2, kSinTailPair, 7);
   LD sSmall = ((sA + sTail) + sB) + sR;
-  *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
+  *sinOut = r + (kS3h * h3() + (kS5h * (h3() * h2()) + sSmall));
   // Cosine: 1 + c2 r^2 + ... as in cosReduced.
-  LD cD = kC4h * (d2c * (r2 + LD(h2))) - LD(half[0]) * d2c;
+  LD cD = kC4h * (d2c * (r2 + h2())) - LD(half[0]) * d2c;
   LD r4 = r2 * r2;
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
   LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
-  Pair one = twoSum(1.0L, -0.5L * LD(h2));
-  *cosOut = one.hi + ((kC4h * (LD(h2) * LD(h2)) + cSmall) + one.lo);
+  Pair one = twoSum(1.0L, -0.5L * h2());
+  *cosOut = one.hi + ((kC4h * (h2() * h2()) + cSmall) + one.lo);
 }
 
 // Small arguments, |x| < 2^-5 (e the exponent field of x).
