@@ -51,6 +51,11 @@ inline double negateOrClearNan(double v) {
 template <bool kSinh>
 inline double* coshOrSinh(double* out, const double* z) {
   const double x = z[0], y = z[1];
+  if (sinCosSinhCoshCommon(x, y)) {  // the general path below, its classification skipped
+    LD s, c, sh, ch;
+    sinCosSinhCosh(LD(opaque(y)), y, LD(opaque(x)), x, &s, &c, &sh, &ch);
+    return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
+  }
   const Part px(x), py(y);
   // The parts are widened where they are used (a signalling NaN becomes quiet in the x87
   // load), not held across the classification.
@@ -138,8 +143,12 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
   // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
   // denominator is a sum of two squares, so nothing cancels.
   LD sh, ch, s, c;
-  sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
-  sinCosWidened(LD(opaque(y)), y, &s, &c);
+  if (sinCosSinhCoshCommon(x, y)) {
+    sinCosSinhCosh(LD(opaque(y)), y, LD(opaque(x)), x, &s, &c, &sh, &ch);
+  } else {
+    sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
+    sinCosWidened(LD(opaque(y)), y, &s, &c);
+  }
   LD E = c * c + sh * sh;
   return store(out, sh * ch / E, s * c / E);
 }

@@ -627,23 +627,26 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
 }
 
 namespace {
+// sinOf and cosOf of the reduced argument, on one evaluation of its sine and cosine.
+[[gnu::always_inline]] inline void sinCosOfReduced(const Reduced& rd, bool neg, LD* sinOut, LD* cosOut) {
+  LD sr, cr;
+  sinCosReduced(rd.hi, rd.lo, &sr, &cr);
+  // Selections rather than branches, so that nothing is spilled across a branch.
+  bool swap = rd.n & 2;
+  LD s = swap ? cr : sr;
+  LD c = swap ? sr : cr;
+  LD ns = -s, nc = -c;
+  *sinOut = (neg ^ ((rd.n >> 2) & 1)) ? ns : s;
+  *cosOut = (((uint32_t(rd.n) + 2u) >> 2) & 1) ? nc : c;
+}
+
 // sin x and cos x for x with exponent field e, sign neg and NaN-ness nan.
 [[gnu::always_inline]] inline void sinCosOf(LD x, unsigned e, bool neg, bool nan, LD* sinOut, LD* cosOut) {
   LD s, c;
   if (e == 0x7fff) {
     s = c = nan ? x * 1.0L : kDefaultNan;
   } else if (e >= 0x3ffa) {
-    // sinOf and cosOf of the reduced argument, on one evaluation of its sine and cosine.
-    Reduced rd = reducePi4(absOf(x), e);
-    LD sr, cr;
-    sinCosReduced(rd.hi, rd.lo, &sr, &cr);
-    // Selections rather than branches, so that nothing is spilled across a branch.
-    bool swap = rd.n & 2;
-    s = swap ? cr : sr;
-    c = swap ? sr : cr;
-    LD ns = -s, nc = -c;
-    s = (neg ^ ((rd.n >> 2) & 1)) ? ns : s;
-    c = (((uint32_t(rd.n) + 2u) >> 2) & 1) ? nc : c;
+    sinCosOfReduced(reducePi4(absOf(x), e), neg, &s, &c);
   } else {
     s = sinSmall(x, e);
     c = cosSmall(x, e);
@@ -663,6 +666,32 @@ namespace {
 [[gnu::always_inline]] inline void sinCosWidened(LD x, double v, LD* sinOut, LD* cosOut) {
   const Part p(v);
   sinCosOf(opaque_x87(x), extField(v), p.neg(), p.nan(), sinOut, cosOut);
+}
+
+// The common case of the complex circular and hyperbolic functions, told from the doubles' bits:
+// 1 <= |y| < 2^16 (the short reduction by pi/4, whose argument is never below pi/4) and
+// 0.5 <= |x| < 26.166015625 (cosh x and sinh x from one exponential reduction).
+inline bool sinCosSinhCoshCommon(double x, double y) {
+  const uint64_t ax = std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffu;
+  const uint64_t ay = std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffu;
+  return ay >= 0x3ff0000000000000u && ay < 0x40f0000000000000u &&  // 1, 65536
+         ax >= 0x3fe0000000000000u && ax < 0x403a2a8000000000u;    // 0.5, 26.166015625
+}
+
+// In that case, sin y and cos y as sinCosWidened(yl, y) gives them and sinh x and cosh x as
+// sinhCoshWidened(xl, x) does (yl and xl the widenings of y and x), by the same operations on the
+// same values; the two reductions are taken first, so that their conversions to and from the
+// integer unit overlap instead of following one another.
+[[gnu::always_inline]] inline void sinCosSinhCosh(LD yl, double y, LD xl, double x, LD* sinOut, LD* cosOut,
+                                                   LD* sinhOut, LD* coshOut) {
+  const LD yw = opaque_x87(yl);
+  const Reduced rd = reducePi4(absOf(yw), extField(y));
+  const LD xw = opaque_x87(xl);
+  const real::MidReduced m = real::coshSinhMidReduce(xw < 0 ? -xw : xw);
+  sinCosOfReduced(rd, Part(y).neg(), sinOut, cosOut);
+  LD ch, sh;
+  real::coshSinhMidFinish(m, &ch, &sh);
+  *sinhOut = sh * signedOne(Part(x).neg()), *coshOut = ch;
 }
 
 [[gnu::always_inline]] inline long double* extTan(long double* out, const long double* xp) {
@@ -915,6 +944,8 @@ using trig::extCos;
 using trig::extTan;
 using trig::extSinCos;
 using trig::sinCosWidened;
+using trig::sinCosSinhCosh;
+using trig::sinCosSinhCoshCommon;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
