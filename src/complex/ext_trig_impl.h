@@ -681,16 +681,17 @@ inline bool sinCosSinhCoshCommon(double x, double y) {
 // In that case, sin y and cos y as sinCosWidened(yl, y) gives them and sinh x and cosh x as
 // sinhCoshWidened(xl, x) does (yl and xl the widenings of y and x), by the same operations on the
 // same values; the two reductions are taken first, so that their conversions to and from the
-// integer unit overlap instead of following one another.
+// integer unit overlap instead of following one another, and the hyperbolic factors are finished
+// before the sine and cosine (measured a little faster than the other order).
 [[gnu::always_inline]] inline void sinCosSinhCosh(LD yl, double y, LD xl, double x, LD* sinOut, LD* cosOut,
                                                    LD* sinhOut, LD* coshOut) {
   const LD yw = opaque_x87(yl);
   const Reduced rd = reducePi4(absOf(yw), extField(y));
   const LD xw = opaque_x87(xl);
   const real::MidReduced m = real::coshSinhMidReduce(xw < 0 ? -xw : xw);
-  sinCosOfReduced(rd, Part(y).neg(), sinOut, cosOut);
   LD ch, sh;
   real::coshSinhMidFinish(m, &ch, &sh);
+  sinCosOfReduced(rd, Part(y).neg(), sinOut, cosOut);
   *sinhOut = sh * signedOne(Part(x).neg()), *coshOut = ch;
 }
 
