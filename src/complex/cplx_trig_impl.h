@@ -51,6 +51,11 @@ inline double negateOrClearNan(double v) {
 template <bool kSinh>
 inline double* coshOrSinh(double* out, const double* z) {
   const double x = z[0], y = z[1];
+  if (sinCosSinhCoshCommon(x, y)) {  // the general path below, its classification skipped
+    LD s, c, sh, ch;
+    sinCosSinhCosh(LD(opaque(y)), y, LD(opaque(x)), x, &s, &c, &sh, &ch);
+    return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
+  }
   const Part px(x), py(y);
   // The parts are widened where they are used (a signalling NaN becomes quiet in the x87
   // load), not held across the classification.
@@ -109,6 +114,15 @@ inline double* cplxSinh_64fc(double* out, const double* z) { return coshOrSinh<t
 
 inline double* cplxTanh_64fc(double* out, const double* z) {
   const double x = z[0], y = z[1];
+  // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
+  // denominator is a sum of two squares, so nothing cancels. The common case first (the general
+  // path at the end, its classification skipped).
+  LD sh, ch, s, c;
+  if (sinCosSinhCoshCommon(x, y)) {
+    sinCosSinhCosh(LD(opaque(y)), y, LD(opaque(x)), x, &s, &c, &sh, &ch);
+    LD E = c * c + sh * sh;
+    return store(out, sh * ch / E, s * c / E);
+  }
   const Part px(x), py(y);
   // A NaN x comes back as it came, a signalling one too (not quieted by an x87 load).
   if (px.nan()) return store(out, x, py.zero() ? y : x);
@@ -135,9 +149,6 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
     const LD yl = y;
     return store(out, LD(x), *extTan(&t, &yl));
   }
-  // tanh z = (sinh 2x + i sin 2y) / (cosh 2x + cos 2y) = (sh ch + i s c) / (c^2 + sh^2): the
-  // denominator is a sum of two squares, so nothing cancels.
-  LD sh, ch, s, c;
   sinhCoshWidened(LD(opaque(x)), x, &sh, &ch);
   sinCosWidened(LD(opaque(y)), y, &s, &c);
   LD E = c * c + sh * sh;

@@ -225,30 +225,41 @@ static_assert(pairsMatch(kQPairs, kQs, 4));
   *b = f * lo;
 }
 
-// cosh a and sinh a for 0.5 <= a < 26.17 from e^a and e^-a on one reduction.
-[[gnu::always_inline]] inline void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
+// The reduction of coshSinhMid: a = n*ln2/256 + r.
+struct MidReduced {
+  LD r;
+  int n;
+};
+[[gnu::always_inline]] inline MidReduced coshSinhMidReduce(LD a) {
   // The reduction of expReduce, with n taken from the integer nf by a truncating conversion
   // (exact) instead of from a store of t's significand.
   LD t = a * kInvL + kShift63;
   LD nf = t - kShift63;
   int n = int(nf);
-  LD r = (a - nf * kL1) - nf * kL2;
+  return {(a - nf * kL1) - nf * kL2, n};
+}
+
+// cosh a and sinh a for 0.5 <= a < 26.17 from e^a and e^-a on one reduction (given).
+[[gnu::always_inline]] inline void coshSinhMidFinish(MidReduced m, LD* coshOut, LD* sinhOut) {
+  LD r = m.r;
+  int n = m.n;
   LD r2 = r * r;
   const double (*q)[2] = opaque(kQPairs);
   LD even = r2 * (0.5L + r2 * (pairSum(q[1]) + r2 * pairSum(q[3])));
   LD odd = (r2 * r) * (pairSum(q[0]) + r2 * pairSum(q[2]));
   LD p1 = even + odd, p2 = even - odd;
-  // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles (volatile: read
+  // The 32-bit head of r and the rest (at most 32 bits) are exact as doubles (reread: read
   // from memory at each use rather than copied into a spilled extended value).
   LD rhx = dekkerHi(r);
-  volatile double rh = double(rhx), rl = double(r - rhx);
+  double rhv = double(rhx), rlv = double(r - rhx);
+  double rh = reread(rhv), rl = reread(rlv);
   // e^a = 2^(n/256) e^r and e^-a = 2^(-n/256) e^-r; -n is split into its own k and j, since
   // j = -128 has no mirror row.
   int n1 = n, n2 = -n;
   int j1 = lowByte(n1), j2 = lowByte(n2);
   LD a1, b1, a2, b2;
   scaledTableProduct(j1, pow2f(((n1 - j1) >> 8) - 1), r, rh, rl, p1, &a1, &b1);
-  scaledTableProduct(j2, pow2f(((n2 - j2) >> 8) - 1), -r, flip(rh), flip(rl), p2, &a2, &b2);
+  scaledTableProduct(j2, pow2f(((n2 - j2) >> 8) - 1), -r, flip(reread(rhv)), flip(reread(rlv)), p2, &a2, &b2);
   if (coshOut) {
     LD s = a1 + a2;
     *coshOut = s + (((a1 - s) + a2) + (b1 + b2));
@@ -257,6 +268,9 @@ static_assert(pairsMatch(kQPairs, kQs, 4));
     LD s = a1 - a2;
     *sinhOut = s + (((a1 - s) - a2) + (b1 - b2));
   }
+}
+[[gnu::always_inline]] inline void coshSinhMid(LD a, LD* coshOut, LD* sinhOut) {
+  coshSinhMidFinish(coshSinhMidReduce(a), coshOut, sinhOut);
 }
 
 // e^a / 2 for 26.17 <= a < 16385*ln2; the scale 2^(k-1) goes in as 2^(k-33)*2^32 so that only

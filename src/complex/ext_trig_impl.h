@@ -230,37 +230,40 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
 // bit for bit), arranged so that few extended values are alive at once. The head h of r
 // (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
 // exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register
-// (volatile, so that every use reads the eight bytes again: the compiler would otherwise keep
-// one extended copy and spill it in ten). The sine is finished first; the cosine keeps only
-// what it shares with it.
+// (reread at every use: the compiler would otherwise keep one extended copy and spill it in
+// ten). The sine is finished first; the cosine keeps only what it shares with it.
 [[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
   const double (*k)[2] = opaque(kSinCosLowPairs);
   LD hx = cutRel(r, kCut52);
-  volatile double h = double(hx), l = double(r - hx);
-  volatile double h2 = double(LD(h) * h);
-  volatile double h3 = double(LD(h2) * h);
+  double hv = double(hx), lv = double(r - hx);
+  auto h = [&] { return LD(reread(hv)); };
+  auto l = [&] { return LD(reread(lv)); };
+  double h2v = double(h() * h());
+  auto h2 = [&] { return LD(reread(h2v)); };
+  double h3v = double(h2() * h());
+  auto h3 = [&] { return LD(reread(h3v)); };
   LD r2 = r * r;
-  LD d2 = LD(l) * (r + LD(h));  // r^2 - h^2 (without the tail rl)
+  LD d2 = l() * (r + h());  // r^2 - h^2 (without the tail rl)
   // The terms of the tail rl first, so that rl dies early.
   LD d2c = d2 + 2.0L * r * rl;
   const double* half = opaque(kHalfD);
   LD sR = rl - LD(half[0]) * r2 * rl;
   // Sine: r + c3 r^3 + ... as in sinReduced.
   LD r3 = r2 * r;
-  LD d3 = LD(l) * (r2 + r * LD(h) + LD(h2));
-  LD sB = kS3h * d3 + kS5h * (d2 * r3 + LD(h2) * d3);
+  LD d3 = l() * (r2 + r * h() + h2());
+  LD sB = kS3h * d3 + kS5h * (d2 * r3 + h2() * d3);
   LD r5 = r3 * r2;
   LD sA = pairSum(k[0]) * r3 + pairSum(k[1]) * r5;
   LD sTail = (r5 * r2) * hornerPairs(r2, kSinTailPair, 7);
   LD sSmall = ((sA + sTail) + sB) + sR;
-  *sinOut = r + (kS3h * LD(h3) + (kS5h * (LD(h3) * LD(h2)) + sSmall));
+  *sinOut = r + (kS3h * h3() + (kS5h * (h3() * h2()) + sSmall));
   // Cosine: 1 + c2 r^2 + ... as in cosReduced.
-  LD cD = kC4h * (d2c * (r2 + LD(h2))) - LD(half[0]) * d2c;
+  LD cD = kC4h * (d2c * (r2 + h2())) - LD(half[0]) * d2c;
   LD r4 = r2 * r2;
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
   LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
-  Pair one = twoSum(1.0L, -0.5L * LD(h2));
-  *cosOut = one.hi + ((kC4h * (LD(h2) * LD(h2)) + cSmall) + one.lo);
+  Pair one = twoSum(1.0L, -0.5L * h2());
+  *cosOut = one.hi + ((kC4h * (h2() * h2()) + cSmall) + one.lo);
 }
 
 // Small arguments, |x| < 2^-5 (e the exponent field of x).
@@ -624,23 +627,26 @@ inline int extTrigReduce(const long double* xp, int p, double* out) {
 }
 
 namespace {
+// sinOf and cosOf of the reduced argument, on one evaluation of its sine and cosine.
+[[gnu::always_inline]] inline void sinCosOfReduced(const Reduced& rd, bool neg, LD* sinOut, LD* cosOut) {
+  LD sr, cr;
+  sinCosReduced(rd.hi, rd.lo, &sr, &cr);
+  // Selections rather than branches, so that nothing is spilled across a branch.
+  bool swap = rd.n & 2;
+  LD s = swap ? cr : sr;
+  LD c = swap ? sr : cr;
+  LD ns = -s, nc = -c;
+  *sinOut = (neg ^ ((rd.n >> 2) & 1)) ? ns : s;
+  *cosOut = (((uint32_t(rd.n) + 2u) >> 2) & 1) ? nc : c;
+}
+
 // sin x and cos x for x with exponent field e, sign neg and NaN-ness nan.
 [[gnu::always_inline]] inline void sinCosOf(LD x, unsigned e, bool neg, bool nan, LD* sinOut, LD* cosOut) {
   LD s, c;
   if (e == 0x7fff) {
     s = c = nan ? x * 1.0L : kDefaultNan;
   } else if (e >= 0x3ffa) {
-    // sinOf and cosOf of the reduced argument, on one evaluation of its sine and cosine.
-    Reduced rd = reducePi4(absOf(x), e);
-    LD sr, cr;
-    sinCosReduced(rd.hi, rd.lo, &sr, &cr);
-    // Selections rather than branches, so that nothing is spilled across a branch.
-    bool swap = rd.n & 2;
-    s = swap ? cr : sr;
-    c = swap ? sr : cr;
-    LD ns = -s, nc = -c;
-    s = (neg ^ ((rd.n >> 2) & 1)) ? ns : s;
-    c = (((uint32_t(rd.n) + 2u) >> 2) & 1) ? nc : c;
+    sinCosOfReduced(reducePi4(absOf(x), e), neg, &s, &c);
   } else {
     s = sinSmall(x, e);
     c = cosSmall(x, e);
@@ -660,6 +666,33 @@ namespace {
 [[gnu::always_inline]] inline void sinCosWidened(LD x, double v, LD* sinOut, LD* cosOut) {
   const Part p(v);
   sinCosOf(opaque_x87(x), extField(v), p.neg(), p.nan(), sinOut, cosOut);
+}
+
+// The common case of the complex circular and hyperbolic functions, told from the doubles' bits:
+// 1 <= |y| < 2^16 (the short reduction by pi/4, whose argument is never below pi/4) and
+// 0.5 <= |x| < 26.166015625 (cosh x and sinh x from one exponential reduction).
+inline bool sinCosSinhCoshCommon(double x, double y) {
+  const uint64_t ax = std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffu;
+  const uint64_t ay = std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffu;
+  return ay >= 0x3ff0000000000000u && ay < 0x40f0000000000000u &&  // 1, 65536
+         ax >= 0x3fe0000000000000u && ax < 0x403a2a8000000000u;    // 0.5, 26.166015625
+}
+
+// In that case, sin y and cos y as sinCosWidened(yl, y) gives them and sinh x and cosh x as
+// sinhCoshWidened(xl, x) does (yl and xl the widenings of y and x), by the same operations on the
+// same values; the two reductions are taken first, so that their conversions to and from the
+// integer unit overlap instead of following one another, and the hyperbolic factors are finished
+// before the sine and cosine (measured a little faster than the other order).
+[[gnu::always_inline]] inline void sinCosSinhCosh(LD yl, double y, LD xl, double x, LD* sinOut, LD* cosOut,
+                                                   LD* sinhOut, LD* coshOut) {
+  const LD yw = opaque_x87(yl);
+  const Reduced rd = reducePi4(absOf(yw), extField(y));
+  const LD xw = opaque_x87(xl);
+  const real::MidReduced m = real::coshSinhMidReduce(xw < 0 ? -xw : xw);
+  LD ch, sh;
+  real::coshSinhMidFinish(m, &ch, &sh);
+  sinCosOfReduced(rd, Part(y).neg(), sinOut, cosOut);
+  *sinhOut = sh * signedOne(Part(x).neg()), *coshOut = ch;
 }
 
 [[gnu::always_inline]] inline long double* extTan(long double* out, const long double* xp) {
@@ -912,6 +945,8 @@ using trig::extCos;
 using trig::extTan;
 using trig::extSinCos;
 using trig::sinCosWidened;
+using trig::sinCosSinhCosh;
+using trig::sinCosSinhCoshCommon;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;

@@ -32,6 +32,16 @@ inline void force_eval(T x) {
   }
 }
 
+// v read again from its memory: the compiler keeps v in memory, holds no copy of it in a register
+// across this read, and may fold the load into the instruction that uses it (an x87 memory
+// operand). A volatile object gives the first two but not the third: GCC reads it into a register
+// of its own type first and, for an x87 operand, stores that to a second stack slot.
+template <class T>
+inline T reread(T& v) {
+  asm volatile("" : "+m"(v));
+  return v;
+}
+
 // An x87 value kept in a register and hidden from the optimiser (no store, unlike opaque). An
 // inlined helper reads its argument through it, as it would through memory: otherwise GCC may
 // narrow a comparison of a widened double (x == 0, x < 1) back to a double comparison in SSE,
