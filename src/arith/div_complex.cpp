@@ -137,23 +137,30 @@ inline int finiteQuotient64fc(double a, double b, double c, double d, double& re
 }
 
 // ---- vector kernels -------------------------------------------------------------------------------
-// 32fc, 16 elements per step, parts separated and widened; on AVX2 one step is the whole block
-// of 32 elements (four vectors per array), so that the frame keeps the block's results in
-// registers instead of passing two steps through the block's array.
 #if defined(VEKVM_SIMD_AVX2)
-struct Quotient32fcSteps {
-  using Src = vek32fc;
-  using Dst = vek32fc;
-  static constexpr int kBlock = 32;
-  static constexpr int kStep = 32;
+// On AVX2 one step is the whole block (four vectors of interleaved pairs per array), so that the
+// frame keeps the block's results in registers instead of passing two steps through the block's
+// array.
+template <class C, class V, int kBlockElements>
+struct WholeBlockSteps {
+  using Src = C;
+  using Dst = C;
+  static constexpr int kBlock = kBlockElements;
+  static constexpr int kStep = kBlockElements;
+  static constexpr int kHalf = kBlockElements / 2;
   struct Out {
-    f32x16 v0, v1, v2, v3;
+    V v0, v1, v2, v3;
   };
-  static void store(vek32fc* d, int n, const Out& o) {
-    storeStep(d, n, 8, o.v0, o.v1);
-    if (n > 16) storeStep(d + 16, n - 16, 8, o.v2, o.v3);
+  static void store(C* d, int n, const Out& o) {
+    storeStep(d, n, kHalf / 2, o.v0, o.v1);
+    if (n > kHalf) storeStep(d + kHalf, n - kHalf, kHalf / 2, o.v2, o.v3);
   }
 };
+#endif
+
+// 32fc, 16 elements per step (the whole block of 32 on AVX2), parts separated and widened.
+#if defined(VEKVM_SIMD_AVX2)
+using Quotient32fcSteps = WholeBlockSteps<vek32fc, f32x16, 32>;
 #else
 using Quotient32fcSteps = ComplexPairSteps<vek32fc, 32>;
 #endif
@@ -242,23 +249,9 @@ struct Quotient32fc : Quotient32fcSteps {
 };
 
 // 64fc: range test, double-double denominator, its reciprocal with a correction, double-double
-// numerators. 8 elements per step; on AVX2 one step is the whole block of 16 elements (four
-// vectors per array), so that the frame keeps the block's results in registers instead of
-// passing two steps through the block's array.
+// numerators. 8 elements per step (the whole block of 16 on AVX2).
 #if defined(VEKVM_SIMD_AVX2)
-struct Quotient64fcSteps {
-  using Src = vek64fc;
-  using Dst = vek64fc;
-  static constexpr int kBlock = 16;
-  static constexpr int kStep = 16;
-  struct Out {
-    f64x8 v0, v1, v2, v3;
-  };
-  static void store(vek64fc* d, int n, const Out& o) {
-    storeStep(d, n, 4, o.v0, o.v1);
-    if (n > 8) storeStep(d + 8, n - 8, 4, o.v2, o.v3);
-  }
-};
+using Quotient64fcSteps = WholeBlockSteps<vek64fc, f64x8, 16>;
 #else
 using Quotient64fcSteps = ComplexPairSteps<vek64fc, 16>;
 #endif

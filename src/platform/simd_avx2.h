@@ -1002,8 +1002,14 @@ alignas(32) inline constexpr uint32_t kExp2Lo16[16] = {
     0xb24116deu,  // -1.1239277952768134e-08
     0x32292436u,  // 9.845328108326612e-09
 };
-// One half, in round to nearest; `ok` keeps all ones only in the lanes the short form settles.
-VEKVM_AVX2_INLINE __m256 exp2MidHalf(__m256 x, __m256& ok) {
+// The short form's reduction, in round to nearest: x = k/16 + r (r exact), the table entry
+// th + tl = 2^(j/16) for j = k & 15, and r ln2 as qh + lo (qh = r L1, lo its low part with the
+// polynomial's square term).
+struct Exp2MidReduced {
+  __m256 th, tl, qh, lo;
+  __m256i k;
+};
+VEKVM_AVX2_INLINE Exp2MidReduced exp2MidReduce(__m256 x) {
   auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
   const __m256 shift = c(0x49400000u);  // 786432.0 = 1.5*2^19: sums on the 1/16 grid
   const __m256 t = _mm256_add_ps(x, shift);
@@ -1018,18 +1024,36 @@ VEKVM_AVX2_INLINE __m256 exp2MidHalf(__m256 x, __m256& ok) {
   // c4 0.00961834006011486, c3 0.05550524964928627, c2 0.24022650718688965
   const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(c(0x3c1d963eu), r, c(0x3d635979u)), r, c(0x3e75fdf0u));
   const __m256 lo = _mm256_fmadd_ps(_mm256_mul_ps(r, r), p, _mm256_fmadd_ps(r, c(0xb102e308u), ql));  // -1.9046542121259336e-09: ln2 - L1
+  return {th, tl, qh, lo, k};
+}
+// The short form's value from the reduction with the low part lo: 2^(k/16) (th + tl)(1 + q) as
+// f + rho, g = f + rho rounded with a 2^-33 margin, `sure` the lanes whose rounding the margin
+// settles (and those below -126, which give +0); n = (k >> 4) * 2^23 for the exponent field.
+VEKVM_AVX2_INLINE __m256 exp2MidFinish(__m256 x, const Exp2MidReduced& e, __m256 lo, __m256& sure,
+                                       __m256& f, __m256& rho, __m256i& n) {
+  auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
+  const __m256 th = e.th, qh = e.qh;
   const __m256 q = _mm256_add_ps(qh, lo);
-  const __m256 f = _mm256_fmadd_ps(th, q, th);
-  const __m256 rho = _mm256_add_ps(_mm256_fmadd_ps(th, lo, _mm256_fmadd_ps(th, qh, _mm256_sub_ps(th, f))), _mm256_fmadd_ps(tl, q, tl));
+  f = _mm256_fmadd_ps(th, q, th);
+  rho = _mm256_add_ps(_mm256_fmadd_ps(th, lo, _mm256_fmadd_ps(th, qh, _mm256_sub_ps(th, f))), _mm256_fmadd_ps(e.tl, q, e.tl));
   const __m256 m = c(0x2f000000u);  // 2^-33
   const __m256 g = _mm256_add_ps(f, _mm256_add_ps(rho, m));
   const __m256 low = _mm256_cmp_ps(x, c(0xc2fc0000u), _CMP_LT_OQ);  // -126.0
-  const __m256 sure = _mm256_or_ps(_mm256_cmp_ps(g, _mm256_add_ps(f, _mm256_sub_ps(rho, m)), _CMP_EQ_OQ), low);
-  ok = _mm256_and_ps(ok, _mm256_and_ps(sure, _mm256_cmp_ps(x, c(0x42fc0000u), _CMP_LE_OQ)));  // 126.0
-  // 2^n: n = k >> 4 into the exponent field. From -126 on 2^n g is a normal number: g lies in
-  // [0.97, 2], and at n = -126 r is not negative, so that g >= 1.
-  const __m256i n = _mm256_and_si256(_mm256_slli_epi32(k, 19), _mm256_set1_epi32(int(0xff800000u)));
+  sure = _mm256_or_ps(_mm256_cmp_ps(g, _mm256_add_ps(f, _mm256_sub_ps(rho, m)), _CMP_EQ_OQ), low);
+  n = _mm256_and_si256(_mm256_slli_epi32(e.k, 19), _mm256_set1_epi32(int(0xff800000u)));
   return _mm256_andnot_ps(low, _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(g), n)));
+}
+// One half, in round to nearest; `ok` keeps all ones only in the lanes the short form settles.
+// 2^n: from -126 on 2^n g is a normal number: g lies in [0.97, 2], and at n = -126 r is not
+// negative, so that g >= 1.
+VEKVM_AVX2_INLINE __m256 exp2MidHalf(__m256 x, __m256& ok) {
+  const Exp2MidReduced e = exp2MidReduce(x);
+  __m256 sure, f, rho;
+  __m256i n;
+  const __m256 y = exp2MidFinish(x, e, e.lo, sure, f, rho, n);
+  const __m256 top = _mm256_castsi256_ps(_mm256_set1_epi32(int(0x42fc0000u)));  // 126.0
+  ok = _mm256_and_ps(ok, _mm256_and_ps(sure, _mm256_cmp_ps(x, top, _CMP_LE_OQ)));
+  return y;
 }
 }  // namespace avx2_detail
 VEKVM_AVX2_INLINE f32x16 exp2_23_mid(f32x16 a) {
@@ -1058,39 +1082,17 @@ namespace avx2_detail {
 // f + rho (in [0.97, 2], within 2^-33.7 of 2^(x + xl - n)) and n * 2^23 are returned too.
 VEKVM_AVX2_INLINE __m256 exp2MidSumHalf(__m256 x, __m256 xl, __m256 from, __m256& rest, __m256& ok,
                                         __m256& fOut, __m256& rhoOut, __m256i& nOut) {
-  auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
   const __m256 takes = _mm256_cmp_ps(x, from, _CMP_GE_OQ);
   rest = _mm256_andnot_ps(takes, xl);
   xl = _mm256_and_ps(takes, xl);
-  const __m256 shift = c(0x49400000u);  // 786432.0 = 1.5*2^19: sums on the 1/16 grid
-  const __m256 t = _mm256_add_ps(x, shift);
-  const __m256 r = _mm256_sub_ps(x, _mm256_sub_ps(t, shift));  // exact
-  const __m256i k = _mm256_castps_si256(t);                     // 16 x in the low bits
-  auto table = [](const uint32_t* t) { return _mm256_load_ps(reinterpret_cast<const float*>(t)); };
-  const __m256 th = perm16(table(kExp2Hi16), table(kExp2Hi16 + 8), k);  // entry j = k & 15
-  const __m256 tl = perm16(table(kExp2Lo16), table(kExp2Lo16 + 8), k);
-  const __m256 L1 = c(0x3f317218u);  // 0.6931471824645996
-  const __m256 qh = _mm256_mul_ps(r, L1);
-  const __m256 ql = _mm256_fmsub_ps(r, L1, qh);  // exact
-  // c4 0.00961834006011486, c3 0.05550524964928627, c2 0.24022650718688965
-  const __m256 p = _mm256_fmadd_ps(_mm256_fmadd_ps(c(0x3c1d963eu), r, c(0x3d635979u)), r, c(0x3e75fdf0u));
-  const __m256 lo0 = _mm256_fmadd_ps(_mm256_mul_ps(r, r), p, _mm256_fmadd_ps(r, c(0xb102e308u), ql));  // -1.9046542121259336e-09: ln2 - L1
-  const __m256 xlL = _mm256_mul_ps(xl, L1);
-  const __m256 lo = _mm256_fmadd_ps(xlL, _mm256_add_ps(qh, lo0), _mm256_add_ps(lo0, xlL));
-  const __m256 q = _mm256_add_ps(qh, lo);
-  const __m256 f = _mm256_fmadd_ps(th, q, th);
-  const __m256 rho = _mm256_add_ps(_mm256_fmadd_ps(th, lo, _mm256_fmadd_ps(th, qh, _mm256_sub_ps(th, f))), _mm256_fmadd_ps(tl, q, tl));
-  const __m256 m = c(0x2f000000u);  // 2^-33
-  const __m256 g = _mm256_add_ps(f, _mm256_add_ps(rho, m));
-  const __m256 low = _mm256_cmp_ps(x, c(0xc2fc0000u), _CMP_LT_OQ);  // -126.0
-  const __m256 sure = _mm256_or_ps(_mm256_cmp_ps(g, _mm256_add_ps(f, _mm256_sub_ps(rho, m)), _CMP_EQ_OQ), low);
-  ok = _mm256_and_ps(ok, sure);
+  const Exp2MidReduced e = exp2MidReduce(x);
+  const __m256 xlL = _mm256_mul_ps(xl, _mm256_castsi256_ps(_mm256_set1_epi32(int(0x3f317218u))));  // 0.6931471824645996
+  const __m256 lo = _mm256_fmadd_ps(xlL, _mm256_add_ps(e.qh, e.lo), _mm256_add_ps(e.lo, xlL));
   // 2^n as in exp2MidHalf; at n = 128 the value lies below 2^128, so that g < 1 there.
-  const __m256i n = _mm256_and_si256(_mm256_slli_epi32(k, 19), _mm256_set1_epi32(int(0xff800000u)));
-  fOut = f;
-  rhoOut = rho;
-  nOut = n;
-  return _mm256_andnot_ps(low, _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(g), n)));
+  __m256 sure;
+  const __m256 y = exp2MidFinish(x, e, lo, sure, fOut, rhoOut, nOut);
+  ok = _mm256_and_ps(ok, sure);
+  return y;
 }
 // 2^down from the pieces of 2^up (x = up on the lanes that do not take xl): down + 2 + up = d
 // is a small number (the rounding errors of y - 1 and -1 - y, recovered exactly), so that
