@@ -116,12 +116,8 @@ struct Quotient64 : ExactFinish<double> {
 }  // namespace
 
 VEKVM_KERNEL(divKernel_32f_A11, BINARY, 32f, runBinary<Lanewise<Rcp32>>)
-#if defined(VEKVM_SIMD_AVX2)
-// The block as one step: its results stay in registers (about 0.26 -> 0.19 ns here).
-VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<LanewiseBlock<Rcp32Tested>>)
-#else
-VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<Lanewise<Rcp32Tested>>)
-#endif
+// The block as one step on AVX2: its results stay in registers (about 0.26 -> 0.19 ns there).
+VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<LanewiseWholeBlock<Rcp32Tested>>)
 VEKVM_KERNEL(divKernel_32f_A24, BINARY, 32f, runBinary<Lanewise<Quotient32>>)
 VEKVM_KERNEL(divKernel_64f_A26, BINARY, 64f, runBinary<Lanewise<Rcp64>>)
 VEKVM_KERNEL(divKernel_64f_A50, BINARY, 64f, runBinary<Lanewise<Newton64>>)

@@ -468,4 +468,14 @@ struct LanewiseBlock : P {
   }
 };
 
+// The block as one step where the vectors are register pairs (AVX2: a block passed through the
+// frame's array of step results costs a store and reload of every pair), Lanewise elsewhere.
+#if defined(VEKVM_SIMD_AVX2)
+template <class P>
+using LanewiseWholeBlock = LanewiseBlock<P>;
+#else
+template <class P>
+using LanewiseWholeBlock = Lanewise<P>;
+#endif
+
 }  // namespace vekvm
