@@ -112,10 +112,10 @@ struct Flat {
 
 }  // namespace
 
-VEKVM_KERNEL(addKernel_32f, BINARY, 32f, runBinary<Lanewise<RealLanes<float, Plus>>>)
-VEKVM_KERNEL(subKernel_32f, BINARY, 32f, runBinary<Lanewise<RealLanes<float, Minus>>>)
-VEKVM_KERNEL(addKernel_64f, BINARY, 64f, runBinary<Lanewise<RealLanes<double, Plus>>>)
-VEKVM_KERNEL(subKernel_64f, BINARY, 64f, runBinary<Lanewise<RealLanes<double, Minus>>>)
+VEKVM_KERNEL(addKernel_32f, BINARY, 32f, runBinary<LanewiseSteps<RealLanes<float, Plus>>>)
+VEKVM_KERNEL(subKernel_32f, BINARY, 32f, runBinary<LanewiseSteps<RealLanes<float, Minus>>>)
+VEKVM_KERNEL(addKernel_64f, BINARY, 64f, runBinary<LanewiseSteps<RealLanes<double, Plus>>>)
+VEKVM_KERNEL(subKernel_64f, BINARY, 64f, runBinary<LanewiseSteps<RealLanes<double, Minus>>>)
 
 VEKVM_KERNEL(addKernel_32fc_A24, BINARY, 32fc,
              runBinary<Reporting<vek32fc, Plus, ExactInfTest, 16>>)

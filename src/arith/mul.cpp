@@ -26,8 +26,8 @@ inline V productPairs(V x, V y, M evenLanes) {
 
 }  // namespace
 
-VEKVM_KERNEL(mulKernel_32f, BINARY, 32f, runBinary<Lanewise<RealProduct<float>>>)
-VEKVM_KERNEL(mulKernel_64f, BINARY, 64f, runBinary<Lanewise<RealProduct<double>>>)
+VEKVM_KERNEL(mulKernel_32f, BINARY, 32f, runBinary<LanewiseSteps<RealProduct<float>>>)
+VEKVM_KERNEL(mulKernel_64f, BINARY, 64f, runBinary<LanewiseSteps<RealProduct<double>>>)
 
 int mulSpecial_32fc(const float* x, const float* y, float* result) {
   return mul_detail::product32fc<false>(x, y, result);

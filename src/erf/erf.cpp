@@ -258,7 +258,7 @@ VEKVM_KERNEL(erfKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ErfA21>>)
 VEKVM_KERNEL(erfKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ErfA24>>)
 VEKVM_KERNEL(erfKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ErfA11>>)
 VEKVM_KERNEL(erfKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<ErfA50>>)
-VEKVM_KERNEL(erfKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<ErfA53>>)
+VEKVM_KERNEL(erfKernel_64f_A53, UNARY, 64f, runUnary<LanewiseSteps<ErfA53>>)
 VEKVM_KERNEL(erfKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<ErfA26>>)
 
 }  // namespace vekvm

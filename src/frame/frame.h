@@ -393,8 +393,10 @@ constexpr typename P::T fillOf() {
   return typename P::T(1);
 }
 
+// One vector per step: the frame runs a block's steps in turn and keeps their results in its
+// array of step results until the block's special lanes are known.
 template <class P>
-struct Lanewise : P {
+struct LanewiseSteps : P {
   using T = typename P::T;
   using V = typename VecOf<T>::type;
   using M = typename VecOf<T>::mask;
@@ -419,7 +421,7 @@ struct Lanewise : P {
 };
 
 // The same policy with a whole block as one step of several vectors: the same vectors,
-// operations and special lanes as Lanewise (a short step computes only the vectors that hold
+// operations and special lanes as LanewiseSteps (a short step computes only the vectors that hold
 // elements), but the frame keeps the block's results in registers rather than in its array of
 // step results.
 template <class P>
@@ -468,14 +470,18 @@ struct LanewiseBlock : P {
   }
 };
 
-// The block as one step where the vectors are register pairs (AVX2: a block passed through the
-// frame's array of step results costs a store and reload of every pair), Lanewise elsewhere.
+// The lane-wise form a kernel takes by default. On AVX2 every vector is a register pair, and a
+// block passed through the frame's array of step results costs a store and reload of each pair:
+// there the block is one step, its results kept in registers (most kernels 5-25% faster). A
+// kernel measured faster with one vector per step names LanewiseSteps itself.
 #if defined(VEKVM_SIMD_AVX2)
 template <class P>
-using LanewiseWholeBlock = LanewiseBlock<P>;
+using Lanewise = LanewiseBlock<P>;
 #else
 template <class P>
-using LanewiseWholeBlock = Lanewise<P>;
+using Lanewise = LanewiseSteps<P>;
 #endif
+template <class P>
+using LanewiseWholeBlock = Lanewise<P>;
 
 }  // namespace vekvm

@@ -146,13 +146,13 @@ struct AcoshLanes {
 
 }  // namespace
 
-VEKVM_KERNEL(acoshKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AcoshLanes<float, Form::kSplit>>>)
+VEKVM_KERNEL(acoshKernel_32f_A21, UNARY, 32f, runUnary<LanewiseSteps<AcoshLanes<float, Form::kSplit>>>)
 VEKVM_KERNEL(acoshKernel_32f_A24, UNARY, 32f,
-             runUnary<Lanewise<AcoshLanes<float, Form::kCompensated>>>)
-VEKVM_KERNEL(acoshKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AcoshLanes<float, Form::kShort>>>)
-VEKVM_KERNEL(acoshKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AcoshLanes<double, Form::kSplit>>>)
+             runUnary<LanewiseSteps<AcoshLanes<float, Form::kCompensated>>>)
+VEKVM_KERNEL(acoshKernel_32f_A11, UNARY, 32f, runUnary<LanewiseSteps<AcoshLanes<float, Form::kShort>>>)
+VEKVM_KERNEL(acoshKernel_64f_A50, UNARY, 64f, runUnary<LanewiseSteps<AcoshLanes<double, Form::kSplit>>>)
 VEKVM_KERNEL(acoshKernel_64f_A53, UNARY, 64f,
-             runUnary<Lanewise<AcoshLanes<double, Form::kCompensated>>>)
-VEKVM_KERNEL(acoshKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AcoshLanes<double, Form::kShort>>>)
+             runUnary<LanewiseSteps<AcoshLanes<double, Form::kCompensated>>>)
+VEKVM_KERNEL(acoshKernel_64f_A26, UNARY, 64f, runUnary<LanewiseSteps<AcoshLanes<double, Form::kShort>>>)
 
 }  // namespace vekvm

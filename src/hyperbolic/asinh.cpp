@@ -125,13 +125,13 @@ struct AsinhLanes {
 
 }  // namespace
 
-VEKVM_KERNEL(asinhKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<AsinhLanes<float, Form::kSplit>>>)
+VEKVM_KERNEL(asinhKernel_32f_A21, UNARY, 32f, runUnary<LanewiseSteps<AsinhLanes<float, Form::kSplit>>>)
 VEKVM_KERNEL(asinhKernel_32f_A24, UNARY, 32f,
-             runUnary<Lanewise<AsinhLanes<float, Form::kCompensated>>>)
-VEKVM_KERNEL(asinhKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<AsinhLanes<float, Form::kShort>>>)
-VEKVM_KERNEL(asinhKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<AsinhLanes<double, Form::kSplit>>>)
+             runUnary<LanewiseSteps<AsinhLanes<float, Form::kCompensated>>>)
+VEKVM_KERNEL(asinhKernel_32f_A11, UNARY, 32f, runUnary<LanewiseSteps<AsinhLanes<float, Form::kShort>>>)
+VEKVM_KERNEL(asinhKernel_64f_A50, UNARY, 64f, runUnary<LanewiseSteps<AsinhLanes<double, Form::kSplit>>>)
 VEKVM_KERNEL(asinhKernel_64f_A53, UNARY, 64f,
-             runUnary<Lanewise<AsinhLanes<double, Form::kCompensated>>>)
-VEKVM_KERNEL(asinhKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<AsinhLanes<double, Form::kShort>>>)
+             runUnary<LanewiseSteps<AsinhLanes<double, Form::kCompensated>>>)
+VEKVM_KERNEL(asinhKernel_64f_A26, UNARY, 64f, runUnary<LanewiseSteps<AsinhLanes<double, Form::kShort>>>)
 
 }  // namespace vekvm

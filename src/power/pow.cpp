@@ -357,8 +357,8 @@ struct Pow64 {
 VEKVM_KERNEL(powKernel_32f_A21, BINARY, 32f, runBinary<Lanewise<Pow32<Cls::kMid>>>)
 VEKVM_KERNEL(powKernel_32f_A24, BINARY, 32f, runBinary<Lanewise<Pow32<Cls::kHigh>>>)
 VEKVM_KERNEL(powKernel_32f_A11, BINARY, 32f, runBinary<Lanewise<Pow32<Cls::kLow>>>)
-VEKVM_KERNEL(powKernel_64f_A50, BINARY, 64f, runBinary<Lanewise<Pow64<Cls::kMid>>>)
-VEKVM_KERNEL(powKernel_64f_A53, BINARY, 64f, runBinary<Lanewise<Pow64<Cls::kHigh>>>)
-VEKVM_KERNEL(powKernel_64f_A26, BINARY, 64f, runBinary<Lanewise<Pow64<Cls::kLow>>>)
+VEKVM_KERNEL(powKernel_64f_A50, BINARY, 64f, runBinary<LanewiseSteps<Pow64<Cls::kMid>>>)
+VEKVM_KERNEL(powKernel_64f_A53, BINARY, 64f, runBinary<LanewiseSteps<Pow64<Cls::kHigh>>>)
+VEKVM_KERNEL(powKernel_64f_A26, BINARY, 64f, runBinary<LanewiseSteps<Pow64<Cls::kLow>>>)
 
 }  // namespace vekvm

@@ -148,7 +148,7 @@ struct TanLanes {
 }  // namespace
 
 VEKVM_KERNEL(tanKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<TanLanes<TanClass::kA50>>>)
-VEKVM_KERNEL(tanKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<TanLanes<TanClass::kA53>>>)
+VEKVM_KERNEL(tanKernel_64f_A53, UNARY, 64f, runUnary<LanewiseSteps<TanLanes<TanClass::kA53>>>)
 VEKVM_KERNEL(tanKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<TanLanes<TanClass::kA26>>>)
 
 }  // namespace vekvm
