@@ -228,10 +228,10 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
 
 // sin r and cos r together, by the operations of sinReduced and cosReduced (so the same values
 // bit for bit), arranged so that few extended values are alive at once. The head h of r
-// (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
-// exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register
-// (reread at every use: the compiler would otherwise keep one extended copy and spill it in
-// ten). The sine is finished first; the cosine keeps only what it shares with it.
+// (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3, h^4 (at most 48 bits)
+// are exact as doubles and kept so: they are read as eight-byte operands and hold no x87
+// register (reread at every use: the compiler would otherwise keep one extended copy and spill
+// it in ten). The sine is finished first; the cosine keeps only what it shares with it.
 [[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
   const double (*k)[2] = opaque(kSinCosLowPairs);
   LD hx = cutRel(r, kCut52);
@@ -242,6 +242,8 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   auto h2 = [&] { return LD(reread(h2v)); };
   double h3v = double(h2() * h());
   auto h3 = [&] { return LD(reread(h3v)); };
+  double h4v = double(h2() * h2());  // at most 48 bits
+  auto h4 = [&] { return LD(reread(h4v)); };
   LD r2 = r * r;
   LD d2 = l() * (r + h());  // r^2 - h^2 (without the tail rl)
   // The terms of the tail rl first, so that rl dies early.
@@ -263,7 +265,7 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
   LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
   Pair one = twoSum(1.0L, -0.5L * h2());
-  *cosOut = one.hi + ((kC4h * (h2() * h2()) + cSmall) + one.lo);
+  *cosOut = one.hi + ((kC4h * h4() + cSmall) + one.lo);
 }
 
 // Small arguments, |x| < 2^-5 (e the exponent field of x).
