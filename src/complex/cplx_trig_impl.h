@@ -47,14 +47,45 @@ inline double negateOrClearNan(double v) {
   return flip(v);
 }
 
+// The common case's results from sinCosSinhCoshRaw of y and x (negX, negY their signs).
+// cosh: ch*c and sh*s; sinh: sh*c and ch*s, as the general path forms them, with the octant's
+// swap and the signs taken after the rounding to double: all four products of ch and sinh|x|
+// with the sine and cosine of the reduced argument are formed, the pair that the swap names is
+// picked by an index, and the signs are set on the doubles' bits. Under rounding to nearest a
+// negated factor negates the rounded product exactly, so these are the bits of the general
+// path; no branch depends on the octant.
+template <bool kSinh>
+[[gnu::always_inline]] inline double* coshSinhProducts(double* out, const SinCosSinhCoshRaw& v, bool negX, bool negY) {
+  double p[4] = {double(v.ch * v.cr), double(v.ch * v.sr), double(v.sh * v.cr), double(v.sh * v.sr)};
+  const unsigned swap = swapBit(v.n);
+  const uint64_t sinSign = uint64_t(sinSignBit(v.n, negY)) << 63;
+  const uint64_t cosSign = uint64_t(cosSignBit(v.n)) << 63;
+  const uint64_t shSign = uint64_t(negX) << 63;
+  auto part = [&](unsigned i, uint64_t sign) { return std::bit_cast<double>(std::bit_cast<uint64_t>(p[i]) ^ sign); };
+  if (kSinh) return store(out, part(2 + swap, shSign ^ cosSign), part(1 - swap, sinSign));  // sh*c, ch*s
+  return store(out, part(swap, cosSign), part(3 - swap, shSign ^ sinSign));                // ch*c, sh*s
+}
+
+// The common case of tanh: the general path's sh*ch/E and s*c/E, with the signs of sh, s and c
+// set on the rounded quotients' bits (under rounding to nearest a negated factor negates the
+// rounded result exactly; c*c does not depend on the sign of c, and s*c = sin*cos of the reduced
+// argument in either order): only the octant's swap, which picks c, is a branch.
+[[gnu::always_inline]] inline double* tanhQuotients(double* out, const SinCosSinhCoshRaw& v, bool negX, bool negY) {
+  const LD cc = swapBit(v.n) ? v.sr : v.cr;
+  LD E = cc * cc + v.sh * v.sh;
+  const uint64_t shSign = uint64_t(negX) << 63;
+  const uint64_t scSign = uint64_t(sinSignBit(v.n, negY) ^ cosSignBit(v.n)) << 63;
+  const double re = double(v.sh * v.ch / E), im = double(v.sr * v.cr / E);
+  return store(out, std::bit_cast<double>(std::bit_cast<uint64_t>(re) ^ shSign),
+               std::bit_cast<double>(std::bit_cast<uint64_t>(im) ^ scSign));
+}
+
 // cosh z (kSinh false) or sinh z (kSinh true).
 template <bool kSinh>
 inline double* coshOrSinh(double* out, const double* z) {
   const double x = z[0], y = z[1];
   if (sinCosSinhCoshCommon(x, y)) {  // the general path below, its classification skipped
-    LD s, c, sh, ch;
-    sinCosSinhCosh(LD(opaque(y)), y, LD(opaque(x)), x, &s, &c, &sh, &ch);
-    return kSinh ? store(out, sh * c, ch * s) : store(out, ch * c, sh * s);
+    return coshSinhProducts<kSinh>(out, sinCosSinhCoshRaw(y, x), Part(x).neg(), Part(y).neg());
   }
   const Part px(x), py(y);
   // The parts are widened where they are used (a signalling NaN becomes quiet in the x87
@@ -119,9 +150,7 @@ inline double* cplxTanh_64fc(double* out, const double* z) {
   // path at the end, its classification skipped).
   LD sh, ch, s, c;
   if (sinCosSinhCoshCommon(x, y)) {
-    sinCosSinhCosh(LD(opaque(y)), y, LD(opaque(x)), x, &s, &c, &sh, &ch);
-    LD E = c * c + sh * sh;
-    return store(out, sh * ch / E, s * c / E);
+    return tanhQuotients(out, sinCosSinhCoshRaw(y, x), Part(x).neg(), Part(y).neg());
   }
   const Part px(x), py(y);
   // A NaN x comes back as it came, a signalling one too (not quieted by an x87 load).
@@ -181,6 +210,7 @@ inline double* cplxTan_64fc(double* out, const double* z) {
 #undef D
 
 }  // namespace ctrig
+
 
 using ctrig::cplxCos_64fc;
 using ctrig::cplxCosh_64fc;

@@ -215,12 +215,15 @@ static_assert(pairsMatch(kQPairs, kQs, 4));
 // before the head), so that they stay on the x87 stack instead of being spilled. The scale f
 // (a power of two), rh and rl are exact in the narrower formats and read as memory operands.
 [[gnu::always_inline]] inline void scaledTableProduct(int j, float f, LD r, double rh, double rl, LD p, LD* a, LD* b) {
-  const double* T = extExpTable[j + 128];
-  LD th = T[0], tl = T[1];
-  LD lo = (tl * (r + p) + th * (LD(rl) + p)) + tl;
-  LD prod = th * LD(rh);
-  LD hi = th + prod;
-  lo += (th - hi) + prod;
+  // The row's two doubles are copied to the stack and read from there at each use, so that they
+  // hold no x87 register while the product is formed.
+  double thv = extExpTable[j + 128][0], tlv = extExpTable[j + 128][1];
+  auto th = [&] { return LD(reread(thv)); };
+  auto tl = [&] { return LD(reread(tlv)); };
+  LD lo = (tl() * (r + p) + th() * (LD(rl) + p)) + tl();
+  LD prod = th() * LD(rh);
+  LD hi = th() + prod;
+  lo += (th() - hi) + prod;
   *a = f * hi;
   *b = f * lo;
 }

@@ -228,10 +228,10 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
 
 // sin r and cos r together, by the operations of sinReduced and cosReduced (so the same values
 // bit for bit), arranged so that few extended values are alive at once. The head h of r
-// (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3 (at most 39 bits) are
-// exact as doubles and kept so: they are read as eight-byte operands and hold no x87 register
-// (reread at every use: the compiler would otherwise keep one extended copy and spill it in
-// ten). The sine is finished first; the cosine keeps only what it shares with it.
+// (12 bits), the rest l = r - h (at most 53 bits: r has 64) and h^2, h^3, h^4 (at most 48 bits)
+// are exact as doubles and kept so: they are read as eight-byte operands and hold no x87
+// register (reread at every use: the compiler would otherwise keep one extended copy and spill
+// it in ten). The sine is finished first; the cosine keeps only what it shares with it.
 [[gnu::always_inline]] inline void sinCosReduced(LD r, LD rl, LD* sinOut, LD* cosOut) {
   const double (*k)[2] = opaque(kSinCosLowPairs);
   LD hx = cutRel(r, kCut52);
@@ -242,6 +242,8 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   auto h2 = [&] { return LD(reread(h2v)); };
   double h3v = double(h2() * h());
   auto h3 = [&] { return LD(reread(h3v)); };
+  double h4v = double(h2() * h2());  // at most 48 bits
+  auto h4 = [&] { return LD(reread(h4v)); };
   LD r2 = r * r;
   LD d2 = l() * (r + h());  // r^2 - h^2 (without the tail rl)
   // The terms of the tail rl first, so that rl dies early.
@@ -263,7 +265,7 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   LD cTail = (r4 * r2) * hornerPairs(r2, kCosTailPair, 7);
   LD cSmall = ((pairSum(k[2]) * r2 + pairSum(k[3]) * r4) + cTail) + cD;
   Pair one = twoSum(1.0L, -0.5L * h2());
-  *cosOut = one.hi + ((kC4h * (h2() * h2()) + cSmall) + one.lo);
+  *cosOut = one.hi + ((kC4h * h4() + cSmall) + one.lo);
 }
 
 // Small arguments, |x| < 2^-5 (e the exponent field of x).
@@ -669,31 +671,56 @@ namespace {
 }
 
 // The common case of the complex circular and hyperbolic functions, told from the doubles' bits:
-// 1 <= |y| < 2^16 (the short reduction by pi/4, whose argument is never below pi/4) and
-// 0.5 <= |x| < 26.166015625 (cosh x and sinh x from one exponential reduction).
+// 2^-5 <= |y| < 2^16 (the short reduction by pi/4) and 0.5 <= |x| < 26.166015625 (cosh x and
+// sinh x from one exponential reduction).
 inline bool sinCosSinhCoshCommon(double x, double y) {
   const uint64_t ax = std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffu;
   const uint64_t ay = std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffu;
-  return ay >= 0x3ff0000000000000u && ay < 0x40f0000000000000u &&  // 1, 65536
+  return ay >= 0x3fa0000000000000u && ay < 0x40f0000000000000u &&  // 2^-5, 65536
          ax >= 0x3fe0000000000000u && ax < 0x403a2a8000000000u;    // 0.5, 26.166015625
 }
 
-// In that case, sin y and cos y as sinCosWidened(yl, y) gives them and sinh x and cosh x as
-// sinhCoshWidened(xl, x) does (yl and xl the widenings of y and x), by the same operations on the
-// same values; the two reductions are taken first, so that their conversions to and from the
-// integer unit overlap instead of following one another, and the hyperbolic factors are finished
-// before the sine and cosine (measured a little faster than the other order).
-[[gnu::always_inline]] inline void sinCosSinhCosh(LD yl, double y, LD xl, double x, LD* sinOut, LD* cosOut,
-                                                   LD* sinhOut, LD* coshOut) {
-  const LD yw = opaque_x87(yl);
-  const Reduced rd = reducePi4(absOf(yw), extField(y));
-  const LD xw = opaque_x87(xl);
-  const real::MidReduced m = real::coshSinhMidReduce(xw < 0 ? -xw : xw);
-  LD ch, sh;
-  real::coshSinhMidFinish(m, &ch, &sh);
-  sinCosOfReduced(rd, Part(y).neg(), sinOut, cosOut);
-  *sinhOut = sh * signedOne(Part(x).neg()), *coshOut = ch;
+// In that case, sin y and cos y as sinCosWidened gives them for the widening of y, before the
+// octant's swap and signs (the reduction's n and the sign of y give those: sinCosOfReduced),
+// and cosh x and sinh |x| as sinhCoshWidened gives them for the widening of x: the same
+// operations on the same values. |y| and |x| are widened from the doubles' bits (the same
+// values as the negated widenings), so no branch depends on a sign. The two reductions are taken
+// first, so that their conversions to and from the integer unit overlap instead of following
+// one another, and the hyperbolic factors are finished before the sine and cosine (measured a
+// little faster than the other order).
+struct SinCosSinhCoshRaw {
+  LD sr, cr, ch, sh;
+  int n;
+};
+inline double absBits(double v) { return std::bit_cast<double>(std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu); }
+[[gnu::always_inline]] inline SinCosSinhCoshRaw sinCosSinhCoshRaw(double y, double x) {
+  // |y| and |x| are read as eight-byte operands at each use (held as extended values, they would
+  // be spilled in ten bytes on the reductions' chains).
+  double ayv = absBits(y), axv = absBits(x);
+  auto ay = [&] { return LD(reread(ayv)); };
+  auto ax = [&] { return LD(reread(axv)); };
+  // reducePi4 for 2^-5 <= |y| < 2^16, the multiple of pi/4 taken off in three pieces. Below pi/4
+  // (a quotient below 1, where reducePi4 returns |y|, a zero tail and n = 0) the multiple is
+  // zero: the three pieces give |y| and +0 exactly, and n = 1 has the octant of n = 0 (no swap,
+  // no sign), so no branch is taken on the size of y.
+  const int q = int(ay() * LD(kFourOverPi));
+  const int n = q + 1;
+  const Pair res = minusMultiple<3>(ay(), LD(n & ~1), kPi4Three);
+  const Reduced rd = {res.hi, res.lo, n};
+  // coshSinhMidReduce of |x|.
+  const LD nf = (ax() * real::kInvL + kShift63) - kShift63;
+  const real::MidReduced m = {(ax() - nf * real::kL1) - nf * real::kL2, int(nf)};
+  SinCosSinhCoshRaw o;
+  real::coshSinhMidFinish(m, &o.ch, &o.sh);
+  sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+  o.n = rd.n;
+  return o;
 }
+// The sign bits that sinCosOfReduced gives the sine (for a negative angle when neg) and the
+// cosine of an angle whose reduction took n, and the bit that swaps them.
+inline unsigned sinSignBit(int n, bool neg) { return unsigned(neg) ^ ((unsigned(n) >> 2) & 1u); }
+inline unsigned cosSignBit(int n) { return ((uint32_t(n) + 2u) >> 2) & 1u; }
+inline unsigned swapBit(int n) { return (unsigned(n) >> 1) & 1u; }
 
 [[gnu::always_inline]] inline long double* extTan(long double* out, const long double* xp) {
   LD x = opaque_x87(*xp);
@@ -945,8 +972,12 @@ using trig::extCos;
 using trig::extTan;
 using trig::extSinCos;
 using trig::sinCosWidened;
-using trig::sinCosSinhCosh;
 using trig::sinCosSinhCoshCommon;
+using trig::SinCosSinhCoshRaw;
+using trig::sinCosSinhCoshRaw;
+using trig::sinSignBit;
+using trig::cosSignBit;
+using trig::swapBit;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
