@@ -73,8 +73,12 @@ inline LD atan2X(LD y, LD x) {
 }
 // extAtan2 for the ellipse scheme: one out-of-line copy with every helper inlined into it (the
 // arc tangent's tail among them, which would otherwise be a call that spills the table step's
-// live values).
+// live values). Its table-step path, which most of the scheme's angles take, goes through
+// the split form of that path (atan2Plain ... atan2PlainEnd, extAtan2's own operations): laid out
+// apart from extAtan2's other paths, it keeps more of its values on the x87 stack.
 [[gnu::flatten, gnu::noinline]] inline LD ellipseAtan2(LD y, LD x) {
+  Atan2Plain pl;
+  if (atan2Plain(y, x, &pl)) return atan2PlainEnd(pl, atan2Step(pl));
   LD r;
   extAtan2(&r, &y, &x);
   return r;
@@ -354,7 +358,9 @@ struct EllipseLanes {
   static bool eligible(const double* z, const double*) {
     return Part(z[0]).field() - 523u < 1000u && Part(z[1]).field() - 523u < 1000u;
   }
-  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+  // Flattened: every helper inlined (the rare paths' too), so that no call splits the steps and
+  // spills the extended values alive across it; the angle's arc tangent stays one call.
+  [[gnu::flatten]] static void run(double out[][2], const double z[][2], const double (*)[2]) {
     constexpr int N = kLanes;
     double w[N][2];  // the element the scheme's routine takes: asin z = -i asinh(iz), iz = (-y, x)
     VEKVM_LANES for (int l = 0; l < N; ++l) {
