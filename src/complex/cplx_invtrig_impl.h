@@ -37,6 +37,7 @@ constexpr LD kPiX = X(0x4000, 0xc90fdaa22168c235u);        // pi = 3.14159265358
 constexpr LD kAcosCross = X(0x3ffe, 0xa4467381d7dbf488u);  // 0.6417
 constexpr LD kAsinCross = X(0x3ffe, 0xe666666666666666u);  // 0.9
 constexpr LD kOneHalfX = X(0x3fff, 0xc000000000000000u);   // 1.5
+constexpr LD kAsinSeriesLow = X(0x3ff8, 0x8000000000000000u);  // 2^-7
 constexpr LD kNearUnit = X(0x3ff9, 0xf5c28f5c28f5c000u);   // 0.03, the double 0.03 widened
 
 constexpr double kPi = D(0x400921fb54442d18);     // 3.141592653589793
@@ -66,6 +67,18 @@ inline LD call1(long double* (*f)(long double*, const long double*), LD x) {
 }
 inline LD sqrtX(LD x) { return call1(extSqrt, x); }
 inline LD atan2X(LD y, LD x) {
+  LD r;
+  extAtan2(&r, &y, &x);
+  return r;
+}
+// extAtan2 for the ellipse scheme: one out-of-line copy with every helper inlined into it (the
+// arc tangent's tail among them, which would otherwise be a call that spills the table step's
+// live values). Its table-step path, which most of the scheme's angles take, goes through
+// the split form of that path (atan2Plain ... atan2PlainEnd, extAtan2's own operations): laid out
+// apart from extAtan2's other paths, it keeps more of its values on the x87 stack.
+[[gnu::flatten, gnu::noinline]] inline LD ellipseAtan2(LD y, LD x) {
+  Atan2Plain pl;
+  if (atan2Plain(y, x, &pl)) return atan2PlainEnd(pl, atan2Step(pl));
   LD r;
   extAtan2(&r, &y, &x);
   return r;
@@ -111,7 +124,7 @@ struct EllipseMid {
   if (asinForm ? a <= kAsinCross * A : a < kAcosCross * A) {
     // theta = asin or acos of x = a/A, in (0, 1); from 0.5 on, through a square root.
     e.x = a / A;
-    e.form = bits(e.x).e() == 0x3ffe ? ThetaForm::kHalf : ThetaForm::kSeries;
+    e.form = e.x >= 0.5L ? ThetaForm::kHalf : ThetaForm::kSeries;  // x < 1: its exponent field 0x3ffe
     if (e.form == ThetaForm::kHalf) e.thetaRadicand = asinAcosRadicand(e.x);
   } else {
     // t = sqrt(A^2 - a^2) = sqrt((A + a)(A - a)), with R - p = bb/(R + p) and S - m = L, or
@@ -130,10 +143,11 @@ struct EllipseMid {
   if (e.form == ThetaForm::kHalf) {
     *theta = asinAcosFromRoot(e.thetaRadicand, thetaRoot, which, false);
   } else if (e.form == ThetaForm::kSeries) {
-    *theta = asinAcos(e.x, which);
+    // 0 < x < 0.5: from 2^-7 on, the series without asinAcos's classification of x.
+    *theta = e.x >= kAsinSeriesLow ? asinAcosSeries(e.x, which) : asinAcos(e.x, which);
   } else {
     const LD t = a > 1.0L ? b * thetaRoot : thetaRoot;
-    *theta = asinForm ? atan2X(a, t) : atan2X(t, a);
+    *theta = asinForm ? ellipseAtan2(a, t) : ellipseAtan2(t, a);
   }
   *eta = e.lnForm ? call1(extLn, e.A + etaRoot) : call1(extLog1p, e.am1 + etaRoot);
 }
@@ -344,7 +358,9 @@ struct EllipseLanes {
   static bool eligible(const double* z, const double*) {
     return Part(z[0]).field() - 523u < 1000u && Part(z[1]).field() - 523u < 1000u;
   }
-  static void run(double out[][2], const double z[][2], const double (*)[2]) {
+  // Flattened: every helper inlined (the rare paths' too), so that no call splits the steps and
+  // spills the extended values alive across it; the angle's arc tangent stays one call.
+  [[gnu::flatten]] static void run(double out[][2], const double z[][2], const double (*)[2]) {
     constexpr int N = kLanes;
     double w[N][2];  // the element the scheme's routine takes: asin z = -i asinh(iz), iz = (-y, x)
     VEKVM_LANES for (int l = 0; l < N; ++l) {

@@ -926,6 +926,15 @@ inline LD asinAcosFromRoot(LD f, LD v, Inverse which, bool neg) {
   return d.hi + (d.lo + (kPiLo - S2.lo));
 }
 
+// asin x or acos x for 2^-7 <= |x| < 0.5, by the series (asinAcos's steps there), for callers
+// that know the range of x and need not classify it.
+[[gnu::always_inline]] inline LD asinAcosSeries(LD x, Inverse which) {
+  Pair S = asinSeries(x, 0.0L);
+  if (which == Inverse::kAsin) return S.hi + S.lo;
+  Pair d = twoSum(kPi2Hi, -S.hi);
+  return d.hi + (d.lo + (kPi2Lo - S.lo));
+}
+
 inline LD asinAcos(LD x, Inverse which) {
   Bits b = bits(x);
   unsigned e = b.e();
@@ -943,12 +952,7 @@ inline LD asinAcos(LD x, Inverse which) {
     extSqrt(&v, &f);
     return asinAcosFromRoot(f, v, which, b.neg());
   }
-  if (e >= 0x3ff8) {  // 2^-7 <= a < 0.5
-    Pair S = asinSeries(x, 0.0L);
-    if (asin) return S.hi + S.lo;
-    Pair d = twoSum(kPi2Hi, -S.hi);
-    return d.hi + (d.lo + (kPi2Lo - S.lo));
-  }
+  if (e >= 0x3ff8) return asinAcosSeries(x, which);  // 2^-7 <= a < 0.5
   if (e < 0x3fb4) return asin ? tinyForm(x, true) : (kPi2Lo - x) + kPi2Hi;
   LD S = asinSmall(x, e);
   return asin ? S : (kPi2Lo - S) + kPi2Hi;
@@ -990,6 +994,7 @@ using trig::extAsin;
 using trig::extAcos;
 using trig::Inverse;
 using trig::asinAcos;
+using trig::asinAcosSeries;
 using trig::asinAcosRadicand;
 using trig::asinAcosFromRoot;
 
