@@ -249,9 +249,10 @@ struct Quotient32fc : Quotient32fcSteps {
 };
 
 // 64fc: range test, double-double denominator, its reciprocal with a correction, double-double
-// numerators. 8 elements per step (the whole block of 16 on AVX2).
+// numerators. 8 elements per step; on AVX2 a block is one step of 8, so that no block's results
+// wait in registers or on the stack beside the forms of a second step.
 #if defined(VEKVM_SIMD_AVX2)
-using Quotient64fcSteps = WholeBlockSteps<vek64fc, f64x8, 16>;
+using Quotient64fcSteps = ComplexPairSteps<vek64fc, 8>;
 #else
 using Quotient64fcSteps = ComplexPairSteps<vek64fc, 16>;
 #endif
@@ -274,16 +275,18 @@ struct Quotient64fc : Quotient64fcSteps {
     dd::sumOfSquares(p.c, p.d, p.dhi, p.dlo);
     return p;
   }
+  // Each fused step takes first the operand that dies there (the instruction overwrites it), so
+  // that yr needs no register copies; the products are the same.
   static f64x8 quotients(const Parts& p, f64x4 yr) {
     const f64x4 one = f64x4c(0x3ff0000000000000ull);  // 1.0
-    const f64x4 e1 = fnma(yr, p.dhi, one);
-    const f64x4 e = fnma(yr, p.dlo, e1);
+    const f64x4 e1 = fnma(p.dhi, yr, one);
+    const f64x4 e = fnma(p.dlo, yr, e1);
     const f64x4 yc = e * yr;  // 1 / (dhi + dlo) ~ yr + yc
     f64x4 rhi, rlo, ihi, ilo;
     dd::numeratorSum(p.a, p.c, p.b, p.d, rhi, rlo);
     dd::numeratorDifference(p.b, p.c, p.a, p.d, ihi, ilo);
-    const f64x4 re = fma(yr, rhi, fma(yr, rlo, rhi * yc));
-    const f64x4 im = fma(yr, ihi, fma(yr, ilo, ihi * yc));
+    const f64x4 re = fma(rhi, yr, fma(rlo, yr, rhi * yc));
+    const f64x4 im = fma(ihi, yr, fma(ilo, yr, ihi * yc));
     return combine(unpack_lo(re, im), unpack_hi(re, im));
   }
   // Eight elements with every part in range: c^2 + d^2 then lies in [2^-918, 2^944), inside
@@ -311,12 +314,10 @@ struct Quotient64fc : Quotient64fcSteps {
     v1 = quotients(p1, hi_half(yr));
     return cplx::pairsOutsideQuotientRange(x0, y0) | (cplx::pairsOutsideQuotientRange(x1, y1) << 4);
   }
-  // A block with a part out of range, kept out of line and reading its elements again, so that
-  // the loaded vectors need not stay live beside the forms of the ordinary block.
+  // A block with a part out of range (or a tail), kept out of line and reading its elements
+  // again, so that the loaded vectors need not stay live beside the forms of the ordinary block.
   [[gnu::noinline]] static uint32_t outsideBlock(const vek64fc* x, const vek64fc* y, int n, Out& o) {
-    uint32_t m = eight(x, y, n < 8 ? n : 8, o.v0, o.v1);
-    if (n > 8) m |= eight(x + 8, y + 8, n - 8, o.v2, o.v3) << 8;
-    return m;
+    return eight(x, y, n, o.v0, o.v1);
   }
   static uint32_t computeTail(const vek64fc* x, const vek64fc* y, Out& o) {
     return eight(x, y, 1, o.v0, o.v1);
@@ -326,17 +327,11 @@ struct Quotient64fc : Quotient64fcSteps {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
     if (n == kStep) [[likely]] {
-      // Each half's loads, test and forms in turn, so that one half's vectors are live at a time.
       const f64x8 x0 = loadN(x, 4, one), x1 = loadN(x + 4, 4, one);
       const f64x8 y0 = loadN(y, 4, one), y1 = loadN(y + 4, 4, one);
       if (cplx::pairsInsideQuotientRange(x0, y0, x1, y1)) [[likely]] {
         inside(x0, y0, x1, y1, o.v0, o.v1);
-        const f64x8 x2 = loadN(x + 8, 4, one), x3 = loadN(x + 12, 4, one);
-        const f64x8 y2 = loadN(y + 8, 4, one), y3 = loadN(y + 12, 4, one);
-        if (cplx::pairsInsideQuotientRange(x2, y2, x3, y3)) [[likely]] {
-          inside(x2, y2, x3, y3, o.v2, o.v3);
-          return 0;
-        }
+        return 0;
       }
     }
     return outsideBlock(x, y, n, o);
@@ -436,8 +431,16 @@ int divSpecial_64fc(const double* x, const double* y, double* result) {
   return finiteQuotient64fc(a, b, c, d, result[0], result[1]);
 }
 
+// On AVX2 the 64fc kernel is flattened: the compiler keeps the frame's block runner out of line
+// for the size of its special-element path, and the call per block (pointers through the stack,
+// saved registers, constants built again) costs about 5%.
+#if defined(VEKVM_SIMD_AVX2)
+#define VEKVM_DIV_FLATTEN [[gnu::flatten]]
+#else
+#define VEKVM_DIV_FLATTEN
+#endif
 VEKVM_KERNEL(divKernel_32fc_A21, BINARY, 32fc, runBinary<Quotient32fc>)
-VEKVM_KERNEL(divKernel_64fc_A50, BINARY, 64fc, runBinary<Quotient64fc>)
+VEKVM_DIV_FLATTEN VEKVM_KERNEL(divKernel_64fc_A50, BINARY, 64fc, runBinary<Quotient64fc>)
 VEKVM_KERNEL(divKernel_32fc_A11, BINARY, 32fc, runBinary<PlainQuotient32fc>)
 VEKVM_KERNEL(divKernel_64fc_A26, BINARY, 64fc, runBinary<PlainQuotient64fc>)
 
