@@ -168,7 +168,7 @@ struct SinCos32 {
 };
 
 template <Cls C>
-[[gnu::flatten]] inline uint32_t sinCos32(const double* s, int n, SinCos32& o) {
+inline uint32_t sinCos32(const double* s, int n, SinCos32& o) {
   uint32_t special = 0;
   if (n < 32 || !flags_unseen()) {
     for (int j = 0; 8 * j < n; ++j)
