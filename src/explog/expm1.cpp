@@ -286,7 +286,12 @@ struct Expm1Lanes64 {
     // 1.5*2^48 + 1023 - 128: t for nf = -128 (the second operand, so that a NaN t takes it).
     const f64x8 te = max(t, f64(0x42f80000000037f0ull));  // 422212465066879.0
     const f64x8 U = choose(lane_cond<_CMP_UNORD_Q>(nf, nf), nf, hi * from_bits(sll<52>(srl<4>(bits(te)))));
-    return finish(x, plainA50<true>(U, r, r * r, j));
+    // Of finish the sign of x and the zero argument (under denormals-are-zero a subnormal x
+    // compares equal to zero and gives itself): its other repairs are no-ops under round to
+    // nearest. The sum is at least -1 (U - 1 rounds by at most 2^-54 and U (1 + r + P) > 0,
+    // also for the masked r of -Inf), and -Inf gives -1 from U = 2^-128.
+    const f64x8 y = plainA50<true>(U, r, r * r, j) | sign_of(x);
+    return select(cmp_eq(x, splat(0.0)), x, y);
   }
 #endif
   static int special(const double* in, double* out) { return expm1Special_64f(in, out); }
