@@ -103,8 +103,9 @@ struct Tanh64 {
   static i64x8 rowOf(f64x8 x, mask8& special) {
     // Row from the high word: exponent field and the leading significand bit, origin 0.125.
     const i64x8 w = srl<32>(bits(x)) & i64(0x7ff80000);
+    const i64x8 i = srl<19>(min(max(w - i64(0x3fc00000), i64(0)), i64(0x00780000)));
     special = cmp_gt(w, i64(0x7fe00000));  // |x| >= 1.5 * 2^1023, Inf and NaN
-    return srl<19>(min(max(w - i64(0x3fc00000), i64(0)), i64(0x00780000)));
+    return i;
   }
   static f64x8 apply(f64x8 x, mask8& special) {
     const i64x8 i = rowOf(x, special);
