@@ -207,12 +207,31 @@ struct Expm1A24 {
 
 enum class Expm1_64 { kA50, kA53, kA26 };
 
+// The A50 reconstruction: U (r + P) + (U - 1), P the part of e^r (1 + lo) - 1 beyond r.
+template <bool kGather = false>
+inline f64x8 plainA50(f64x8 U, f64x8 r, f64x8 r2, i64x8 j) {
+  const auto& tab = exp2Table16_64f;
+  const f64x8 lo = kGather ? gather(tab.lo, j & i64(15)) : permute2(load(tab.lo), j, load(tab.lo + 8));
+  // 0.00019842433548021245, 0.001388970348078399, 0.008333333317559734, 0.04166666659022593,
+  // 0.1666666666666738, 0.500000000000018
+  const f64x8 P = fma(fma(fma(fma(f64(0x3f2a020410303d8aull), r, f64(0x3f56c1c38e164a2full)), r2,
+                              fma(f64(0x3f81111110865214ull), r, f64(0x3fa5555554ad3d06ull))),
+                          r2, fma(f64(0x3fc5555555555656ull), r, f64(0x3fe00000000000a2ull))),
+                      r2, lo);
+  return fma(U, r + P, U - splat(1.0));
+}
+
 template <Expm1_64 C>
 struct Expm1Lanes64 {
   using T = double;
   static constexpr int kBlock = 32;
   static constexpr double kFill = 0.0;
   static f64x8 apply(f64x8 x, mask8& special) {
+#if defined(VEKVM_SIMD_AVX2)
+    if constexpr (C == Expm1_64::kA50) {
+      if (call_rounds_to_nearest_unseen()) return nearestA50(x, special);
+    }
+#endif
     special = cmp_ge(x, f64(kLimit64));
     const Reduced<f64x8> v = reduce64(x, C != Expm1_64::kA26);
     const f64x8 r = tame(v.r);
@@ -238,14 +257,7 @@ struct Expm1Lanes64 {
       const f64x8 q = fma(A, r2, fma(lo, r, lo + rlo));
       y = compensated(U, r, q, splat(1.0));
     } else if constexpr (C == Expm1_64::kA50) {
-      const f64x8 lo = permute2(load(tab.lo), v.j, load(tab.lo + 8));
-      // 0.00019842433548021245, 0.001388970348078399, 0.008333333317559734, 0.04166666659022593,
-      // 0.1666666666666738, 0.500000000000018
-      const f64x8 P = fma(fma(fma(fma(f64(0x3f2a020410303d8aull), r, f64(0x3f56c1c38e164a2full)), r2,
-                                  fma(f64(0x3f81111110865214ull), r, f64(0x3fa5555554ad3d06ull))),
-                              r2, fma(f64(0x3fc5555555555656ull), r, f64(0x3fe00000000000a2ull))),
-                          r2, lo);
-      y = fma(U, r + P, U - splat(1.0));
+      y = plainA50(U, r, r2, v.j);
     } else {
       // 0.008333985011595046, 0.04166992506106506, 0.16666666609881575, 0.49999999847116894
       const f64x8 p = fma(fma(fma(f64(0x3f811168888fad60ull), r, f64(0x3fa555c2aaba6423ull)), r2,
@@ -255,6 +267,33 @@ struct Expm1Lanes64 {
     }
     return finish(x, y);
   }
+#if defined(VEKVM_SIMD_AVX2)
+  // A50 where the call rounds to nearest and its flags can no longer be seen: the steps fixed to
+  // nearest are the plain operations, and U = hi 2^floor(max(nf, -128)) is formed from t's
+  // pattern, whose low bits hold 16 (1023 + floor(nf)) + (k mod 16): with t clamped at the
+  // shifter's value for -128 first, 895 <= 1023 + floor(e) <= 2046 on every lane that is not
+  // finished apart, a normal power of two, and the product is exact, as the scale operation's.
+  // A NaN x leaves r finite (tame) and nf the NaN, which the scale operation returns for U.
+  static f64x8 nearestA50(f64x8 x, mask8& special) {
+    special = cmp_ge(x, f64(kLimit64));
+    const f64x8 shift = f64(0x42f8000000003ff0ull);  // 1.5*2^48 + 1023: t on a grid of 1/16
+    const f64x8 t = fma(x, f64(kLog2e64), shift);
+    const f64x8 nf = t - shift;
+    const f64x8 r = tame(fnma(nf, f64(kL2_64), fnma(nf, f64(kL1_64), x)));
+    const i64x8 j = bits(t);
+    const auto& tab = exp2Table16_64f;
+    const f64x8 hi = gather(tab.hi, j & i64(15));
+    // 1.5*2^48 + 1023 - 128: t for nf = -128 (the second operand, so that a NaN t takes it).
+    const f64x8 te = max(t, f64(0x42f80000000037f0ull));  // 422212465066879.0
+    const f64x8 U = choose(lane_cond<_CMP_UNORD_Q>(nf, nf), nf, hi * from_bits(sll<52>(srl<4>(bits(te)))));
+    // Of finish the sign of x and the zero argument (under denormals-are-zero a subnormal x
+    // compares equal to zero and gives itself): its other repairs are no-ops under round to
+    // nearest. The sum is at least -1 (U - 1 rounds by at most 2^-54 and U (1 + r + P) > 0,
+    // also for the masked r of -Inf), and -Inf gives -1 from U = 2^-128.
+    const f64x8 y = plainA50<true>(U, r, r * r, j) | sign_of(x);
+    return select(cmp_eq(x, splat(0.0)), x, y);
+  }
+#endif
   static int special(const double* in, double* out) { return expm1Special_64f(in, out); }
 };
 
@@ -263,7 +302,8 @@ struct Expm1Lanes64 {
 VEKVM_KERNEL(expm1Kernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Expm1Plain32<true>>>)
 VEKVM_KERNEL(expm1Kernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Expm1A24>>)
 VEKVM_KERNEL(expm1Kernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Expm1Plain32<false>>>)
-VEKVM_KERNEL(expm1Kernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA50>>>)
+// The block as one step on AVX2, its results in registers.
+VEKVM_KERNEL(expm1Kernel_64f_A50, UNARY, 64f, runUnary<LanewiseWholeBlock<Expm1Lanes64<Expm1_64::kA50>>>)
 VEKVM_KERNEL(expm1Kernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA53>>>)
 VEKVM_KERNEL(expm1Kernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA26>>>)
 

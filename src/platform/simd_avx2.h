@@ -1386,12 +1386,12 @@ VEKVM_AVX2_INLINE i64x8 gather(const int64_t* base, i64x8 idx) {
 }
 
 // Whole rows of a row-major table of doubles: out[k] holds, in lane l, table[idx[l] * kStride + k]
-// for k < kCols (a multiple of 4, at most kStride). Per four lanes and four columns: four 128-bit
+// for k < kCols (a multiple of 2, at most kStride). Per four lanes and four columns: four 128-bit
 // loads, four inserts of a 128-bit load and four unpacks, where a two-register permute costs
-// seven instructions per four lanes and one column.
+// seven instructions per four lanes and one column; a last pair of columns takes half of that.
 template <int kCols, int kStride>
 VEKVM_AVX2_INLINE void gather_rows(const double* table, i64x8 idx, f64x8 (&out)[kCols]) {
-  static_assert(kCols % 4 == 0 && kCols <= kStride);
+  static_assert(kCols % 2 == 0 && kCols <= kStride);
   alignas(32) int64_t ix[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
   _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
@@ -1403,13 +1403,19 @@ VEKVM_AVX2_INLINE void gather_rows(const double* table, i64x8 idx, f64x8 (&out)[
     const double* p1 = table + ix[4 * h + 1] * kStride;
     const double* p2 = table + ix[4 * h + 2] * kStride;
     const double* p3 = table + ix[4 * h + 3] * kStride;
-    for (int j = 0; j < kCols; j += 4) {
+    for (int j = 0; j + 4 <= kCols; j += 4) {
       const __m256d a = pair(p0 + j, p2 + j), b = pair(p1 + j, p3 + j);          // columns j, j + 1
       const __m256d c = pair(p0 + j + 2, p2 + j + 2), d = pair(p1 + j + 2, p3 + j + 2);  // j + 2, j + 3
       (h ? out[j].hi : out[j].lo) = _mm256_unpacklo_pd(a, b);
       (h ? out[j + 1].hi : out[j + 1].lo) = _mm256_unpackhi_pd(a, b);
       (h ? out[j + 2].hi : out[j + 2].lo) = _mm256_unpacklo_pd(c, d);
       (h ? out[j + 3].hi : out[j + 3].lo) = _mm256_unpackhi_pd(c, d);
+    }
+    if constexpr (kCols % 4 == 2) {
+      constexpr int j = kCols - 2;
+      const __m256d a = pair(p0 + j, p2 + j), b = pair(p1 + j, p3 + j);  // columns j, j + 1
+      (h ? out[j].hi : out[j].lo) = _mm256_unpacklo_pd(a, b);
+      (h ? out[j + 1].hi : out[j + 1].lo) = _mm256_unpackhi_pd(a, b);
     }
   }
 }

@@ -177,19 +177,32 @@ inline uint32_t sinCos32(const double* s, int n, SinCos32& o) {
   }
   // The flagged lanes' arguments, followed by a vector of ones so that the last vector taken
   // holds defined lanes.
-  alignas(32) double xl[40];
+  f64x8 x[4];
   mask8 flagged[4], served[4];
+  uint32_t any = 0;
+  for (int j = 0; j < 4; ++j) {
+    x[j] = load(s + 8 * j);
+    flagged[j] = cmp_nle(abs(x[j]), f64(kTwo23));  // beyond the fast range, +-Inf, NaN
+    any |= flagged[j];
+  }
+  // A block within the fast range: the reduction by pi alone, with no packing (nor spreading).
+  if (any == 0) {
+    for (int j = 0; j < 4; ++j) {
+      o.v[j] = byPi<C>(x[j]);
+      if constexpr (C == Cls::kA50) special |= uint32_t(expAllOnes(x[j])) << (8 * j);
+    }
+    return special;
+  }
+  alignas(32) double xl[40];
   int nl = 0;
   for (int j = 0; j < 4; ++j) {
-    const f64x8 x = load(s + 8 * j);
-    flagged[j] = cmp_nle(abs(x), f64(kTwo23));  // beyond the fast range, +-Inf, NaN
     // The lanes that take the long path's results: in A26 those of the routine's band, the other
     // flagged lanes go to the routine.
-    served[j] = C == Cls::kA50 ? flagged[j] : codyWaite5Lanes(x, flagged[j]);
-    const mask8 left = C == Cls::kA50 ? expAllOnes(x) : mask8(flagged[j] & ~served[j]);
+    served[j] = C == Cls::kA50 ? flagged[j] : codyWaite5Lanes(x[j], flagged[j]);
+    const mask8 left = C == Cls::kA50 ? expAllOnes(x[j]) : mask8(flagged[j] & ~served[j]);
     special |= uint32_t(left) << (8 * j);
-    o.v[j] = byPi<C>(x);
-    nl += pack_store(xl + nl, flagged[j], x);
+    o.v[j] = byPi<C>(x[j]);
+    nl += pack_store(xl + nl, flagged[j], x[j]);
   }
   store(xl + nl, splat(1.0));
   // Their results, followed by a vector of zeros for the spreads' reads.
