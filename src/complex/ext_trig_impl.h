@@ -833,6 +833,39 @@ inline LD atan2PlainEnd(const Atan2Plain& p, const TableStep& ts) {
   return p.sg * r;
 }
 
+// The same for y a normal double with |y| between 2^-1000 and 2^1000 and x given by its
+// magnitude ax (between 2^-8000 and 2^8000) and its sign: extAtan2 takes the table step, and
+// with the same operands, where the exponents are at most 12 apart; those exponent tests are
+// comparisons of ax with powers of two formed from y's bits (2^Ey <= |y| < 2^(Ey + 1), and the
+// exponent of ax is below Ey - 12 exactly when ax < 2^(Ey - 12)), so that x is not stored in ten
+// bytes for its fields. yDen: the step's operands are (ax, |y|), else (|y|, ax).
+struct Atan2Half {
+  double sg;
+  int base;
+  bool ahead;
+  bool yDen;
+};
+inline bool atan2Half(double y, LD ax, bool xneg, Atan2Half* p) {
+  const uint64_t b = std::bit_cast<uint64_t>(y), e = b & 0x7ff0000000000000u;
+  p->sg = kSignedOneD[b >> 63];
+  if (ax <= absOf(LD(y))) {
+    if (ax < LD(std::bit_cast<double>(e - (uint64_t{12} << 52)))) return false;
+    p->yDen = true, p->base = 256, p->ahead = xneg;
+    return true;
+  }
+  if (ax >= LD(std::bit_cast<double>(e + (uint64_t{13} << 52)))) return false;
+  p->yDen = false, p->base = xneg ? 512 : 0, p->ahead = !xneg;
+  return true;
+}
+inline TableStep atan2HalfStep(const Atan2Half& p, double y, LD ax) {
+  LD ay = absOf(LD(y));
+  return p.yDen ? tableStep(ax, ay) : tableStep(ay, ax);
+}
+inline LD atan2HalfEnd(const Atan2Half& p, const TableStep& ts) {
+  LD r = p.ahead ? thetaPlus(theta(p.base + ts.i), ts.t) : thetaPlus(theta(p.base - ts.i), negate(ts.t));
+  return p.sg * r;
+}
+
 // atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
 // steps of extAtan2 with the last sum left unrounded, for callers that multiply the angle by a
 // large factor (the complex power). About 85 bits: the table angles carry 32 + 53.
@@ -954,6 +987,10 @@ using trig::Atan2Plain;
 using trig::atan2Plain;
 using trig::atan2Step;
 using trig::atan2PlainEnd;
+using trig::Atan2Half;
+using trig::atan2Half;
+using trig::atan2HalfEnd;
+using trig::atan2HalfStep;
 using trig::TableStep;
 using trig::extAsin;
 using trig::extAcos;
