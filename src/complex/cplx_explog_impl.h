@@ -370,7 +370,7 @@ struct Log10Lanes {
   static void run(double out[][2], const double z[][2], const double (*)[2]) {
     constexpr int N = kLanes;
     LD h[N];
-    Atan2Plain pl[N];
+    Atan2Half pl[N];
     bool plain = true;
     VEKVM_LANES for (int l = 0; l < N; ++l) {
       // lnFinite's steps
@@ -382,16 +382,16 @@ struct Log10Lanes {
       const uint32_t K = bits(h[l]).key();
       // 1.9919434, 1.9963379 (the keys as extLn writes them)
       plain = plain && !((d < 0 ? -d : d) <= kNearUnit) && (K < 0x3ffef800 || K > 0x3fff8800) &&
-              atan2Plain(LD(z[l][1]), LD(z[l][0]), &pl[l]);
+              atan2HalfOfDoubles(z[l][1], z[l][0], &pl[l]);
     }
     if (!plain) {
       for (int l = 0; l < N; ++l) cplxLog10_64fc(out[l], z[l]);
       return;
     }
     for (int l = 0; l < N; ++l) {
-      const TableStep ts = atan2Step(pl[l]);
+      const TableStep ts = atan2HalfStep(pl[l], z[l][1], absScalar_64f(z[l][0]));
       const LD ln = real::lnOfPair(h[l], bits(h[l]), 0.0L, 0, real::LnTable::kLn);
-      const LD lim = atan2PlainEnd(pl[l], ts);
+      const LD lim = atan2HalfEnd(pl[l], ts);
       out[l][0] = double((0.5L * ln) * kLog10e);
       out[l][1] = double(lim * kLog10e);
     }

@@ -857,6 +857,22 @@ inline bool atan2Half(double y, LD ax, bool xneg, Atan2Half* p) {
   p->yDen = false, p->base = xneg ? 512 : 0, p->ahead = !xneg;
   return true;
 }
+// atan2Half for x a normal double as well (both parts normal): the exponents are the doubles'
+// fields, and |x| <= |y| is the order of their magnitudes' bits.
+inline bool atan2HalfOfDoubles(double y, double x, Atan2Half* p) {
+  const uint64_t by = std::bit_cast<uint64_t>(y), bx = std::bit_cast<uint64_t>(x);
+  const int ey = int(by >> 52) & 0x7ff, ex = int(bx >> 52) & 0x7ff;
+  const bool xneg = bx >> 63;
+  p->sg = kSignedOneD[by >> 63];
+  if ((bx << 1) <= (by << 1)) {
+    if (ey - ex > 12) return false;
+    p->yDen = true, p->base = 256, p->ahead = xneg;
+    return true;
+  }
+  if (ex - ey > 12) return false;
+  p->yDen = false, p->base = xneg ? 512 : 0, p->ahead = !xneg;
+  return true;
+}
 inline TableStep atan2HalfStep(const Atan2Half& p, double y, LD ax) {
   LD ay = absOf(LD(y));
   return p.yDen ? tableStep(ax, ay) : tableStep(ay, ax);
@@ -991,6 +1007,7 @@ using trig::Atan2Half;
 using trig::atan2Half;
 using trig::atan2HalfEnd;
 using trig::atan2HalfStep;
+using trig::atan2HalfOfDoubles;
 using trig::TableStep;
 using trig::extAsin;
 using trig::extAcos;
