@@ -438,10 +438,15 @@ struct AtanhLanes {
     double im[N], re[N];
     if (plain) {
       TableStep ts[N];
-      for (int l = 0; l < N; ++l) {
-        ts[l] = atan2HalfStep(ah[l], yd[l] + yd[l], ad[l]);
-        re[l] = double(atanhRealOf(ra[l]));
-        im[l] = double(0.5L * atan2HalfEnd(ah[l], ts[l]));
+      // Two elements' table steps one after the other, then each one's logarithm and angle's
+      // end: the two steps' chains overlap with each other and with the logarithms.
+      for (int k = 0; k < N; k += 2) {
+        ts[k] = atan2HalfStep(ah[k], yd[k] + yd[k], ad[k]);
+        ts[k + 1] = atan2HalfStep(ah[k + 1], yd[k + 1] + yd[k + 1], ad[k + 1]);
+        for (int l = k; l < k + 2; ++l) {
+          re[l] = double(atanhRealOf(ra[l]));
+          im[l] = double(0.5L * atan2HalfEnd(ah[l], ts[l]));
+        }
       }
     } else {
       for (int l = 0; l < N; ++l) {
