@@ -396,11 +396,12 @@ struct EllipseLanes {
 };
 
 // Four elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
-// the general path for all four, the real parts' quotients first, the angles' table steps one
-// after the other where all take extAtan2's table step, then the real parts, so that the
-// elements' chains overlap (four gain about 5% over two). Parts from 2^-250 to 2^250 in
-// magnitude take the general path, and no result part is then subnormal (the real part is
-// above 2^-752, the angle above 2^-252), so the lanes raise nothing in MXCSR.
+// the general path for all four, the real parts' quotients first; where all take extAtan2's
+// table step, two elements' table steps one after the other, then each one's logarithm and
+// angle's end, so that the chains overlap (the angle's chain is the long one, and a logarithm
+// taken after all the angles ran 15% slower). Parts from 2^-250 to 2^250 in magnitude take the
+// general path, and no result part is then subnormal (the real part is above 2^-752, the angle
+// above 2^-252), so the lanes raise nothing in MXCSR.
 template <bool kRotated>
 struct AtanhLanes {
   static constexpr int kLanes = 4;
@@ -438,8 +439,6 @@ struct AtanhLanes {
     double im[N], re[N];
     if (plain) {
       TableStep ts[N];
-      // Two elements' table steps one after the other, then each one's logarithm and angle's
-      // end: the two steps' chains overlap with each other and with the logarithms.
       for (int k = 0; k < N; k += 2) {
         ts[k] = atan2HalfStep(ah[k], yd[k] + yd[k], ad[k]);
         ts[k + 1] = atan2HalfStep(ah[k + 1], yd[k + 1] + yd[k + 1], ad[k + 1]);
