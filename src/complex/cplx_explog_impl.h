@@ -359,16 +359,18 @@ inline double* cplxLog10_64fc(double* out, const double* z) {
 // Two elements of cplxLog10_64fc side by side (a lanes routine of the element loop). The loop
 // hands over elements with normal parts only; for those, ln(x^2 + y^2) is extLn's table step
 // where x^2 + y^2 (a normal extended number) lies outside about 0.969 ... 1.063, and, with the
-// parts' exponents at most 12 apart, the angle is extAtan2's table step: the steps of the two
-// elements follow each other, so that their chains overlap. Any other pair of elements is
-// computed by the routine one element at a time. No step touches MXCSR.
+// parts' exponents at most 12 apart, the angle is extAtan2's table step. Element by element, the
+// angle's table step comes first and the logarithm's beside it, then the angle's end: the two
+// chains are independent and overlap (taking all the logarithms before all the angles ran 15%
+// slower). Any other pair of elements is computed by the routine one element at a time. No step
+// touches MXCSR.
 struct Log10Lanes {
   static constexpr int kLanes = 2;
   static bool eligible(const double*, const double*) { return true; }
   static void run(double out[][2], const double z[][2], const double (*)[2]) {
     constexpr int N = kLanes;
     LD h[N];
-    Atan2Plain pl[N];
+    Atan2Half pl[N];
     bool plain = true;
     VEKVM_LANES for (int l = 0; l < N; ++l) {
       // lnFinite's steps
@@ -380,19 +382,17 @@ struct Log10Lanes {
       const uint32_t K = bits(h[l]).key();
       // 1.9919434, 1.9963379 (the keys as extLn writes them)
       plain = plain && !((d < 0 ? -d : d) <= kNearUnit) && (K < 0x3ffef800 || K > 0x3fff8800) &&
-              atan2Plain(LD(z[l][1]), LD(z[l][0]), &pl[l]);
+              atan2HalfOfDoubles(z[l][1], z[l][0], &pl[l]);
     }
     if (!plain) {
       for (int l = 0; l < N; ++l) cplxLog10_64fc(out[l], z[l]);
       return;
     }
-    LD ln[N];
-    VEKVM_LANES for (int l = 0; l < N; ++l) ln[l] = real::lnOfPair(h[l], bits(h[l]), 0.0L, 0, real::LnTable::kLn);
-    TableStep ts[N];
-    VEKVM_LANES for (int l = 0; l < N; ++l) ts[l] = atan2Step(pl[l]);
-    VEKVM_LANES for (int l = 0; l < N; ++l) {
-      const LD lim = atan2PlainEnd(pl[l], ts[l]);
-      out[l][0] = double((0.5L * ln[l]) * kLog10e);
+    for (int l = 0; l < N; ++l) {
+      const TableStep ts = atan2HalfStep(pl[l], z[l][1], absScalar_64f(z[l][0]));
+      const LD ln = real::lnOfPair(h[l], bits(h[l]), 0.0L, 0, real::LnTable::kLn);
+      const LD lim = atan2HalfEnd(pl[l], ts);
+      out[l][0] = double((0.5L * ln) * kLog10e);
       out[l][1] = double(lim * kLog10e);
     }
   }

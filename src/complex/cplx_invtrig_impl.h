@@ -412,11 +412,12 @@ struct EllipseLanes {
 };
 
 // Four elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
-// the general path for all four, the real parts' quotients first, the angles' table steps one
-// after the other where all take extAtan2's table step, then the real parts, so that the
-// elements' chains overlap (four gain about 5% over two). Parts from 2^-250 to 2^250 in
-// magnitude take the general path, and no result part is then subnormal (the real part is
-// above 2^-752, the angle above 2^-252), so the lanes raise nothing in MXCSR.
+// the general path for all four, the real parts' quotients first; where all take extAtan2's
+// table step, two elements' table steps one after the other, then each one's logarithm and
+// angle's end, so that the chains overlap (the angle's chain is the long one, and a logarithm
+// taken after all the angles ran 15% slower). Parts from 2^-250 to 2^250 in magnitude take the
+// general path, and no result part is then subnormal (the real part is above 2^-752, the angle
+// above 2^-252), so the lanes raise nothing in MXCSR.
 template <bool kRotated>
 struct AtanhLanes {
   static constexpr int kLanes = 4;
@@ -425,44 +426,60 @@ struct AtanhLanes {
   }
   static void run(double out[][2], const double z[][2], const double (*)[2]) {
     constexpr int N = kLanes;
-    LD xl[N], yl[N], xx[N], yy[N], d[N], im[N];
-    bool near[N];
+    // The parts are doubles and are kept as such (eight-byte reloads); their squares are formed
+    // again where they are used rather than held across the steps in ten bytes (the same
+    // operations on the same values).
+    double xd[N], yd[N];
     VEKVM_LANES for (int l = 0; l < N; ++l) {
       // atan z = -i atanh(iz), iz = (-y, x), as rotated()
-      xl[l] = kRotated ? negateUnlessNan(z[l][1]) : z[l][0];
-      yl[l] = kRotated ? z[l][0] : z[l][1];
-    }
-    VEKVM_LANES for (int l = 0; l < N; ++l) {
-      xx[l] = xl[l] * xl[l], yy[l] = yl[l] * yl[l];
-      d[l] = (1.0L - xx[l]) - yy[l];
-      near[l] = !((d[l] < 0 ? -d[l] : d[l]) >= kNearUnit);
+      xd[l] = kRotated ? negateUnlessNan(z[l][1]) : z[l][0];
+      yd[l] = kRotated ? z[l][0] : z[l][1];
     }
     // The real parts' quotients first (atanhReal's steps), so that their divisions start beside
     // the angles' steps.
     AtanhRealArg ra[N];
-    VEKVM_LANES for (int l = 0; l < N; ++l) ra[l] = atanhRealArg(xl[l], xx[l], yy[l]);
-    Atan2Plain pl[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD x = opaque(xd[l]), y = opaque(yd[l]);
+      ra[l] = atanhRealArg(x, x * x, y * y);
+    }
+    LD ad[N];
+    Atan2Half ah[N];
     bool plain = true;
-    for (int l = 0; l < N; ++l) plain = plain && !near[l] && atan2Plain(2.0L * yl[l], d[l], &pl[l]);
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD x = opaque(xd[l]), y = opaque(yd[l]);
+      const LD d = (1.0L - x * x) - y * y;
+      ad[l] = d < 0 ? -d : d;
+      // 2y is a double (|y| < 2^250); |d| >= 0.03 and below 2^502 is in extAtan2's plain range
+      plain = plain && ad[l] >= kNearUnit && atan2Half(yd[l] + yd[l], ad[l], d < 0, &ah[l]);
+    }
+    double im[N], re[N];
     if (plain) {
       TableStep ts[N];
-      for (int l = 0; l < N; ++l) ts[l] = atan2Step(pl[l]);
-      for (int l = 0; l < N; ++l) im[l] = 0.5L * atan2PlainEnd(pl[l], ts[l]);
+      for (int k = 0; k < N; k += 2) {
+        ts[k] = atan2HalfStep(ah[k], yd[k] + yd[k], ad[k]);
+        ts[k + 1] = atan2HalfStep(ah[k + 1], yd[k + 1] + yd[k + 1], ad[k + 1]);
+        for (int l = k; l < k + 2; ++l) {
+          re[l] = double(atanhRealOf(ra[l]));
+          im[l] = double(0.5L * atan2HalfEnd(ah[l], ts[l]));
+        }
+      }
     } else {
       for (int l = 0; l < N; ++l) {
-        if (!near[l]) im[l] = 0.5L * atan2X(2.0L * yl[l], d[l]);
-        else im[l] = 0.5L * (atan2X(yl[l], 1.0L + xl[l]) - atan2X(-yl[l], 1.0L - xl[l]));
+        const LD x = opaque(xd[l]), y = opaque(yd[l]);
+        const LD d = (1.0L - x * x) - y * y;
+        if ((d < 0 ? -d : d) >= kNearUnit) im[l] = double(0.5L * atan2X(2.0L * y, d));
+        else im[l] = double(0.5L * (atan2X(y, 1.0L + x) - atan2X(-y, 1.0L - x)));
+        re[l] = double(atanhRealOf(ra[l]));
       }
     }
     for (int l = 0; l < N; ++l) {
-      const double re = double(atanhRealOf(ra[l]));
       if (kRotated) {
         double r[2];
-        store(r, re, double(im[l]));
+        store(r, re[l], im[l]);
         out[l][0] = r[1];
         out[l][1] = negateUnlessNan(r[0]);
       } else {
-        store(out[l], re, double(im[l]));
+        store(out[l], re[l], im[l]);
       }
     }
   }

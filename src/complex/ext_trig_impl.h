@@ -466,7 +466,12 @@ inline TableStep tableStep(LD num, LD den) {
   // c = i/128 has at most 8 significant bits (0 <= i <= 128).
   Pair cd = twoProdShortHead(c, den), cn = twoProdShortHead(c, num);
   Pair nm = renorm(num - cd.hi, -cd.lo);  // num - cd.hi is exact (within a factor 2, or c = 0)
-  Pair dn = twoSum(den, cn.hi);
+  // den + cn.hi as a pair: cn.hi = c*num rounded is at most den (c <= 1, num <= den), so
+  // bb = s - den is exact (s within den ... 2 den), s - bb is den, den - den is +0, and
+  // twoSum's (den - (s - bb)) + (cn.hi - bb) is cn.hi - bb: taken alone, two operations shorter
+  // on the chain, the same value.
+  LD s = den + cn.hi;
+  Pair dn = {s, cn.hi - (s - den)};
   dn.lo += cn.lo;
   return {i, divPair(nm.hi, nm.lo, dn.hi, dn.lo)};
 }
@@ -828,36 +833,57 @@ inline unsigned swapBit(int n) { return (unsigned(n) >> 1) & 1u; }
 }
 
 // The table-step path of extAtan2 apart, for callers that take it for several arguments side
-// by side: atan2Plain tells whether extAtan2(y, x) takes it (both exponent fields within
-// 0x2000 ... 0x5ffe, so finite, nonzero and not rescaled, and the exponents at most 12 apart)
-// and records its operands; atan2Step and atan2PlainEnd are then extAtan2's remaining steps.
-struct Atan2Plain {
-  LD num, den, sg;
+// by side, where y is a normal double with |y| between 2^-1000 and 2^1000 and x is given by its
+// magnitude ax (between 2^-8000 and 2^8000) and its sign, so that extAtan2 neither rescales
+// them nor meets a special case: atan2Half tells whether extAtan2(y, x) takes the table step
+// (the exponents at most 12 apart) and records how, atan2HalfStep and atan2HalfEnd are then
+// extAtan2's remaining steps. The exponent tests are comparisons of ax with powers of two formed
+// from y's bits (2^Ey <= |y| < 2^(Ey + 1), and the exponent of ax is below Ey - 12 exactly when
+// ax < 2^(Ey - 12)), so that x is not stored in ten bytes for its fields. yDen: the step's
+// operands are (ax, |y|), else (|y|, ax).
+struct Atan2Half {
+  bool neg;    // y < 0: the angle negated
   int base;    // the table angle: theta(base + i) or theta(base - i)
   bool ahead;  // + the step's angle, else -
+  bool yDen;
 };
-inline bool atan2Plain(LD y, LD x, Atan2Plain* p) {
-  Bits by = bits(y), bx = bits(x);
-  if (by.e() - 0x2000u > 0x3ffeu || bx.e() - 0x2000u > 0x3ffeu) return false;
-  LD ay = absOf(y), ax = absOf(x);
-  bool xneg = bx.neg();
-  int ey = int(by.e()), ex = int(bx.e());
-  p->sg = signedOne(by.neg());
-  if (ax <= ay) {
+inline bool atan2Half(double y, LD ax, bool xneg, Atan2Half* p) {
+  const uint64_t b = std::bit_cast<uint64_t>(y), e = b & 0x7ff0000000000000u;
+  p->neg = b >> 63;
+  if (ax <= absOf(LD(y))) {
+    if (ax < LD(std::bit_cast<double>(e - (uint64_t{12} << 52)))) return false;
+    p->yDen = true, p->base = 256, p->ahead = xneg;
+    return true;
+  }
+  if (ax >= LD(std::bit_cast<double>(e + (uint64_t{13} << 52)))) return false;
+  p->yDen = false, p->base = xneg ? 512 : 0, p->ahead = !xneg;
+  return true;
+}
+// atan2Half for x a normal double as well (both parts normal): the exponents are the doubles'
+// fields, and |x| <= |y| is the order of their magnitudes' bits.
+inline bool atan2HalfOfDoubles(double y, double x, Atan2Half* p) {
+  const uint64_t by = std::bit_cast<uint64_t>(y), bx = std::bit_cast<uint64_t>(x);
+  const int ey = int(by >> 52) & 0x7ff, ex = int(bx >> 52) & 0x7ff;
+  const bool xneg = bx >> 63;
+  p->neg = by >> 63;
+  if ((bx << 1) <= (by << 1)) {
     if (ey - ex > 12) return false;
-    p->num = ax, p->den = ay;
-    p->base = 256, p->ahead = xneg;  // theta(256 + i) + t or theta(256 - i) - t
+    p->yDen = true, p->base = 256, p->ahead = xneg;
     return true;
   }
   if (ex - ey > 12) return false;
-  p->num = ay, p->den = ax;
-  p->base = xneg ? 512 : 0, p->ahead = !xneg;  // theta(512 - i) - t or theta(i) + t
+  p->yDen = false, p->base = xneg ? 512 : 0, p->ahead = !xneg;
   return true;
 }
-inline TableStep atan2Step(const Atan2Plain& p) { return tableStep(p.num, p.den); }
-inline LD atan2PlainEnd(const Atan2Plain& p, const TableStep& ts) {
+inline TableStep atan2HalfStep(const Atan2Half& p, double y, LD ax) {
+  LD ay = absOf(LD(y));
+  return p.yDen ? tableStep(ax, ay) : tableStep(ay, ax);
+}
+// extAtan2 multiplies the angle r by +-1; r is positive and finite, so the sign flip gives its
+// value without the product on the chain.
+inline LD atan2HalfEnd(const Atan2Half& p, const TableStep& ts) {
   LD r = p.ahead ? thetaPlus(theta(p.base + ts.i), ts.t) : thetaPlus(theta(p.base - ts.i), negate(ts.t));
-  return p.sg * r;
+  return p.neg ? -r : r;
 }
 
 // atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
@@ -985,10 +1011,11 @@ using trig::swapBit;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
-using trig::Atan2Plain;
-using trig::atan2Plain;
-using trig::atan2Step;
-using trig::atan2PlainEnd;
+using trig::Atan2Half;
+using trig::atan2Half;
+using trig::atan2HalfEnd;
+using trig::atan2HalfStep;
+using trig::atan2HalfOfDoubles;
 using trig::TableStep;
 using trig::extAsin;
 using trig::extAcos;
