@@ -886,6 +886,39 @@ inline LD atan2HalfEnd(const Atan2Half& p, const TableStep& ts) {
   return p.neg ? -r : r;
 }
 
+// The same path for extended arguments y and x: atan2Plain tells whether extAtan2(y, x) takes
+// the table step (both exponent fields within 0x2000 ... 0x5ffe, so finite, nonzero and not
+// rescaled, and the exponents at most 12 apart) and records its operands; atan2Step and
+// atan2PlainEnd are then extAtan2's remaining steps.
+struct Atan2Plain {
+  LD num, den, sg;
+  int base;    // the table angle: theta(base + i) or theta(base - i)
+  bool ahead;  // + the step's angle, else -
+};
+inline bool atan2Plain(LD y, LD x, Atan2Plain* p) {
+  Bits by = bits(y), bx = bits(x);
+  if (by.e() - 0x2000u > 0x3ffeu || bx.e() - 0x2000u > 0x3ffeu) return false;
+  LD ay = absOf(y), ax = absOf(x);
+  bool xneg = bx.neg();
+  int ey = int(by.e()), ex = int(bx.e());
+  p->sg = signedOne(by.neg());
+  if (ax <= ay) {
+    if (ey - ex > 12) return false;
+    p->num = ax, p->den = ay;
+    p->base = 256, p->ahead = xneg;  // theta(256 + i) + t or theta(256 - i) - t
+    return true;
+  }
+  if (ex - ey > 12) return false;
+  p->num = ay, p->den = ax;
+  p->base = xneg ? 512 : 0, p->ahead = !xneg;  // theta(512 - i) - t or theta(i) + t
+  return true;
+}
+inline TableStep atan2Step(const Atan2Plain& p) { return tableStep(p.num, p.den); }
+inline LD atan2PlainEnd(const Atan2Plain& p, const TableStep& ts) {
+  LD r = p.ahead ? thetaPlus(theta(p.base + ts.i), ts.t) : thetaPlus(theta(p.base - ts.i), negate(ts.t));
+  return p.sg * r;
+}
+
 // atan2(y, x) as an unevaluated pair hi + lo, for finite y and x that are not both zero: the
 // steps of extAtan2 with the last sum left unrounded, for callers that multiply the angle by a
 // large factor (the complex power). About 85 bits: the table angles carry 32 + 53.
@@ -1011,6 +1044,10 @@ using trig::swapBit;
 using trig::extTrigReduce;
 using trig::extAtan;
 using trig::extAtan2;
+using trig::Atan2Plain;
+using trig::atan2Plain;
+using trig::atan2Step;
+using trig::atan2PlainEnd;
 using trig::Atan2Half;
 using trig::atan2Half;
 using trig::atan2HalfEnd;
