@@ -1815,6 +1815,25 @@ VEKVM_AVX2_INLINE bool all_upper_words_within(f64x8 a, f64x8 b, f64x8 c, f64x8 d
   const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a), up(b)), _mm256_max_epu32(up(c), up(d)));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
 }
+// The same test in two parts, for kernels whose loaded vectors should not stay live until the
+// test: the offset upper words of four half vectors joined by their unsigned maximum (formed as
+// soon as the parts are), then whether the joined words of two such groups lie within the width.
+template <uint32_t kLo>
+VEKVM_AVX2_INLINE i32x8 upper_word_offsets(f64x4 a, f64x4 b, f64x4 c, f64x4 d) {
+  const __m256i off = _mm256_set1_epi32(int(kLo)), mag = _mm256_set1_epi32(0x7fffffff);
+  auto up = [&](f64x4 u, f64x4 v) {
+    const __m256 w = _mm256_shuffle_ps(_mm256_castpd_ps(u.v), _mm256_castpd_ps(v.v), 0xdd);
+    return _mm256_sub_epi32(_mm256_and_si256(_mm256_castps_si256(w), mag), off);
+  };
+  return {_mm256_max_epu32(up(a, b), up(c, d))};
+}
+template <uint32_t kLo, uint32_t kHi>
+VEKVM_AVX2_INLINE bool offsets_within(i32x8 m0, i32x8 m1) {
+  static_assert(kLo <= kHi && kHi < 0x80000000u);
+  const __m256i width = _mm256_set1_epi32(int(kHi - kLo));
+  const __m256i m = _mm256_max_epu32(_mm256_max_epu32(m0.v, m1.v), width);
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(m, width)) == -1;
+}
 // Whether the bit pattern of |v| lies in [lo, hi] in every lane of the two vectors (as above,
 // on the lanes themselves).
 template <uint32_t kLo, uint32_t kHi>
