@@ -171,28 +171,52 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
   static f32x16 pairs(const float* x, const float* y) {
     return combine(pairs(load_f64(x), load_f64(y)), pairs(load_f64(x + 8), load_f64(y + 8)));
   }
-  static uint32_t specialPairs(const Out& o) {
-    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8);
+  // A block is one step of 32 elements: one test and one branch for four pairs of result
+  // vectors, and more independent work between the branches. An element's result does not depend
+  // on the step it is computed in.
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  static constexpr TailForm kTail = TailForm::kMaskedGroups;
+  struct Out {
+    f32x16 v0, v1, v2, v3;
+  };
+  static void store(vek32fc* d, int n, const Out& o) {
+    storeStep(d, n < 16 ? n : 16, 8, o.v0, o.v1);
+    if (n > 16) storeStep(d + 16, n - 16, 8, o.v2, o.v3);
   }
-#endif
+  static uint32_t specialPairs(const Out& o) {
+    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8) |
+           (pairsToElements(is_inf_or_nan(o.v2)) << 16) | (pairsToElements(is_inf_or_nan(o.v3)) << 24);
+  }
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
-#if defined(VEKVM_SIMD_AVX2)
     if (n == kStep) {
       const float* xf = reinterpret_cast<const float*>(x);
       const float* yf = reinterpret_cast<const float*>(y);
       o.v0 = pairs(xf, yf);
       o.v1 = pairs(xf + 16, yf + 16);
-      if (!any_inf_or_nan(o.v0, o.v1)) [[likely]] return 0;
+      o.v2 = pairs(xf + 32, yf + 32);
+      o.v3 = pairs(xf + 48, yf + 48);
+      if (!any_inf_or_nan_of4(o.v0, o.v1, o.v2, o.v3)) [[likely]] return 0;
       return specialPairs(o);
     }
     f32x16 x0, x1, y0, y1;
-    loadStep(x, n, 8, one, x0, x1);
-    loadStep(y, n, 8, one, y0, y1);
+    loadStep(x, n < 16 ? n : 16, 8, one, x0, x1);
+    loadStep(y, n < 16 ? n : 16, 8, one, y0, y1);
     o.v0 = pairs(x0, y0);
     o.v1 = pairs(x1, y1);
+    o.v2 = o.v3 = one;
+    if (n > 16) {
+      loadStep(x + 16, n - 16, 8, one, x0, x1);
+      loadStep(y + 16, n - 16, 8, one, y0, y1);
+      o.v2 = pairs(x0, y0);
+      o.v3 = pairs(x1, y1);
+    }
     return specialPairs(o);
-#endif
+  }
+#else
+  static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
+    const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
     f32x16 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
@@ -203,7 +227,8 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
     joinPairs(re, im, o.v0, o.v1);
     return uint32_t(is_inf_or_nan(re) | is_inf_or_nan(im));
   }
-  static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
+#endif
+  [[gnu::noinline, gnu::cold]] static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
     auto* xf = reinterpret_cast<const float*>(x);
     auto* yf = reinterpret_cast<const float*>(y);
     auto* rf = reinterpret_cast<float*>(r);
@@ -276,7 +301,7 @@ struct Product64fc : ComplexPairSteps<vek64fc, kProduct64fcBlock> {
     joinPairs(ur + wr, ui + wi, o.v0, o.v1);
     return out;
   }
-  static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
+  [[gnu::noinline, gnu::cold]] static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     auto* xd = reinterpret_cast<const double*>(x);
     auto* yd = reinterpret_cast<const double*>(y);
     auto* rd = reinterpret_cast<double*>(r);

@@ -1852,6 +1852,16 @@ VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b) {
   const __m256i t = _mm256_max_epi32(_mm256_max_epi32(m(a.lo), m(a.hi)), _mm256_max_epi32(m(b.lo), m(b.hi)));
   return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, _mm256_set1_epi32(0x7f7fffff)))) != 0;  // 3.4028235e+38
 }
+// Whether any lane of the four vectors is +-Inf or NaN, as the test of two vectors above: the
+// magnitudes joined by their maximum, one compare.
+VEKVM_AVX2_INLINE bool any_inf_or_nan_of4(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
+  const __m256i mag = _mm256_set1_epi32(0x7fffffff);
+  auto m = [&](__m256 u, __m256 v) {
+    return _mm256_max_epi32(_mm256_and_si256(_mm256_castps_si256(u), mag), _mm256_and_si256(_mm256_castps_si256(v), mag));
+  };
+  const __m256i t = _mm256_max_epi32(_mm256_max_epi32(m(a.lo, a.hi), m(b.lo, b.hi)), _mm256_max_epi32(m(c.lo, c.hi), m(d.lo, d.hi)));
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, _mm256_set1_epi32(0x7f7fffff)))) != 0;  // 3.4028235e+38
+}
 // Whether any lane of the four vectors is +-Inf or NaN (all exponent bits set).
 VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
   const __m256i e = _mm256_set1_epi32(0x7f800000);
