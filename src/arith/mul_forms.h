@@ -261,29 +261,21 @@ struct Product64fc : ComplexPairSteps<vek64fc, kProduct64fcBlock> {
   static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
     const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
-    // Four elements at a time, their parts separated by in-lane interleaves (in the element
-    // order 0, 2, 1, 3, which the interleaves of the results undo). The range test's upper words
-    // are taken from the separated parts as soon as they are formed, so that the loaded vectors
-    // need not stay live (in registers or spilled) until the test: the same 32 words, joined by
-    // their maximum, give the same answer in any order. The element masks, needed only when the
-    // test fails, are formed out of line from the inputs read again.
+    // Two elements at a time as (re, im) pairs: both parts' forms in one vector, no separating
+    // or joining of the parts. The range test's upper words are joined as soon as the pairs are
+    // loaded (the same 32 words in any order give the same answer); the element masks, needed
+    // only when the test fails, are formed out of line from the inputs read again.
     f64x8 x0, x1, y0, y1;
     loadStep(x, n, 4, one, x0, x1);
     loadStep(y, n, 4, one, y0, y1);
-    auto four = [](f64x8 xv, f64x8 yv, f64x8& r, i32x8& words) {
-      const f64x4 a = unpack_lo(lo_half(xv), hi_half(xv)), b = unpack_hi(lo_half(xv), hi_half(xv));
-      const f64x4 c = unpack_lo(lo_half(yv), hi_half(yv)), d = unpack_hi(lo_half(yv), hi_half(yv));
-      words = upper_word_offsets<0x23400000>(a, b, c, d);  // 2^-459
-      const f64x4 re = dd::productPart<kConj>(a, c, b, d);
-      const f64x4 im = dd::productPart<!kConj>(b, c, a, d);
-      r = combine(unpack_lo(re, im), unpack_hi(re, im));
-    };
-    i32x8 w0, w1;
-    four(x0, y0, o.v0, w0);
-    four(x1, y1, o.v1, w1);
-    // The whole step's range test first, the element masks only when it fails.
     // upper words of 2^-459, 4.740371477504551e+153
-    if (offsets_within<0x23400000, 0x5fd6a09d>(w0, w1)) [[likely]] return 0;
+    const bool inside = offsets_within<0x23400000, 0x5fd6a09d>(
+        upper_word_offsets<0x23400000>(lo_half(x0), hi_half(x0), lo_half(y0), hi_half(y0)),
+        upper_word_offsets<0x23400000>(lo_half(x1), hi_half(x1), lo_half(y1), hi_half(y1)));
+    o.v0 = combine(dd::productPairs<kConj>(lo_half(x0), lo_half(y0)), dd::productPairs<kConj>(hi_half(x0), hi_half(y0)));
+    o.v1 = combine(dd::productPairs<kConj>(lo_half(x1), lo_half(y1)), dd::productPairs<kConj>(hi_half(x1), hi_half(y1)));
+    // The whole step's range test first, the element masks only when it fails.
+    if (inside) [[likely]] return 0;
     return outsideElements(x, y, n);
 #endif
     f64x8 a, b, c, d;

@@ -1773,6 +1773,21 @@ VEKVM_AVX2_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
 VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
   return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
 }
+// The same on half vectors of (re, im) pairs: the pairs' parts swapped or duplicated, and the
+// alternating sums a - b in the even lanes and a + b in the odd ones (addsub), each lane rounded
+// once in the caller's mode, or the other way round on the multiply-add units as a * 1 + b and
+// a * 1 - b (subadd: the same roundings and flags, a * 1 being exact).
+VEKVM_AVX2_INLINE f64x4 swap_pairs(f64x4 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
+VEKVM_AVX2_INLINE f64x4 dup_even(f64x4 a) { return {_mm256_movedup_pd(a.v)}; }
+VEKVM_AVX2_INLINE f64x4 dup_odd(f64x4 a) { return {_mm256_permute_pd(a.v, 0xf)}; }
+VEKVM_AVX2_INLINE f64x4 addsub(f64x4 a, f64x4 b) {
+  __m256d r;
+  asm("vaddsubpd %2, %1, %0" : "=x"(r) : "x"(a.v), "xm"(b.v));
+  return {r};
+}
+VEKVM_AVX2_INLINE f64x4 subadd(f64x4 a, f64x4 b) {
+  return {avx2_detail::fmsubadd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
+}
 // In-lane interleaves of half vectors: (a0, b0, a2, b2) and (a1, b1, a3, b3). Of two vectors of
 // (re, im) pairs they give the real parts and the imaginary parts (of elements 0, 2, 1, 3), and
 // of those the pairs again.
