@@ -132,7 +132,7 @@ inline f64x4 productPart(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
 template <bool kSumRe>
 inline f64x4 productPairs(f64x4 x, f64x4 y) {
   // the real lanes' sign pattern: a - b there and a + b in the imaginary lanes, or the reverse
-  auto mixed = [](f64x4 a, f64x4 b) { return kSumRe ? subadd(a, b) : addsub(a, b); };
+  auto mixed = [](f64x4 a, f64x4 b) { return kSumRe ? subadd(a, b) : addsub_fma(a, b); };
   const f64x4 ye = dup_even(y), yo = dup_odd(y), xs = swap_pairs(x);
   const f64x4 p1 = x * ye;   // (a c, b c)
   const f64x4 p2 = xs * yo;  // (b d, a d)

@@ -1785,6 +1785,9 @@ VEKVM_AVX2_INLINE f64x4 addsub(f64x4 a, f64x4 b) {
   asm("vaddsubpd %2, %1, %0" : "=x"(r) : "x"(a.v), "xm"(b.v));
   return {r};
 }
+VEKVM_AVX2_INLINE f64x4 addsub_fma(f64x4 a, f64x4 b) {
+  return {avx2_detail::fmaddsub(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
+}
 VEKVM_AVX2_INLINE f64x4 subadd(f64x4 a, f64x4 b) {
   return {avx2_detail::fmsubadd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
 }
