@@ -1774,17 +1774,12 @@ VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
   return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
 }
 // The same on half vectors of (re, im) pairs: the pairs' parts swapped or duplicated, and the
-// alternating sums a - b in the even lanes and a + b in the odd ones (addsub), each lane rounded
-// once in the caller's mode, or the other way round on the multiply-add units as a * 1 + b and
-// a * 1 - b (subadd: the same roundings and flags, a * 1 being exact).
+// alternating sums on the multiply-add units, a * 1 - b in the even lanes and a * 1 + b in the
+// odd ones (addsub_fma) or the other way round (subadd): each lane the same rounding of the same
+// sum with the same flags as a - b or a + b, a * 1 being exact.
 VEKVM_AVX2_INLINE f64x4 swap_pairs(f64x4 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
 VEKVM_AVX2_INLINE f64x4 dup_even(f64x4 a) { return {_mm256_movedup_pd(a.v)}; }
 VEKVM_AVX2_INLINE f64x4 dup_odd(f64x4 a) { return {_mm256_permute_pd(a.v, 0xf)}; }
-VEKVM_AVX2_INLINE f64x4 addsub(f64x4 a, f64x4 b) {
-  __m256d r;
-  asm("vaddsubpd %2, %1, %0" : "=x"(r) : "x"(a.v), "xm"(b.v));
-  return {r};
-}
 VEKVM_AVX2_INLINE f64x4 addsub_fma(f64x4 a, f64x4 b) {
   return {avx2_detail::fmaddsub(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
 }
@@ -1833,9 +1828,10 @@ VEKVM_AVX2_INLINE bool all_upper_words_within(f64x8 a, f64x8 b, f64x8 c, f64x8 d
   const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a), up(b)), _mm256_max_epu32(up(c), up(d)));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
 }
-// The same test in two parts, for kernels whose loaded vectors should not stay live until the
-// test: the offset upper words of four half vectors joined by their unsigned maximum (formed as
-// soon as the parts are), then whether the joined words of two such groups lie within the width.
+// The same test in two parts: the offset upper words of four half vectors joined by their
+// unsigned maximum, formed as soon as the vectors are loaded, then whether the joined words of
+// two such groups lie within the width (kept for one test at the end of a step, the loaded
+// vectors themselves would be spilled). The sign is cleared by a mask here, not a shift.
 template <uint32_t kLo>
 VEKVM_AVX2_INLINE i32x8 upper_word_offsets(f64x4 a, f64x4 b, f64x4 c, f64x4 d) {
   const __m256i off = _mm256_set1_epi32(int(kLo)), mag = _mm256_set1_epi32(0x7fffffff);
