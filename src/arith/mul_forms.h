@@ -272,8 +272,18 @@ struct Product64fc : ComplexPairSteps<vek64fc, kProduct64fcBlock> {
     const bool inside = offsets_within<0x23400000, 0x5fd6a09d>(
         upper_word_offsets<0x23400000>(lo_half(x0), hi_half(x0), lo_half(y0), hi_half(y0)),
         upper_word_offsets<0x23400000>(lo_half(x1), hi_half(x1), lo_half(y1), hi_half(y1)));
-    o.v0 = combine(dd::productPairs<kConj>(lo_half(x0), lo_half(y0)), dd::productPairs<kConj>(hi_half(x0), hi_half(y0)));
-    o.v1 = combine(dd::productPairs<kConj>(lo_half(x1), lo_half(y1)), dd::productPairs<kConj>(hi_half(x1), hi_half(y1)));
+    if (n == kStep) {
+      // y's parts duplicated straight from memory, (d, d) as the even lanes read one part further
+      // on: loads without shuffles, except for the step's last pair of elements (read from one
+      // part further on, it would reach past the step).
+      const double* yd = reinterpret_cast<const double*>(y);
+      auto pairs = [&](int i, f64x4 xv, f64x4 yo) { return dd::productPairs<kConj>(xv, load_dup_even(yd + i), yo); };
+      o.v0 = combine(pairs(0, lo_half(x0), load_dup_even(yd + 1)), pairs(4, hi_half(x0), load_dup_even(yd + 5)));
+      o.v1 = combine(pairs(8, lo_half(x1), load_dup_even(yd + 9)), pairs(12, hi_half(x1), dup_odd(hi_half(y1))));
+    } else {
+      o.v0 = combine(dd::productPairs<kConj>(lo_half(x0), lo_half(y0)), dd::productPairs<kConj>(hi_half(x0), hi_half(y0)));
+      o.v1 = combine(dd::productPairs<kConj>(lo_half(x1), lo_half(y1)), dd::productPairs<kConj>(hi_half(x1), hi_half(y1)));
+    }
     // The whole step's range test first, the element masks only when it fails.
     if (inside) [[likely]] return 0;
     return outsideElements(x, y, n);

@@ -1780,6 +1780,9 @@ VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
 VEKVM_AVX2_INLINE f64x4 swap_pairs(f64x4 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
 VEKVM_AVX2_INLINE f64x4 dup_even(f64x4 a) { return {_mm256_movedup_pd(a.v)}; }
 VEKVM_AVX2_INLINE f64x4 dup_odd(f64x4 a) { return {_mm256_permute_pd(a.v, 0xf)}; }
+// The even lanes of four doubles read from memory, duplicated (p[0], p[0], p[2], p[2]): a load
+// without a shuffle on the vector pipes; from p + 1 it gives the odd lanes of p's pairs.
+VEKVM_AVX2_INLINE f64x4 load_dup_even(const double* p) { return {_mm256_movedup_pd(_mm256_loadu_pd(p))}; }
 VEKVM_AVX2_INLINE f64x4 addsub_fma(f64x4 a, f64x4 b) {
   return {avx2_detail::fmaddsub(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
 }
