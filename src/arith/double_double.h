@@ -123,6 +123,36 @@ inline f64x4 productPart(f64x4 f1, f64x4 g1, f64x4 f2, f64x4 g2) {
   const f64x4 w = (t + (s - u)) + (es + et);
   return u + w;
 }
+
+// Both parts of complex products on two elements as (re, im) pairs, x = (a, b) and y = (c, d)
+// per element: the lanes of (a c, b c) and (b d, a d) go through productPart's operations, the
+// real lanes as productPart<kSumRe>(a, c, b, d), the imaginary ones as productPart<!kSumRe>(b,
+// c, a, d) (p2 + r is r + p2, e2 + k is k + e2: the same sums), so that the pairs need no
+// separating and joining.
+// ye = (c, c) and yo = (d, d) are y's parts duplicated.
+template <bool kSumRe>
+inline f64x4 productPairs(f64x4 x, f64x4 ye, f64x4 yo) {
+  // the real lanes' sign pattern: a - b there and a + b in the imaginary lanes, or the reverse
+  auto mixed = [](f64x4 a, f64x4 b) { return kSumRe ? subadd(a, b) : addsub_fma(a, b); };
+  const f64x4 xs = swap_pairs(x);
+  const f64x4 p1 = x * ye;   // (a c, b c)
+  const f64x4 p2 = xs * yo;  // (b d, a d)
+  const f64x4 e1 = fms(x, ye, p1);
+  const f64x4 e2 = fms(xs, yo, p2);
+  const f64x4 s = mixed(p1, p2);
+  const f64x4 t = mixed(e1, e2);
+  const f64x4 r = p1 - s;
+  const f64x4 k = e1 - t;
+  const f64x4 u = s + t;
+  const f64x4 es = mixed(r, p2) + (p1 - (s + r));
+  const f64x4 et = mixed(k, e2) + (e1 - (t + k));
+  const f64x4 w = (t + (s - u)) + (es + et);
+  return u + w;
+}
+template <bool kSumRe>
+inline f64x4 productPairs(f64x4 x, f64x4 y) {
+  return productPairs<kSumRe>(x, dup_even(y), dup_odd(y));
+}
 #endif
 
 // ---- the quotient forms of complex Div -----------------------------------------------------------

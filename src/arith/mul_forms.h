@@ -171,28 +171,52 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
   static f32x16 pairs(const float* x, const float* y) {
     return combine(pairs(load_f64(x), load_f64(y)), pairs(load_f64(x + 8), load_f64(y + 8)));
   }
-  static uint32_t specialPairs(const Out& o) {
-    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8);
+  // A block is one step of 32 elements: one test and one branch for four pairs of result
+  // vectors, and more independent work between the branches. An element's result does not depend
+  // on the step it is computed in.
+  static constexpr int kBlock = 32;
+  static constexpr int kStep = 32;
+  static constexpr TailForm kTail = TailForm::kMaskedGroups;
+  struct Out {
+    f32x16 v0, v1, v2, v3;
+  };
+  static void store(vek32fc* d, int n, const Out& o) {
+    storeStep(d, n < 16 ? n : 16, 8, o.v0, o.v1);
+    if (n > 16) storeStep(d + 16, n - 16, 8, o.v2, o.v3);
   }
-#endif
+  static uint32_t specialPairs(const Out& o) {
+    return pairsToElements(is_inf_or_nan(o.v0)) | (pairsToElements(is_inf_or_nan(o.v1)) << 8) |
+           (pairsToElements(is_inf_or_nan(o.v2)) << 16) | (pairsToElements(is_inf_or_nan(o.v3)) << 24);
+  }
   static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
     const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
-#if defined(VEKVM_SIMD_AVX2)
     if (n == kStep) {
       const float* xf = reinterpret_cast<const float*>(x);
       const float* yf = reinterpret_cast<const float*>(y);
       o.v0 = pairs(xf, yf);
       o.v1 = pairs(xf + 16, yf + 16);
-      if (!any_inf_or_nan(o.v0, o.v1)) [[likely]] return 0;
+      o.v2 = pairs(xf + 32, yf + 32);
+      o.v3 = pairs(xf + 48, yf + 48);
+      if (!any_inf_or_nan_of4(o.v0, o.v1, o.v2, o.v3)) [[likely]] return 0;
       return specialPairs(o);
     }
     f32x16 x0, x1, y0, y1;
-    loadStep(x, n, 8, one, x0, x1);
-    loadStep(y, n, 8, one, y0, y1);
+    loadStep(x, n < 16 ? n : 16, 8, one, x0, x1);
+    loadStep(y, n < 16 ? n : 16, 8, one, y0, y1);
     o.v0 = pairs(x0, y0);
     o.v1 = pairs(x1, y1);
+    o.v2 = o.v3 = one;
+    if (n > 16) {
+      loadStep(x + 16, n - 16, 8, one, x0, x1);
+      loadStep(y + 16, n - 16, 8, one, y0, y1);
+      o.v2 = pairs(x0, y0);
+      o.v3 = pairs(x1, y1);
+    }
     return specialPairs(o);
-#endif
+  }
+#else
+  static uint32_t compute(const vek32fc* x, const vek32fc* y, int n, Out& o) {
+    const f32x16 one = f32(0x3f800000u);  // dead lanes compute 1 * 1, exactly
     f32x16 a, b, c, d;
     loadParts(x, n, one, a, b);
     loadParts(y, n, one, c, d);
@@ -203,7 +227,8 @@ struct Product32fc : ComplexPairSteps<vek32fc, 16> {
     joinPairs(re, im, o.v0, o.v1);
     return uint32_t(is_inf_or_nan(re) | is_inf_or_nan(im));
   }
-  static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
+#endif
+  [[gnu::noinline, gnu::cold]] static int special(const vek32fc* x, const vek32fc* y, vek32fc* r) {
     auto* xf = reinterpret_cast<const float*>(x);
     auto* yf = reinterpret_cast<const float*>(y);
     auto* rf = reinterpret_cast<float*>(r);
@@ -223,27 +248,45 @@ inline constexpr int kProduct64fcBlock = 16;
 #endif
 template <bool kConj>
 struct Product64fc : ComplexPairSteps<vek64fc, kProduct64fcBlock> {
-  static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
-    const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
 #if defined(VEKVM_SIMD_AVX2)
-    // Four elements at a time, their parts separated by in-lane interleaves (in the element
-    // order 0, 2, 1, 3, which the interleaves of the results undo), the range test on the
-    // pairs as loaded.
+  // One bit per element of the step with a part outside the range (the rare case).
+  [[gnu::noinline, gnu::cold]] static uint32_t outsideElements(const vek64fc* x, const vek64fc* y, int n) {
+    const f64x8 one = f64(0x3ff0000000000000ull);  // in range
     f64x8 x0, x1, y0, y1;
     loadStep(x, n, 4, one, x0, x1);
     loadStep(y, n, 4, one, y0, y1);
-    auto four = [](f64x8 xv, f64x8 yv) {
-      const f64x4 a = unpack_lo(lo_half(xv), hi_half(xv)), b = unpack_hi(lo_half(xv), hi_half(xv));
-      const f64x4 c = unpack_lo(lo_half(yv), hi_half(yv)), d = unpack_hi(lo_half(yv), hi_half(yv));
-      const f64x4 re = dd::productPart<kConj>(a, c, b, d);
-      const f64x4 im = dd::productPart<!kConj>(b, c, a, d);
-      return combine(unpack_lo(re, im), unpack_hi(re, im));
-    };
-    o.v0 = four(x0, y0);
-    o.v1 = four(x1, y1);
-    // The whole step's range test first, the element masks only when it fails.
-    if (cplx::pairsInsideProductRange(x0, y0, x1, y1)) [[likely]] return 0;
     return cplx::pairsOutsideProductRange(x0, y0) | (cplx::pairsOutsideProductRange(x1, y1) << 4);
+  }
+#endif
+  static uint32_t compute(const vek64fc* x, const vek64fc* y, int n, Out& o) {
+    const f64x8 one = f64(0x3ff0000000000000ull);  // in range; dead lanes compute exactly
+#if defined(VEKVM_SIMD_AVX2)
+    // Two elements at a time as (re, im) pairs: both parts' forms in one vector, no separating
+    // or joining of the parts. The range test's upper words are joined as soon as the pairs are
+    // loaded (the same 32 words in any order give the same answer); the element masks, needed
+    // only when the test fails, are formed out of line from the inputs read again.
+    f64x8 x0, x1, y0, y1;
+    loadStep(x, n, 4, one, x0, x1);
+    loadStep(y, n, 4, one, y0, y1);
+    // upper words of 2^-459, 4.740371477504551e+153
+    const bool inside = offsets_within<0x23400000, 0x5fd6a09d>(
+        upper_word_offsets<0x23400000>(lo_half(x0), hi_half(x0), lo_half(y0), hi_half(y0)),
+        upper_word_offsets<0x23400000>(lo_half(x1), hi_half(x1), lo_half(y1), hi_half(y1)));
+    if (n == kStep) {
+      // y's parts duplicated straight from memory, (d, d) as the even lanes read one part further
+      // on: loads without shuffles, except for the step's last pair of elements (read from one
+      // part further on, it would reach past the step).
+      const double* yd = reinterpret_cast<const double*>(y);
+      auto pairs = [&](int i, f64x4 xv, f64x4 yo) { return dd::productPairs<kConj>(xv, load_dup_even(yd + i), yo); };
+      o.v0 = combine(pairs(0, lo_half(x0), load_dup_even(yd + 1)), pairs(4, hi_half(x0), load_dup_even(yd + 5)));
+      o.v1 = combine(pairs(8, lo_half(x1), load_dup_even(yd + 9)), pairs(12, hi_half(x1), dup_odd(hi_half(y1))));
+    } else {
+      o.v0 = combine(dd::productPairs<kConj>(lo_half(x0), lo_half(y0)), dd::productPairs<kConj>(hi_half(x0), hi_half(y0)));
+      o.v1 = combine(dd::productPairs<kConj>(lo_half(x1), lo_half(y1)), dd::productPairs<kConj>(hi_half(x1), hi_half(y1)));
+    }
+    // The whole step's range test first, the element masks only when it fails.
+    if (inside) [[likely]] return 0;
+    return outsideElements(x, y, n);
 #endif
     f64x8 a, b, c, d;
     loadParts(x, n, one, a, b);
@@ -260,7 +303,7 @@ struct Product64fc : ComplexPairSteps<vek64fc, kProduct64fcBlock> {
     joinPairs(ur + wr, ui + wi, o.v0, o.v1);
     return out;
   }
-  static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
+  [[gnu::noinline, gnu::cold]] static int special(const vek64fc* x, const vek64fc* y, vek64fc* r) {
     auto* xd = reinterpret_cast<const double*>(x);
     auto* yd = reinterpret_cast<const double*>(y);
     auto* rd = reinterpret_cast<double*>(r);

@@ -1779,6 +1779,22 @@ VEKVM_AVX2_INLINE f64x8 fmaddsub(f64x8 a, f64x8 b, f64x8 c) {
 VEKVM_AVX2_INLINE f64x8 fmsubadd(f64x8 a, f64x8 b, f64x8 c) {
   return {avx2_detail::fmsubadd(a.lo, b.lo, c.lo), avx2_detail::fmsubadd(a.hi, b.hi, c.hi)};
 }
+// The same on half vectors of (re, im) pairs: the pairs' parts swapped or duplicated, and the
+// alternating sums on the multiply-add units, a * 1 - b in the even lanes and a * 1 + b in the
+// odd ones (addsub_fma) or the other way round (subadd): each lane the same rounding of the same
+// sum with the same flags as a - b or a + b, a * 1 being exact.
+VEKVM_AVX2_INLINE f64x4 swap_pairs(f64x4 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
+VEKVM_AVX2_INLINE f64x4 dup_even(f64x4 a) { return {_mm256_movedup_pd(a.v)}; }
+VEKVM_AVX2_INLINE f64x4 dup_odd(f64x4 a) { return {_mm256_permute_pd(a.v, 0xf)}; }
+// The even lanes of four doubles read from memory, duplicated (p[0], p[0], p[2], p[2]): a load
+// without a shuffle on the vector pipes; from p + 1 it gives the odd lanes of p's pairs.
+VEKVM_AVX2_INLINE f64x4 load_dup_even(const double* p) { return {_mm256_movedup_pd(_mm256_loadu_pd(p))}; }
+VEKVM_AVX2_INLINE f64x4 addsub_fma(f64x4 a, f64x4 b) {
+  return {avx2_detail::fmaddsub(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
+}
+VEKVM_AVX2_INLINE f64x4 subadd(f64x4 a, f64x4 b) {
+  return {avx2_detail::fmsubadd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x3ff0000000000000ll)), b.v)};  // 1.0
+}
 // In-lane interleaves of half vectors: (a0, b0, a2, b2) and (a1, b1, a3, b3). Of two vectors of
 // (re, im) pairs they give the real parts and the imaginary parts (of elements 0, 2, 1, 3), and
 // of those the pairs again.
@@ -1821,6 +1837,26 @@ VEKVM_AVX2_INLINE bool all_upper_words_within(f64x8 a, f64x8 b, f64x8 c, f64x8 d
   const __m256i m = _mm256_max_epu32(_mm256_max_epu32(up(a), up(b)), _mm256_max_epu32(up(c), up(d)));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(m, width), width)) == -1;
 }
+// The same test in two parts: the offset upper words of four half vectors joined by their
+// unsigned maximum, formed as soon as the vectors are loaded, then whether the joined words of
+// two such groups lie within the width (kept for one test at the end of a step, the loaded
+// vectors themselves would be spilled). The sign is cleared by a mask here, not a shift.
+template <uint32_t kLo>
+VEKVM_AVX2_INLINE i32x8 upper_word_offsets(f64x4 a, f64x4 b, f64x4 c, f64x4 d) {
+  const __m256i off = _mm256_set1_epi32(int(kLo)), mag = _mm256_set1_epi32(0x7fffffff);
+  auto up = [&](f64x4 u, f64x4 v) {
+    const __m256 w = _mm256_shuffle_ps(_mm256_castpd_ps(u.v), _mm256_castpd_ps(v.v), 0xdd);
+    return _mm256_sub_epi32(_mm256_and_si256(_mm256_castps_si256(w), mag), off);
+  };
+  return {_mm256_max_epu32(up(a, b), up(c, d))};
+}
+template <uint32_t kLo, uint32_t kHi>
+VEKVM_AVX2_INLINE bool offsets_within(i32x8 m0, i32x8 m1) {
+  static_assert(kLo <= kHi && kHi < 0x80000000u);
+  const __m256i width = _mm256_set1_epi32(int(kHi - kLo));
+  const __m256i m = _mm256_max_epu32(_mm256_max_epu32(m0.v, m1.v), width);
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(m, width)) == -1;
+}
 // Whether the bit pattern of |v| lies in [lo, hi] in every lane of the two vectors (as above,
 // on the lanes themselves).
 template <uint32_t kLo, uint32_t kHi>
@@ -1837,6 +1873,16 @@ VEKVM_AVX2_INLINE bool any_inf_or_nan(f32x16 a, f32x16 b) {
   const __m256i mag = _mm256_set1_epi32(0x7fffffff);
   auto m = [&](__m256 v) { return _mm256_and_si256(_mm256_castps_si256(v), mag); };
   const __m256i t = _mm256_max_epi32(_mm256_max_epi32(m(a.lo), m(a.hi)), _mm256_max_epi32(m(b.lo), m(b.hi)));
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, _mm256_set1_epi32(0x7f7fffff)))) != 0;  // 3.4028235e+38
+}
+// Whether any lane of the four vectors is +-Inf or NaN, as the test of two vectors above: the
+// magnitudes joined by their maximum, one compare.
+VEKVM_AVX2_INLINE bool any_inf_or_nan_of4(f32x16 a, f32x16 b, f32x16 c, f32x16 d) {
+  const __m256i mag = _mm256_set1_epi32(0x7fffffff);
+  auto m = [&](__m256 u, __m256 v) {
+    return _mm256_max_epi32(_mm256_and_si256(_mm256_castps_si256(u), mag), _mm256_and_si256(_mm256_castps_si256(v), mag));
+  };
+  const __m256i t = _mm256_max_epi32(_mm256_max_epi32(m(a.lo, a.hi), m(b.lo, b.hi)), _mm256_max_epi32(m(c.lo, c.hi), m(d.lo, d.hi)));
   return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, _mm256_set1_epi32(0x7f7fffff)))) != 0;  // 3.4028235e+38
 }
 // Whether any lane of the four vectors is +-Inf or NaN (all exponent bits set).

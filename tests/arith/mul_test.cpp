@@ -5,6 +5,7 @@
 // kernels, and accuracy against MPC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -566,6 +567,59 @@ void realKernel(const char* name) {
 TEST(MulReal, OneRoundedProduct) {
   realKernel<float>("veksMul_32f_A24");
   realKernel<double>("veksMul_64f_A53");
+}
+
+// ---- blocks, steps and tails ----------------------------------------------------------------
+// An element's result and status do not depend on where it lies in the call: every slice of an
+// array with special, overflowing and (64fc) out-of-range elements among ordinary ones, called
+// on its own and in place, gives the bits of the whole call and the status of its elements.
+template <class C>
+void slicesAgree(const char* name) {
+  using T = typename cat::Real<C>::T;
+  auto* f = cat::exported<C>(name);
+  if (!f) return;
+  const int n = 77;
+  vt::Rng g(41);
+  vt::Guarded<C> x(n), y(n), whole(n);
+  auto part = [&]() -> T {
+    const uint64_t k = g.next() % 8;
+    if (k == 0) return sizeof(T) == 4 ? T(g.anyFloat()) : T(g.anyDouble());
+    if (k == 1) return T(g.uniform(-1, 1) * (sizeof(T) == 4 ? 3e19 : 1e154));  // near overflow or the range edge
+    return T(g.uniform(-1e6, 1e6));
+  };
+  for (int i = 0; i < n; ++i) {
+    x[i] = C{part(), part()};
+    y[i] = C{part(), part()};
+  }
+  x[20] = C{T(INFINITY), T(1)};
+  y[45] = C{T(NAN), T(2)};
+  std::vector<int> status(n);
+  for (int i = 0; i < n; ++i) {
+    vt::Guarded<C> one(1);
+    status[i] = f(x.data() + i, y.data() + i, one.data(), 1);
+  }
+  ASSERT_EQ(f(x.data(), y.data(), whole.data(), n), *std::max_element(status.begin(), status.end()));
+  auto same = [](C a, C b) { return vt::sameBits(a.re, b.re) && vt::sameBits(a.im, b.im); };
+  for (int start : {0, 1, 3, 8, 13, 16, 31}) {
+    for (int len = 1; start + len <= n; ++len) {
+      const int want = *std::max_element(status.begin() + start, status.begin() + start + len);
+      vt::Guarded<C> r(len), inPlace(len);
+      for (int i = 0; i < len; ++i) inPlace[i] = x[start + i];
+      EXPECT_EQ(f(x.data() + start, y.data() + start, r.data(), len), want) << name << " " << start << "+" << len;
+      EXPECT_EQ(f(inPlace.data(), y.data() + start, inPlace.data(), len), want) << name << " in place";
+      for (int i = 0; i < len; ++i) {
+        ASSERT_TRUE(same(r[i], whole[start + i])) << name << " slice " << start << "+" << len << " element " << i;
+        ASSERT_TRUE(same(inPlace[i], whole[start + i])) << name << " in place " << start << "+" << len << " element " << i;
+      }
+    }
+  }
+}
+
+TEST(MulBlocks, SlicesAgreeWithTheWholeCall) {
+  for (const char* name : kMul32) slicesAgree<vek32fc>(name);
+  for (const char* name : kConj32) slicesAgree<vek32fc>(name);
+  for (const char* name : kMul64) slicesAgree<vek64fc>(name);
+  for (const char* name : kConj64) slicesAgree<vek64fc>(name);
 }
 
 }  // namespace
