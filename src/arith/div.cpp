@@ -52,7 +52,7 @@ struct Quotient32 : ExactFinish<float> {
     // operations per eight lanes.) The bound test as in outsideRange32, on both operands at once.
     const i32x16 low = i32(0x20800000);                    // 2^-62
     const i32x16 ta = (bits(a) - low) & i32(0x7fffffff), tb = (bits(b) - low) & i32(0x7fffffff);
-    if (cmp_gt(max(ta, tb), i32(0x5f000000 - 0x20800000 - 1)) == 0) [[likely]] {  // 2^63 - 2^-62
+    if (cmp_gt(max(ta, tb), i32(0x5f000000 - 0x20800000 - 1)) == 0) [[likely]] {  // 2^63, 2^-62
       special = 0;  // a normal divisor is no zero
       // Rounding to nearest, the normalised quotient is the IEEE quotient (see quotient.h); its
       // flags are not, so the division serves only where they can no longer be seen.
@@ -97,14 +97,15 @@ struct Quotient64 : ExactFinish<double> {
   static constexpr int kBlock = 16;
   static f64x8 apply(f64x8 a, f64x8 b, mask8& special) {
 #if defined(VEKVM_SIMD_AVX2)
-    // As in single precision: exponent fields in [1, 2043], n in [-1021, 1021]. The fields
-    // are taken from the upper words as 32-bit lanes (the odd ones; the even lanes are ignored).
-    const i32x16 ea = srl<20>(as_i32(bits(a))) & i32(0x7ff), eb = srl<20>(as_i32(bits(b))) & i32(0x7ff);
-    const i32x16 n = ea - eb;
-    const i32x16 one = i32(1);
-    if (extract_bits(cmp_ugt(umax(umax(ea - one, eb - one), n + i32(1021)), i32(2042)), 0xaaaau) == 0) [[likely]] {
+    // As in single precision: both magnitudes in [2^-510, 2^511) (fields in [513, 1533], n in
+    // [-1020, 1020], inside the range of the forms below: fields in [1, 2043], n in [-1021, 1021]).
+    // The test on the upper words as 32-bit lanes (the odd ones; the even lanes are ignored).
+    const i32x16 low = i32(0x20100000);  // 2^-510 (the upper word)
+    const i32x16 ta = (as_i32(bits(a)) - low) & i32(0x7fffffff), tb = (as_i32(bits(b)) - low) & i32(0x7fffffff);
+    if (extract_bits(cmp_gt(max(ta, tb), i32(0x5fe00000 - 0x20100000 - 1)), 0xaaaau) == 0) [[likely]] {  // 2^511, 2^-510
       special = 0;
       if (call_rounds_to_nearest_unseen()) [[likely]] return a / b;  // as in single precision
+      const i32x16 n = (srl<20>(as_i32(bits(a))) & i32(0x7ff)) - (srl<20>(as_i32(bits(b))) & i32(0x7ff));
       const i64x8 keep = i64(int64_t(0x800fffffffffffffull)), unit = i64(0x3ff0000000000000);  // sign, fraction; 1.0
       const f64x8 ma = from_bits((bits(a) & keep) | unit), mb = from_bits((bits(b) & keep) | unit);
       const i64x8 p = as_i64(sll<20>(n + i32(1023))) & i64(int64_t(0xffffffff00000000ull));  // 2^n

@@ -306,9 +306,10 @@ TEST_P(DivTest, HardQuotientsNearest) {
         {T(1), T(1.5)}, {T(1), 2 - 2 * u}, {T(1.75), T(1.75)}};
     pairs.insert(pairs.end(), std::begin(fixed), std::end(fixed));
     const int shifts[] = {0, 1, -1, 60, -60, sizeof(T) == 4 ? 100 : 1000, sizeof(T) == 4 ? -100 : -1000};
-    // Both operands scaled alike as well (single precision: magnitudes from 2^-126 to 2^-62 and
-    // from 2^63 to 2^126, which the short form of the AVX2 kernel leaves to the general one).
-    const std::vector<int> common = sizeof(T) == 4 ? std::vector<int>{0, 70, -70} : std::vector<int>{0};
+    // Both operands scaled alike as well: magnitudes from 2^-126 to 2^-62 and from 2^63 to 2^126
+    // (double: beyond 2^-510 and 2^511), which the short form of the AVX2 kernels leaves to the
+    // general one.
+    const std::vector<int> common = sizeof(T) == 4 ? std::vector<int>{0, 70, -70} : std::vector<int>{0, 520, -520};
     std::vector<T> a, b;
     for (const auto& [x, y] : pairs)
       for (const int n : shifts)
