@@ -133,7 +133,20 @@ struct Node : erfdetail::Node64 {
 
 inline Node node(f64x8 x, const uint64_t* table) {
   Node n;
+#if defined(VEKVM_SIMD_AVX2)
+  // erfdetail::node64's steps with the entry's two words read as one row of two doubles (the
+  // same bits; the two gathers were about half of the kernel's time).
+  n.sign = x & f64(0x8000000000000000ull);
+  n.a = min(abs(x), f64(kClamp));
+  const f64x8 t = add_r<kNearest>(n.a, f64(kShift45));
+  n.x0 = t - f64(kShift45);
+  gather_rows2(reinterpret_cast<const double*>(table), erfdetail::lowIndex(t), n.w0, n.w1);
+  n.d = max(n.a, f64(0)) - n.x0;
+  n.u = n.x0 * n.d;
+  n.d2 = n.d * n.d;
+#else
   static_cast<erfdetail::Node64&>(n) = erfdetail::node64(x, table, kClamp, kShift45, 0);
+#endif
   n.ax = abs(x);
   n.v = select(cmp_gt(n.a, f64(kTinyD)), n.d2, splat(0.0));
   return n;
@@ -258,7 +271,7 @@ VEKVM_KERNEL(erfKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ErfA21>>)
 VEKVM_KERNEL(erfKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ErfA24>>)
 VEKVM_KERNEL(erfKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ErfA11>>)
 VEKVM_KERNEL(erfKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<ErfA50>>)
-VEKVM_KERNEL(erfKernel_64f_A53, UNARY, 64f, runUnary<LanewiseSteps<ErfA53>>)
+VEKVM_KERNEL(erfKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<ErfA53>>)
 VEKVM_KERNEL(erfKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<ErfA26>>)
 
 }  // namespace vekvm

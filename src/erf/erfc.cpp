@@ -105,14 +105,38 @@ struct A53_64 {
   static constexpr uint64_t kClamp = kClamp128, kShift = kShift45;
 };
 
+#if defined(VEKVM_SIMD_AVX2)
+// Tail32<Erfc, C>'s step with the node's two words read as one row of two floats (the same
+// bits: erfdetail::node32 with its two gathers replaced).
+template <class C>
+struct Tail32Rows : Tail32<Erfc, C> {
+  static f32x16 apply(f32x16 x, mask16& special) {
+    special = Erfc::specialMask(x);
+    Node32 n;
+    const f32x16 a = min(abs(x), f32(C::kClamp));
+    const f32x16 s = add_r<kNearest>(f32(C::kShift), a);
+    n.x0 = s - f32(C::kShift);
+    gather_rows2(reinterpret_cast<const float*>(C::kTable), bits(s) - bits(f32(C::kShift)), n.w0, n.w1);
+    n.d = max(a, f32(C::kFloor)) - n.x0;
+    n.u = n.x0 * n.d;
+    const f32x16 v = C::Poly::correct(n, Erfc::kUnpack32);
+    const f32x16 sg = Erfc::sign32(x);
+    return fma(v, f32(C::kInvS) | sg, f32(Erfc::kOne32) - (f32(Erfc::kOne32) | sg));
+  }
+};
+#else
+template <class C>
+using Tail32Rows = Tail32<Erfc, C>;
+#endif
+
 }  // namespace
 
 int erfcSpecial_32f(const float* in, float* out) { return tailSpecial32<Erfc>(in, out); }
 int erfcSpecial_64f(const double* in, double* out) { return tailSpecial64<Erfc>(in, out); }
 
-VEKVM_KERNEL(erfcKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Tail32<Erfc, A21_32>>>)
-VEKVM_KERNEL(erfcKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Tail32<Erfc, A24_32>>>)
-VEKVM_KERNEL(erfcKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Tail32<Erfc, A11_32>>>)
+VEKVM_KERNEL(erfcKernel_32f_A21, UNARY, 32f, runUnary<LanewiseWholeBlock<Tail32Rows<A21_32>>>)
+VEKVM_KERNEL(erfcKernel_32f_A24, UNARY, 32f, runUnary<LanewiseWholeBlock<Tail32Rows<A24_32>>>)
+VEKVM_KERNEL(erfcKernel_32f_A11, UNARY, 32f, runUnary<LanewiseWholeBlock<Tail32Rows<A11_32>>>)
 VEKVM_KERNEL(erfcKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Tail64<Erfc, A50_64>>>)
 VEKVM_KERNEL(erfcKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Tail64<Erfc, A53_64>>>)
 VEKVM_KERNEL(erfcKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Tail64<Erfc, A26_64>>>)

@@ -1385,6 +1385,24 @@ VEKVM_AVX2_INLINE i64x8 gather(const int64_t* base, i64x8 idx) {
           _mm256_i64gather_epi64(reinterpret_cast<const long long*>(base), idx.hi, 8)};
 }
 
+// Rows of two doubles: lo and hi hold, in lane l, table[2 idx[l]] and table[2 idx[l] + 1]. Per
+// four lanes two 128-bit loads, two inserts of one and two unpacks, in place of two gathers
+// (each about as costly here as eight scalar loads).
+VEKVM_AVX2_INLINE void gather_rows2(const double* table, i64x8 idx, f64x8& lo, f64x8& hi) {
+  alignas(32) int64_t ix[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
+  auto pair = [](const double* a, const double* b) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1);
+  };
+  for (int h = 0; h < 2; ++h) {
+    const __m256d a = pair(table + 2 * ix[4 * h], table + 2 * ix[4 * h + 2]);
+    const __m256d b = pair(table + 2 * ix[4 * h + 1], table + 2 * ix[4 * h + 3]);
+    (h ? lo.hi : lo.lo) = _mm256_unpacklo_pd(a, b);
+    (h ? hi.hi : hi.lo) = _mm256_unpackhi_pd(a, b);
+  }
+}
+
 // Whole rows of a row-major table of doubles: out[k] holds, in lane l, table[idx[l] * kStride + k]
 // for k < kCols (a multiple of 2, at most kStride). Per four lanes and four columns: four 128-bit
 // loads, four inserts of a 128-bit load and four unpacks, where a two-register permute costs
@@ -1554,6 +1572,30 @@ VEKVM_AVX2_INLINE void gather_rows(const float* table, i32x16 idx, f32x16 (&out)
   half(idx.hi, hi);
 #pragma GCC unroll 16
   for (int k = 0; k < kCols; ++k) out[k] = {lo[k], hi[k]};
+}
+
+// Rows of two floats: lo and hi hold, in lane l, table[2 idx[l]] and table[2 idx[l] + 1]. Per
+// eight lanes eight 64-bit loads (half of them into the upper halves), two inserts and two
+// shuffles, in place of two gathers.
+VEKVM_AVX2_INLINE void gather_rows2(const float* table, i32x16 idx, f32x16& lo, f32x16& hi) {
+  auto two = [&](uint32_t i, uint32_t j) {  // rows i and j: (i0, i1, j0, j1)
+    const __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 2 * size_t(i))));
+    return _mm_loadh_pi(a, reinterpret_cast<const __m64*>(table + 2 * size_t(j)));
+  };
+  auto half = [&](__m256i ix, __m256& o0, __m256& o1) {
+    const __m128i w0 = _mm256_castsi256_si128(ix), w1 = _mm256_extracti128_si256(ix, 1);
+    const uint64_t q0 = uint64_t(_mm_cvtsi128_si64(w0)), q1 = uint64_t(_mm_extract_epi64(w0, 1));
+    const uint64_t q2 = uint64_t(_mm_cvtsi128_si64(w1)), q3 = uint64_t(_mm_extract_epi64(w1, 1));
+    // rows 0, 1 | 4, 5 and 2, 3 | 6, 7: one in-lane shuffle then puts each word in lane order
+    const __m256 p = _mm256_insertf128_ps(_mm256_castps128_ps256(two(uint32_t(q0), uint32_t(q0 >> 32))),
+                                          two(uint32_t(q2), uint32_t(q2 >> 32)), 1);
+    const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(two(uint32_t(q1), uint32_t(q1 >> 32))),
+                                          two(uint32_t(q3), uint32_t(q3 >> 32)), 1);
+    o0 = _mm256_shuffle_ps(p, q, 0x88);
+    o1 = _mm256_shuffle_ps(p, q, 0xdd);
+  };
+  half(idx.lo, lo.lo, hi.lo);
+  half(idx.hi, lo.hi, hi.hi);
 }
 
 // gather_rows with the row numbers read from memory: lane l takes row (bits of src[l] >> kShift)

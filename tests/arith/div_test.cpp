@@ -306,13 +306,18 @@ TEST_P(DivTest, HardQuotientsNearest) {
         {T(1), T(1.5)}, {T(1), 2 - 2 * u}, {T(1.75), T(1.75)}};
     pairs.insert(pairs.end(), std::begin(fixed), std::end(fixed));
     const int shifts[] = {0, 1, -1, 60, -60, sizeof(T) == 4 ? 100 : 1000, sizeof(T) == 4 ? -100 : -1000};
+    // Both operands scaled alike as well: magnitudes from 2^-126 to 2^-62 and from 2^63 to 2^126
+    // (double: beyond 2^-510 and 2^511), which the short form of the AVX2 kernels leaves to the
+    // general one.
+    const std::vector<int> common = sizeof(T) == 4 ? std::vector<int>{0, 70, -70} : std::vector<int>{0, 520, -520};
     std::vector<T> a, b;
     for (const auto& [x, y] : pairs)
       for (const int n : shifts)
-        for (int sign = 0; sign < 4; ++sign) {
-          a.push_back((sign & 1 ? -x : x) * std::ldexp(T(1), n / 2 + n % 2));
-          b.push_back((sign & 2 ? -y : y) * std::ldexp(T(1), -(n / 2)));
-        }
+        for (const int c : common)
+          for (int sign = 0; sign < 4; ++sign) {
+            a.push_back((sign & 1 ? -x : x) * std::ldexp(T(1), n / 2 + n % 2 + c));
+            b.push_back((sign & 2 ? -y : y) * std::ldexp(T(1), -(n / 2) + c));
+          }
     const vt::RoundingMode& nearest = vt::kRoundingModes[0];
     ASSERT_EQ(nearest.mpfr, MPFR_RNDN);
     for (const uint32_t preset : {0u, 0x20u}) {
