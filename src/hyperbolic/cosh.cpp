@@ -82,8 +82,16 @@ struct Cosh32Exp2 {
 #endif
     } else {
 #if defined(VEKVM_SIMD_AVX2)
-      const f32x16 upc = min(up, f32(0x42fc0000u));  // 126.0
       f32x16 eu, ed;
+      // Under round to nearest, once the flags raised can no longer be seen (the routine's
+      // inexact), the lanes from the vector limit to the overflow threshold stay here as in A21
+      // (e^a/2 rounded once, e^-a/2 = +0) where the test leaves them sure.
+      if (special != 0 && call_rounds_to_nearest_unseen() &&
+          exp2_23_pair_quick_from(a, y, min(up, f32(0x43000000u)), down, f32(0x42f9fffdu), eu, ed)) {  // 128.0, 124.99997711181641
+        special = cmp_gt(bits(a), i32(0x42b2d4fc));  // 89.41598510742188: Inf, NaN above
+        return max(ed + eu, splat(1.0f));
+      }
+      const f32x16 upc = min(up, f32(0x42fc0000u));  // 126.0
       if (!exp2_23_pair_quick(upc, down, eu, ed)) eu = exp2_23_mid(upc), ed = exp2_23_mid(down);
       c = ed + eu;
 #else

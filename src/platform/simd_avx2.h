@@ -1298,6 +1298,29 @@ VEKVM_AVX2_INLINE bool exp2_23_pair_quick(f32x16 up, f32x16 down, f32x16& eu, f3
   ed = res[1];
   return _mm256_testz_si256(bad, bad);
 }
+// The same for lanes that may reach `from` (up clamped to 128 instead): there up carries w =
+// (a log2e - y) + a (log2 e - head), the low part of a log2 e with y its head (formed here, in
+// round to nearest), and 2^down is +0.
+VEKVM_AVX2_INLINE bool exp2_23_pair_quick_from(f32x16 a, f32x16 y, f32x16 up, f32x16 down, f32x16 from, f32x16& eu, f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i bad = _mm256_setzero_si256();
+  f32x16 res[2];
+  rounded_group<kNearest, 5>(
+      [&](f32x16& aa, f32x16& yy, f32x16& u, f32x16& d, f32x16& fr, f32x16& r0, f32x16& r2) __attribute__((always_inline)) {
+        auto half = [&bad](__m256 av, __m256 yv, __m256 uv, __m256 dv, __m256 fv, __m256& o0, __m256& o2) __attribute__((always_inline)) {
+          const __m256 hi = _mm256_castsi256_ps(_mm256_set1_epi32(0x3fb8aa3b));  // 1.4426950216293335
+          const __m256 lo = _mm256_castsi256_ps(_mm256_set1_epi32(0x32a57060));  // 1.925963033500011e-08
+          const __m256 w = fmadd(av, lo, fmsub(hi, av, yv));
+          exp2PairHalf<true>(uv, dv, _mm256_and_ps(_mm256_cmp_ps(uv, fv, _CMP_GE_OQ), w), o0, o2, bad);
+        };
+        half(aa.lo, yy.lo, u.lo, d.lo, fr.lo, r0.lo, r2.lo);
+        half(aa.hi, yy.hi, u.hi, d.hi, fr.hi, r0.hi, r2.hi);
+      },
+      a, y, up, down, from, res[0], res[1]);
+  eu = res[0];
+  ed = res[1];
+  return _mm256_testz_si256(bad, bad);
+}
 
 // Whether the caller's rounding (the one of the plain operations) is to nearest.
 VEKVM_AVX2_INLINE bool rounds_to_nearest() {
