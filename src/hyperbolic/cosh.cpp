@@ -59,11 +59,11 @@ struct Cosh32Exp2 {
         // the sum below is that value alone. up >= 124.99998 holds on exactly these lanes and
         // the special ones. Only lanes the short form leaves unsure go to the routine, and
         // those from the threshold on (89.4159927368164: the overflow), Inf and NaN. e^-a/2 is
-        // taken from the pieces of e^a/2 (a quotient in place of a second reduction).
+        // taken from the pieces of e^a/2 (one reduction for both): in double precision first,
+        // and where that leaves a lane unsure by the single-precision road (a quotient).
         f32x16 eu, ew, ed;
         bool unsure = false;
         const f32x16 upc = min(up, f32(0x43000000u)), from = f32(0x42f9fffdu);  // 128.0, 124.99997711181641
-        // the same floats by one double-precision reduction, the exact forms where it is unsure
         // (no lane reaches `from` where none is special)
         const bool quick = special == 0 ? exp2_23_cosh_quick<false>(upc, down, w, from, eu, ew, ed)
                                         : exp2_23_cosh_quick<true>(upc, down, w, from, eu, ew, ed);

@@ -1162,8 +1162,8 @@ VEKVM_AVX2_INLINE void exp2_23_cosh_parts(f32x16 y, f32x16 up, f32x16 down, f32x
 
 // The same floats as exp2_23_cosh_parts (or, without w, those of exp2_23_mid at up and down),
 // computed in double precision from one reduction: x = up + w' (w' = w where up >= from, else
-// 0; the sum is exact but where w' is far below 2^-24, and then within 2^-46 of it) = n + r with
-// n the nearest integer and |r| <= 1/2; 2^x = 2^n P(r) with P(r) = 1 + r q(r), q of degree 7
+// 0; the sum is rounded only where w' lies far below 2^-24, and then by less than 2^-46) = n + r
+// with n the nearest integer and |r| <= 1/2; 2^x = 2^n P(r) with P(r) = 1 + r q(r), q of degree 7
 // (relative error of P below 2^-39.7 on [-1/2, 1/2], its evaluation below 2^-51), and 2^down =
 // 2^(-n-2) P(-r) 2^d, where d = x + down + 2 (exact, the rounding errors of y - 1 and -1 - y,
 // |d| <= 2^-15) and 2^d = 1 + d ln2 + (d ln2)^2/2 to 2^-47. P(r) and P(-r) share the even and odd
@@ -1172,10 +1172,9 @@ VEKVM_AVX2_INLINE void exp2_23_cosh_parts(f32x16 y, f32x16 up, f32x16 down, f32x
 // where the low 29 bits of each double (the bits the conversion to float drops) lie at least
 // 2^15 from 2^28, the halfway point, both round to the same float. About one lane in 8000 fails
 // that test; a vector holding one returns false and the caller takes the exact forms. Lanes
-// with down below -126 get +0 for 2^down
-// as the full form gives (their test, on the unscaled value, can only send a vector to the exact
-// forms in vain). Results of up above 128 and of NaN lanes are unspecified. Runs in round to
-// nearest with exceptions suppressed.
+// with down below -126 get +0 for 2^down as the full form gives (their test can only send a
+// vector to the exact forms in vain). Results of up above 128 and of NaN lanes are unspecified.
+// Runs in round to nearest with exceptions suppressed.
 namespace avx2_detail {
 struct Exp2Pair {
   __m128 eu, ed;
