@@ -59,22 +59,41 @@ struct Cosh32Exp2 {
         // the sum below is that value alone. up >= 124.99998 holds on exactly these lanes and
         // the special ones. Only lanes the short form leaves unsure go to the routine, and
         // those from the threshold on (89.4159927368164: the overflow), Inf and NaN. e^-a/2 is
-        // taken from the pieces of e^a/2 (a quotient in place of a second reduction).
+        // taken from the pieces of e^a/2 (one reduction for both): in double precision first,
+        // and where that leaves a lane unsure by the single-precision road (a quotient).
         f32x16 eu, ew, ed;
-        bool unsure;
-        exp2_23_cosh_parts(y, min(up, f32(0x43000000u)), down, w, f32(0x42f9fffdu), eu, ew, ed, unsure);  // 128.0, 124.99997711181641
+        bool unsure = false;
+        const f32x16 upc = min(up, f32(0x43000000u)), from = f32(0x42f9fffdu);  // 128.0, 124.99997711181641
+        // (no lane reaches `from` where none is special)
+        const bool quick = special == 0 ? exp2_23_cosh_quick<false>(upc, down, w, from, eu, ew, ed)
+                                        : exp2_23_cosh_quick<true>(upc, down, w, from, eu, ew, ed);
+        if (!quick) exp2_23_cosh_parts(y, upc, down, w, from, eu, ew, ed, unsure);
         c = fma(eu, ew, ed);
         const mask16 above = cmp_gt(bits(a), i32(0x42b2d4fc));  // 89.41598510742188: Inf, NaN above
         special = unsure ? special : above;
         return max(c, splat(1.0f));
       }
-      c = fma(exp2_23_mid(min(up, f32(0x42fc0000u))), exp2_23_small(w), exp2_23_mid(down));  // 126.0
+      const f32x16 upc = min(up, f32(0x42fc0000u));  // 126.0
+      f32x16 eu, ed;
+      if (!exp2_23_pair_quick(upc, down, eu, ed)) eu = exp2_23_mid(upc), ed = exp2_23_mid(down);
+      c = fma(eu, exp2_23_small(w), ed);
 #else
       c = fma(exp2_23(up), exp2_23(w), exp2_23(down));
 #endif
     } else {
 #if defined(VEKVM_SIMD_AVX2)
-      c = exp2_23_mid(down) + exp2_23_mid(min(up, f32(0x42fc0000u)));  // 126.0
+      f32x16 eu, ed;
+      // Under round to nearest, once the flags raised can no longer be seen (the routine's
+      // inexact), the lanes from the vector limit to the overflow threshold stay here as in A21
+      // (e^a/2 rounded once, e^-a/2 = +0) where the test leaves them sure.
+      if (special != 0 && call_rounds_to_nearest_unseen() &&
+          exp2_23_pair_quick_from(a, y, min(up, f32(0x43000000u)), down, f32(0x42f9fffdu), eu, ed)) {  // 128.0, 124.99997711181641
+        special = cmp_gt(bits(a), i32(0x42b2d4fc));  // 89.41598510742188: Inf, NaN above
+        return max(ed + eu, splat(1.0f));
+      }
+      const f32x16 upc = min(up, f32(0x42fc0000u));  // 126.0
+      if (!exp2_23_pair_quick(upc, down, eu, ed)) eu = exp2_23_mid(upc), ed = exp2_23_mid(down);
+      c = ed + eu;
 #else
       c = exp2_23(down) + exp2_23(up);
 #endif

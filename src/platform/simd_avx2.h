@@ -1160,6 +1160,167 @@ VEKVM_AVX2_INLINE void exp2_23_cosh_parts(f32x16 y, f32x16 up, f32x16 down, f32x
   unsure = !settled;
 }
 
+// The same floats as exp2_23_cosh_parts (or, without w, those of exp2_23_mid at up and down),
+// computed in double precision from one reduction: x = up + w' (w' = w where up >= from, else
+// 0; the sum is rounded only where w' lies far below 2^-24, and then by less than 2^-46) = n + r
+// with n the nearest integer and |r| <= 1/2; 2^x = 2^n P(r) with P(r) = 1 + r q(r), q of degree 7
+// (relative error of P below 2^-39.7 on [-1/2, 1/2], its evaluation below 2^-51), and 2^down =
+// 2^(-n-2) P(-r) 2^d, where d = x + down + 2 (exact, the rounding errors of y - 1 and -1 - y,
+// |d| <= 2^-15) and 2^d = 1 + d ln2 + (d ln2)^2/2 to 2^-47. P(r) and P(-r) share the even and odd
+// parts of q. The full form's double (exp2Quarter) lies within 2^-41.5 of 2^x, so both doubles
+// are within 2^-39.4 of each other and, in units of the last place of the double, within 2^14:
+// where the low 29 bits of each double (the bits the conversion to float drops) lie at least
+// 2^15 from 2^28, the halfway point, both round to the same float. About one lane in 8000 fails
+// that test; a vector holding one returns false and the caller takes the exact forms. Lanes
+// with down below -126 get +0 for 2^down as the full form gives (their test can only send a
+// vector to the exact forms in vain). Results of up above 128 and of NaN lanes are unspecified.
+// Runs in round to nearest with exceptions suppressed.
+namespace avx2_detail {
+struct Exp2Pair {
+  __m128 eu, ed;
+  __m256i low;  // the low words of the two doubles of each lane
+};
+template <bool kW>
+VEKVM_AVX2_INLINE Exp2Pair exp2PairQuarter(__m128 up4, __m128 down4, __m128 xl4) {
+  auto c = [](uint64_t b) { return _mm256_castsi256_pd(_mm256_set1_epi64x(int64_t(b))); };
+  const __m256d u = _mm256_cvtps_pd(up4), dn = _mm256_cvtps_pd(down4);
+  const __m256d one = c(0x3ff0000000000000ull);
+  Exp2Pair o;
+  const __m256d x = kW ? _mm256_add_pd(u, _mm256_cvtps_pd(xl4)) : u;
+  const __m256d shift = c(0x4338000000000000ull);  // 2^52 + 2^51
+  const __m256d t = _mm256_add_pd(x, shift);
+  const __m256d r = _mm256_sub_pd(x, _mm256_sub_pd(t, shift));  // exact
+  const __m256d r2 = _mm256_mul_pd(r, r);
+  // q(r) = (2^r - 1)/r: c0 + c2 r^2 + c4 r^4 + c6 r^6 (even) and c1 + c3 r^2 + c5 r^4 + c7 r^6 (odd)
+  __m256d qe = _mm256_fmadd_pd(c(0x3ef00ee071c7c030ull), r2, c(0x3f55d872975c4ed2ull));  // 1.5314209223349525e-05, 0.0013333434157560176
+  __m256d qo = _mm256_fmadd_pd(c(0x3eb663487d8abc81ull), r2, c(0x3f24306c1165a375ull));  // 1.3344183484134179e-06, 0.0001540309828656179
+  qe = _mm256_fmadd_pd(qe, r2, c(0x3fac6b08defc25fdull));  // 0.05550410959228811
+  qo = _mm256_fmadd_pd(qo, r2, c(0x3f83b2ab7f3b3217ull));  // 0.009618129558838935
+  qe = _mm256_fmadd_pd(qe, r2, c(0x3fe62e42fef7a78bull));  // 0.6931471805412327
+  qo = _mm256_fmadd_pd(qo, r2, c(0x3fcebfbdff7c5a79ull));  // 0.2402265069474259
+  const __m256d ev = _mm256_fmadd_pd(r2, qo, one), od = _mm256_mul_pd(r, qe);
+  const __m256d pu = _mm256_add_pd(ev, od), pm = _mm256_sub_pd(ev, od);  // P(r), P(-r)
+  // e = d ln2/2 = (x + down + 2) ln2/2 in one rounding; 2^d - 1 = 2e + 2e^2
+  const __m256d e = _mm256_fmadd_pd(_mm256_add_pd(x, dn), c(0x3fd62e42fefa39efull), c(0x3fe62e42fefa39efull));  // ln2/2, ln2 0.6931471805599453
+  const __m256d de = _mm256_add_pd(e, e);
+  const __m256d pd = _mm256_fmadd_pd(pm, _mm256_fmadd_pd(de, e, de), pm);
+  // 2^n and 2^(-n-2) on the exponent field: t holds n in its low bits
+  const __m256i nb = _mm256_slli_epi64(_mm256_castpd_si256(t), 52);
+  const __m256i vu = _mm256_add_epi64(_mm256_castpd_si256(pu), nb);
+  const __m256i vd = _mm256_sub_epi64(_mm256_castpd_si256(pd), _mm256_add_epi64(nb, _mm256_set1_epi64x(int64_t(2) << 52)));
+  o.low = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(vu), _mm256_castsi256_ps(vd), 0x88));
+  o.eu = _mm256_cvtpd_ps(_mm256_castsi256_pd(vu));
+  o.ed = _mm256_cvtpd_ps(_mm256_castsi256_pd(vd));
+  return o;
+}
+// Eight lanes: eu and ed, x = up + xl (kW) or up; `bad` gets all ones in the words of the lanes
+// left unsure.
+template <bool kW>
+VEKVM_AVX2_INLINE void exp2PairHalf(__m256 up, __m256 down, __m256 xl, __m256& eu, __m256& ed, __m256i& bad) {
+  const Exp2Pair l = exp2PairQuarter<kW>(_mm256_castps256_ps128(up), _mm256_castps256_ps128(down), _mm256_castps256_ps128(xl));
+  const Exp2Pair h = exp2PairQuarter<kW>(_mm256_extractf128_ps(up, 1), _mm256_extractf128_ps(down, 1),
+                                         kW ? _mm256_extractf128_ps(xl, 1) : _mm_setzero_ps());
+  auto join = [](__m128 a, __m128 b) { return _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1); };
+  const __m256 low = _mm256_cmp_ps(down, _mm256_castsi256_ps(_mm256_set1_epi32(int(0xc2fc0000u))), _CMP_LT_OQ);  // -126.0
+  eu = join(l.eu, h.eu);
+  ed = _mm256_andnot_ps(low, join(l.ed, h.ed));
+  // the low 29 bits of each double within 2^15 of 2^28
+  const __m256i k0 = _mm256_set1_epi32(int(0xf0008000u)), m29 = _mm256_set1_epi32(0x1fffffff), t2 = _mm256_set1_epi32(0x00010000);  // 2^15 - 2^28, 2^16
+  const __m256i a = _mm256_and_si256(_mm256_add_epi32(l.low, k0), m29), b = _mm256_and_si256(_mm256_add_epi32(h.low, k0), m29);
+  bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpgt_epi32(t2, a), _mm256_cmpgt_epi32(t2, b)));
+}
+// 2^w rounded to float as exp2SmallHalf rounds it, for |w| <= 2^-17, in single precision: g =
+// 1 + w L1 rounded, its exact residual rho = 1 + w L1 - g (within 2^-48), and 2^w = 1 + w L1 + c
+// with |c| <= 2^-36 (the square term and w (ln2 - L1)); exp2SmallHalf's double lies within 2^-50
+// of 2^w. Where |rho| stays 2^-35 below half the spacing of the floats on the side of 2^w
+// (2^-24 above 1, 2^-25 below; w's sign tells the side), 2^w and that double lie strictly
+// inside g's rounding interval, and g is the float. `unsure` gets all ones in the other lanes
+// (an exhaustive comparison over every |w| <= 2^-17 finds about one in 16000, none wrong among
+// the others). Round to nearest.
+VEKVM_AVX2_INLINE __m256 exp2SmallSingle(__m256 w, __m256& unsure) {
+  auto c = [](uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(b))); };
+  const __m256 one = c(0x3f800000u), L1 = c(0x3f317218u);  // 0.6931471824645996
+  const __m256 g = _mm256_fmadd_ps(w, L1, one);
+  const __m256 rho = _mm256_fmadd_ps(w, L1, _mm256_sub_ps(one, g));  // 1 - g exact
+  const __m256 lim = _mm256_blendv_ps(c(0x337fe000u), c(0x32ffc000u), w);  // 2^-24 - 2^-35, 2^-25 - 2^-35
+  const __m256 mag = _mm256_and_ps(rho, c(0x7fffffffu));
+  unsure = _mm256_or_ps(unsure, _mm256_cmp_ps(mag, lim, _CMP_GE_OQ));
+  return g;
+}
+}  // namespace avx2_detail
+// exp2_23_cosh_parts' eu, ew and ed by the road above (kAnyFrom: some lane may reach `from`);
+// false (results unspecified) where a lane is left unsure: the caller then takes
+// exp2_23_cosh_parts.
+template <bool kAnyFrom>
+VEKVM_AVX2_INLINE bool exp2_23_cosh_quick(f32x16 up, f32x16 down, f32x16 w, f32x16 from, f32x16& eu, f32x16& ew, f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i bad = _mm256_setzero_si256();
+  __m256 unsureW = _mm256_setzero_ps();
+  f32x16 res[4];
+  rounded_group<kNearest, 4>(
+      [&](f32x16& u, f32x16& d, f32x16& wl, f32x16& fr, f32x16& r0, f32x16& r1, f32x16& r2, f32x16& r3) __attribute__((always_inline)) {
+        auto half = [&](__m256 uu, __m256 dd, __m256 ww, __m256 ff, __m256& o0, __m256& o1, __m256& o2, __m256& o3) __attribute__((always_inline)) {
+          if constexpr (kAnyFrom) {
+            const __m256 takes = _mm256_cmp_ps(uu, ff, _CMP_GE_OQ);
+            o3 = _mm256_andnot_ps(takes, ww);
+            exp2PairHalf<true>(uu, dd, _mm256_and_ps(takes, ww), o0, o2, bad);
+          } else {
+            o3 = ww;
+            exp2PairHalf<false>(uu, dd, ww, o0, o2, bad);
+          }
+          o1 = exp2SmallSingle(o3, unsureW);
+        };
+        half(u.lo, d.lo, wl.lo, fr.lo, r0.lo, r1.lo, r2.lo, r3.lo);
+        half(u.hi, d.hi, wl.hi, fr.hi, r0.hi, r1.hi, r2.hi, r3.hi);
+      },
+      up, down, w, from, res[0], res[1], res[2], res[3]);
+  eu = res[0];
+  ed = res[2];
+  // the rare vector with a lane that the single-precision 2^w leaves unsure: exp2SmallHalf
+  ew = __builtin_expect(_mm256_testz_ps(unsureW, unsureW), 1) ? res[1] : exp2_23_small(res[3]);
+  return _mm256_testz_si256(bad, bad);
+}
+// exp2_23_mid(up) and exp2_23_mid(down), up = y - 1 and down = -1 - y with y >= 0 as the caller
+// rounds them, up at most 126 (clamped): the same road without w; false where a lane is unsure.
+VEKVM_AVX2_INLINE bool exp2_23_pair_quick(f32x16 up, f32x16 down, f32x16& eu, f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i bad = _mm256_setzero_si256();
+  f32x16 res[2];
+  rounded_group<kNearest, 2>(
+      [&](f32x16& u, f32x16& d, f32x16& r0, f32x16& r2) __attribute__((always_inline)) {
+        const __m256 zero = _mm256_setzero_ps();
+        exp2PairHalf<false>(u.lo, d.lo, zero, r0.lo, r2.lo, bad);
+        exp2PairHalf<false>(u.hi, d.hi, zero, r0.hi, r2.hi, bad);
+      },
+      up, down, res[0], res[1]);
+  eu = res[0];
+  ed = res[1];
+  return _mm256_testz_si256(bad, bad);
+}
+// The same for lanes that may reach `from` (up clamped to 128 instead): there up carries w =
+// (a log2e - y) + a (log2 e - head), the low part of a log2 e with y its head (formed here, in
+// round to nearest), and 2^down is +0.
+VEKVM_AVX2_INLINE bool exp2_23_pair_quick_from(f32x16 a, f32x16 y, f32x16 up, f32x16 down, f32x16 from, f32x16& eu, f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i bad = _mm256_setzero_si256();
+  f32x16 res[2];
+  rounded_group<kNearest, 5>(
+      [&](f32x16& aa, f32x16& yy, f32x16& u, f32x16& d, f32x16& fr, f32x16& r0, f32x16& r2) __attribute__((always_inline)) {
+        auto half = [&bad](__m256 av, __m256 yv, __m256 uv, __m256 dv, __m256 fv, __m256& o0, __m256& o2) __attribute__((always_inline)) {
+          const __m256 hi = _mm256_castsi256_ps(_mm256_set1_epi32(0x3fb8aa3b));  // 1.4426950216293335
+          const __m256 lo = _mm256_castsi256_ps(_mm256_set1_epi32(0x32a57060));  // 1.925963033500011e-08
+          const __m256 w = fmadd(av, lo, fmsub(hi, av, yv));
+          exp2PairHalf<true>(uv, dv, _mm256_and_ps(_mm256_cmp_ps(uv, fv, _CMP_GE_OQ), w), o0, o2, bad);
+        };
+        half(aa.lo, yy.lo, u.lo, d.lo, fr.lo, r0.lo, r2.lo);
+        half(aa.hi, yy.hi, u.hi, d.hi, fr.hi, r0.hi, r2.hi);
+      },
+      a, y, up, down, from, res[0], res[1]);
+  eu = res[0];
+  ed = res[1];
+  return _mm256_testz_si256(bad, bad);
+}
+
 // Whether the caller's rounding (the one of the plain operations) is to nearest.
 VEKVM_AVX2_INLINE bool rounds_to_nearest() {
   using namespace avx2_detail;

@@ -3,6 +3,8 @@
 // statuses across an array, and accuracy against MPFR.
 #include "hyperbolic/cosh.h"
 
+#include <cmath>
+
 #include "frame/built.h"
 #include "sinhcosh_testing.h"
 
@@ -145,37 +147,102 @@ TEST(Cosh, EvenAndExactInEveryMode) {
   }
 }
 
-// 32f A21: every float from the vector limit up to the overflow threshold (and its negative)
-// gets the special routine's value, its status and its flags, in whole vectors and in every
-// mode (under round to nearest these lanes stay on the vector path); the last row holds
+// 32f A21 and A11: every float from the vector limit up to the overflow threshold (and its
+// negative) gets the special routine's value, its status and its flags, in whole vectors and in
+// every mode, with inexact clear and set on entry (under round to nearest these lanes stay on
+// the vector path: A21 always, A11 once its flags can no longer be seen); the last row holds
 // elements on both sides of the limit among ordinary ones.
-TEST(Cosh, A21NearOverflowAsTheRoutine) {
+TEST(Cosh, ExponentialClassesNearOverflowAsTheRoutine) {
   std::vector<float> xs;
   for (uint32_t b = 0x42aeac4eu; b <= 0x42b2d4fcu; ++b) xs.push_back(f32(b | ((b & 1u) << 31)));
   for (uint32_t b : {0x42aeac4du, 0x3f800000u, 0x42b2d4fcu, 0x42b2d4fdu, 0x7fc00001u, 0x42aeac4eu}) xs.push_back(f32(b));
-  for (const auto& mode : vt::kRoundingModes) {
-    for (const uint32_t env : {0x0000u, 0x8040u}) {  // and with FTZ and DAZ
-      vt::FpStateScope scope;
-      std::vector<float> got(xs.size()), want(xs.size());
-      vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
-      const int st = k32(A21)(xs.data(), got.data(), int(xs.size()));
-      const uint32_t flags = vt::getMxcsr() & 0x3f;
-      vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
-      int wst = 0;
-      for (size_t i = 0; i < xs.size(); ++i) {
-        const uint32_t b = vt::bitsOf(xs[i]) & 0x7fffffffu;
-        if (b > 0x42aeac4du && b < 0x7f800000u) {
-          const int c = vekvm::coshSpecial_32f(&xs[i], &want[i]);
-          if (c) wst = c;
-        } else {
-          k32(A21)(&xs[i], &want[i], 1);
+  for (int s : {A21, A11}) {
+    for (const auto& mode : vt::kRoundingModes) {
+      for (const uint32_t env : {0x0000u, 0x8040u, 0x0020u, 0x8060u}) {  // FTZ and DAZ, inexact raised
+        vt::FpStateScope scope;
+        std::vector<float> got(xs.size()), want(xs.size());
+        vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+        const int st = k32(s)(xs.data(), got.data(), int(xs.size()));
+        const uint32_t flags = vt::getMxcsr() & 0x3f;
+        vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+        int wst = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+          const uint32_t b = vt::bitsOf(xs[i]) & 0x7fffffffu;
+          if (b > 0x42aeac4du && b < 0x7f800000u) {
+            const int c = vekvm::coshSpecial_32f(&xs[i], &want[i]);
+            if (c) wst = c;
+          } else {
+            k32(s)(&xs[i], &want[i], 1);
+          }
         }
+        const uint32_t wflags = vt::getMxcsr() & 0x3f;
+        EXPECT_EQ(st, wst) << mode.name << " " << kNames32[s];
+        EXPECT_EQ(flags, wflags) << mode.name << " " << env << " " << kNames32[s];
+        for (size_t i = 0; i < xs.size(); ++i)
+          ASSERT_EQ(vt::bitsOf(got[i]), vt::bitsOf(want[i])) << mode.name << " " << kNames32[s] << " " << vt::hexOf(xs[i]);
       }
-      const uint32_t wflags = vt::getMxcsr() & 0x3f;
-      EXPECT_EQ(st, wst) << mode.name;
-      EXPECT_EQ(flags, wflags) << mode.name;
-      for (size_t i = 0; i < xs.size(); ++i)
-        ASSERT_EQ(vt::bitsOf(got[i]), vt::bitsOf(want[i])) << mode.name << " " << vt::hexOf(xs[i]);
+    }
+  }
+}
+
+// 32f A21 and A11 below the vector limit: the bits of their defining sums, fma(X(y-1), X(w),
+// X(-1-y)) and X(-1-y) + X(y-1) kept at 1 or above, with X the base-2 exponential approximation
+// written out (2^n times the degree-10 series of 2^r, |r| <= 1/2, in double, rounded to float),
+// in every mode with FTZ and DAZ off and on. The rows hold arguments whose 2^(y-1), 2^(-1-y) or
+// 2^w lie so near a float rounding boundary that a value within 2^-40 of it rounds the other
+// way (a short road must hand them over), each alone among ordinary lanes and all together,
+// and random arguments.
+float exp2Defined(float v) {
+  if (v != v) return v;
+  const double x = (vt::bitsOf(v) & 0x7fffffffu) < 0x00800000u ? 0.0 : double(v);
+  if (x < -126.0) return 0.0f;
+  const double n = std::nearbyint(x > 129.0 ? 129.0 : x), r = x - n;  // called in round to nearest
+  const uint64_t c[11] = {0x3e3e4cf5158b8ecaull, 0x3e7b5253d395e7c4ull, 0x3eb62c0223a5c824ull, 0x3eeffcbfc588b0c7ull,
+                          0x3f2430912f86c787ull, 0x3f55d87fe78a6731ull, 0x3f83b2ab6fba4e77ull, 0x3fac6b08d704a0c0ull,
+                          0x3fcebfbdff82c58full, 0x3fe62e42fefa39efull, 0x3ff0000000000000ull};
+  double p = vt::f64(c[0]);
+  for (int i = 1; i < 11; ++i) p = std::fma(p, r, vt::f64(c[i]));
+  return float(std::ldexp(p, int(n)));
+}
+TEST(Cosh, ExponentialClassesAsTheirSums) {
+  const uint32_t kNear[24] = {
+      // 2^(y-1), 2^(-1-y), 2^w near a boundary: a double within 2^-40 rounds the other way
+      0x3d37cd25u, 0x3e41591cu, 0x3ef5a065u, 0x3f97c18cu, 0x4082eb85u, 0x4104c10fu, 0x417a7b8du, 0x422ad16eu,
+      0x3d24cba9u, 0x3d8a8352u, 0x3e4d8463u, 0x3f36ba4cu, 0x4006679eu, 0x40b36625u, 0x41785147u, 0x423ca46bu,
+      0x41f2bf37u, 0x422915d1u, 0x425161f9u, 0x4266a9dbu, 0x426f0a30u, 0x427bbffeu, 0x428a1aaau, 0x42a1ef8du};
+  std::vector<float> xs;
+  for (int v = 0; v < 24; ++v)
+    for (int l = 0; l < 16; ++l) xs.push_back(l == v % 16 ? f32(kNear[v] | (uint32_t(v & 1) << 31)) : float(l) * 5.25f);
+  for (uint32_t b : kNear) xs.push_back(f32(b));
+  vt::Rng rng(29);
+  for (int i = 0; i < 4000; ++i) xs.push_back(float(rng.uniform(-87.3, 87.3)));
+  const float log2e = f32(0x3fb8aa3bu), log2eLo = f32(0x32a57060u);
+  for (const auto& mode : vt::kRoundingModes) {
+    for (const uint32_t env : {0x0000u, 0x8040u}) {
+      vt::FpStateScope scope;
+      std::vector<float> want21(xs.size()), want11(xs.size()), got(xs.size());
+      for (size_t i = 0; i < xs.size(); ++i) {
+        const float a = std::fabs(xs[i]);
+        vt::setMxcsr(vt::kMxcsrDefault | env);
+        const volatile float y = a * log2e;  // rounded to nearest in every mode
+        vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+        const volatile float up = y + -1.0f, down = -1.0f - y;
+        const volatile float w = std::fma(a, log2eLo, std::fma(log2e, a, -y));
+        vt::setMxcsr(vt::kMxcsrDefault | env);  // the approximation rounds to nearest
+        const float eu = exp2Defined(up), ew = exp2Defined(w), ed = exp2Defined(down);
+        vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+        const volatile float s21 = std::fma(eu, ew, ed);
+        const volatile float s11 = ed + eu;
+        want21[i] = std::fmax(s21, 1.0f);
+        want11[i] = std::fmax(s11, 1.0f);
+      }
+      for (int s : {A21, A11}) {
+        vt::setMxcsr(vt::kMxcsrDefault | mode.rc | env);
+        EXPECT_EQ(k32(s)(xs.data(), got.data(), int(xs.size())), 0);
+        const std::vector<float>& want = s == A21 ? want21 : want11;
+        for (size_t i = 0; i < xs.size(); ++i)
+          ASSERT_EQ(vt::bitsOf(got[i]), vt::bitsOf(want[i])) << mode.name << " " << env << " " << kNames32[s] << " " << vt::hexOf(xs[i]);
+      }
     }
   }
 }
