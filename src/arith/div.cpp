@@ -168,8 +168,7 @@ int runDiv(const typename P::T* a, const typename P::T* b, typename P::T* d, int
 }  // namespace
 
 VEKVM_KERNEL(divKernel_32f_A11, BINARY, 32f, runBinary<Lanewise<Rcp32>>)
-// The block as one step on AVX2: its results stay in registers (about 0.26 -> 0.19 ns there).
-VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<LanewiseWholeBlock<Rcp32Tested>>)
+VEKVM_KERNEL(divKernel_32f_A21, BINARY, 32f, runBinary<Lanewise<Rcp32Tested>>)
 // On AVX2 the blocks in the kernel's own loop (runDiv above), else Lanewise.
 VEKVM_KERNEL(divKernel_32f_A24, BINARY, 32f, runDiv<Quotient32>)
 VEKVM_KERNEL(divKernel_64f_A26, BINARY, 64f, runDiv<Rcp64>)

@@ -134,9 +134,9 @@ using Tail32Rows = Tail32<Erfc, C>;
 int erfcSpecial_32f(const float* in, float* out) { return tailSpecial32<Erfc>(in, out); }
 int erfcSpecial_64f(const double* in, double* out) { return tailSpecial64<Erfc>(in, out); }
 
-VEKVM_KERNEL(erfcKernel_32f_A21, UNARY, 32f, runUnary<LanewiseWholeBlock<Tail32Rows<A21_32>>>)
-VEKVM_KERNEL(erfcKernel_32f_A24, UNARY, 32f, runUnary<LanewiseWholeBlock<Tail32Rows<A24_32>>>)
-VEKVM_KERNEL(erfcKernel_32f_A11, UNARY, 32f, runUnary<LanewiseWholeBlock<Tail32Rows<A11_32>>>)
+VEKVM_KERNEL(erfcKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Tail32Rows<A21_32>>>)
+VEKVM_KERNEL(erfcKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Tail32Rows<A24_32>>>)
+VEKVM_KERNEL(erfcKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Tail32Rows<A11_32>>>)
 VEKVM_KERNEL(erfcKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Tail64<Erfc, A50_64>>>)
 VEKVM_KERNEL(erfcKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Tail64<Erfc, A53_64>>>)
 VEKVM_KERNEL(erfcKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Tail64<Erfc, A26_64>>>)

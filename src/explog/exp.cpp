@@ -400,11 +400,10 @@ struct Exp64Lanes {
 }  // namespace
 
 VEKVM_KERNEL(expKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<ExpA21>>)
-// The block as one step on AVX2, its results in registers.
-VEKVM_KERNEL(expKernel_32f_A24, UNARY, 32f, runUnary<LanewiseWholeBlock<ExpA24>>)
+VEKVM_KERNEL(expKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<ExpA24>>)
 VEKVM_KERNEL(expKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<ExpA11>>)
-VEKVM_KERNEL(expKernel_64f_A50, UNARY, 64f, runUnary<LanewiseWholeBlock<Exp64Lanes<Exp64::kA50>>>)
-VEKVM_KERNEL(expKernel_64f_A53, UNARY, 64f, runUnary<LanewiseWholeBlock<Exp64Lanes<Exp64::kA53>>>)
-VEKVM_KERNEL(expKernel_64f_A26, UNARY, 64f, runUnary<LanewiseWholeBlock<Exp64Lanes<Exp64::kA26>>>)
+VEKVM_KERNEL(expKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA50>>>)
+VEKVM_KERNEL(expKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA53>>>)
+VEKVM_KERNEL(expKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Exp64Lanes<Exp64::kA26>>>)
 
 }  // namespace vekvm

@@ -302,8 +302,7 @@ struct Expm1Lanes64 {
 VEKVM_KERNEL(expm1Kernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Expm1Plain32<true>>>)
 VEKVM_KERNEL(expm1Kernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Expm1A24>>)
 VEKVM_KERNEL(expm1Kernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Expm1Plain32<false>>>)
-// The block as one step on AVX2, its results in registers.
-VEKVM_KERNEL(expm1Kernel_64f_A50, UNARY, 64f, runUnary<LanewiseWholeBlock<Expm1Lanes64<Expm1_64::kA50>>>)
+VEKVM_KERNEL(expm1Kernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA50>>>)
 VEKVM_KERNEL(expm1Kernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA53>>>)
 VEKVM_KERNEL(expm1Kernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Expm1Lanes64<Expm1_64::kA26>>>)
 

@@ -481,7 +481,5 @@ using Lanewise = LanewiseBlock<P>;
 template <class P>
 using Lanewise = LanewiseSteps<P>;
 #endif
-template <class P>
-using LanewiseWholeBlock = Lanewise<P>;
 
 }  // namespace vekvm

@@ -228,9 +228,10 @@ int coshSpecial_32f(const float* in, float* out) {
   return StatusOk;
 }
 
-VEKVM_KERNEL(coshKernel_32f_A21, UNARY, 32f, runUnary<Lanewise<Cosh32Exp2<false>>>)
+// One vector per step on AVX2 as well: measured faster for the exponential-sum classes.
+VEKVM_KERNEL(coshKernel_32f_A21, UNARY, 32f, runUnary<LanewiseSteps<Cosh32Exp2<false>>>)
 VEKVM_KERNEL(coshKernel_32f_A24, UNARY, 32f, runUnary<Lanewise<Cosh32A24>>)
-VEKVM_KERNEL(coshKernel_32f_A11, UNARY, 32f, runUnary<Lanewise<Cosh32Exp2<true>>>)
+VEKVM_KERNEL(coshKernel_32f_A11, UNARY, 32f, runUnary<LanewiseSteps<Cosh32Exp2<true>>>)
 VEKVM_KERNEL(coshKernel_64f_A50, UNARY, 64f, runUnary<Lanewise<Cosh64Lanes<Cosh64::kA50>>>)
 VEKVM_KERNEL(coshKernel_64f_A53, UNARY, 64f, runUnary<Lanewise<Cosh64Lanes<Cosh64::kA53>>>)
 VEKVM_KERNEL(coshKernel_64f_A26, UNARY, 64f, runUnary<Lanewise<Cosh64Lanes<Cosh64::kA26>>>)
