@@ -43,6 +43,28 @@ inline void signalUnderflow32() {
   force_eval(t * t);
 }
 
+// The double results r[0], r[1] narrowed to single precision (MXCSR rounding and flush-to-zero)
+// and stored as element i of dst; returns whether the overflow report sees an infinite part.
+// The tests for a subnormal or infinite stored part are taken first from the doubles' bits, which
+// are ready as soon as the routine has stored them: a stored part can be subnormal only if its
+// double lies below 2^-126 in magnitude (rounding is monotonic and 2^-126 is a float), and
+// infinite only if its double lies beyond FLT_MAX, so the exact tests on the narrowed parts run
+// only there (the same outcome), and the narrowed parts go straight to memory instead of waiting
+// in integer registers for those tests.
+template <bool kReportsOverflow>
+inline bool narrowStore(const double* r, vek32fc* dst, int i) {
+  constexpr uint64_t kAbs = 0x7FFFFFFFFFFFFFFFull;
+  constexpr uint64_t kFltMinBits = 0x3810000000000000ull;  // 2^-126 (FLT_MIN)
+  constexpr uint64_t kFltMaxBits = 0x47EFFFFFE0000000ull;  // 3.4028234663852886e38 (FLT_MAX)
+  const uint64_t a0 = std::bit_cast<uint64_t>(r[0]) & kAbs, a1 = std::bit_cast<uint64_t>(r[1]) & kAbs;
+  const float re = float(r[0]), im = float(r[1]);
+  unsigned char* d = reinterpret_cast<unsigned char*>(dst + i);
+  std::memcpy(d, &re, sizeof re);
+  std::memcpy(d + sizeof re, &im, sizeof im);
+  if ((a0 < kFltMinBits || a1 < kFltMinBits) && (isSubnormal(re) || isSubnormal(im))) signalUnderflow32();
+  return kReportsOverflow && (a0 > kFltMaxBits || a1 > kFltMaxBits) && (isInf(re) || isInf(im));
+}
+
 template <class C>
 inline void widen(const C& e, double* slot) {
   // Exact; a subnormal float becomes a zero under DAZ. The barriers keep the widening in the
@@ -115,17 +137,15 @@ inline void widenAll(Element<C>& e) {
 template <bool kReportsOverflow, class C>
 inline void finish(const Element<C>& e, const double* r, C* dst, int i, int* status) {
   using T = decltype(C::re);
-  C out;
   if constexpr (std::is_same_v<T, float>) {
-    out.re = float(r[0]);  // MXCSR rounding and flush-to-zero
-    out.im = float(r[1]);
-    if (isSubnormal(out.re) || isSubnormal(out.im)) signalUnderflow32();
+    if (narrowStore<kReportsOverflow>(r, dst, i) && e.flagged) *status = StatusOverflow;
   } else {
+    C out;
     out.re = r[0];
     out.im = r[1];
+    std::memcpy(dst + i, &out, sizeof out);
+    if (kReportsOverflow && e.flagged && (isInf(out.re) || isInf(out.im))) *status = StatusOverflow;
   }
-  std::memcpy(dst + i, &out, sizeof out);
-  if (kReportsOverflow && e.flagged && (isInf(out.re) || isInf(out.im))) *status = StatusOverflow;
 }
 
 // Elements i ... i + P::kLanes - 1 through P if all their parts are normal and all take P's
@@ -211,19 +231,16 @@ int complexElementLoop(const C* a, std::type_identity_t<const C*> b, C* dst, int
         loop_detail::widen(ex, y);
         kRoutine(r, x, y);
       }
-      C out;
       if constexpr (std::is_same_v<T, float>) {
-        out.re = float(r[0]);  // MXCSR rounding and flush-to-zero
-        out.im = float(r[1]);
-        if (loop_detail::isSubnormal(out.re) || loop_detail::isSubnormal(out.im))
-          loop_detail::signalUnderflow32();
+        if (loop_detail::narrowStore<kReportsOverflow>(r, dst, i) && flagged) status = StatusOverflow;
       } else {
+        C out;
         out.re = r[0];
         out.im = r[1];
+        std::memcpy(dst + i, &out, sizeof out);
+        if (kReportsOverflow && flagged && (loop_detail::isInf(out.re) || loop_detail::isInf(out.im)))
+          status = StatusOverflow;
       }
-      std::memcpy(dst + i, &out, sizeof out);
-      if (kReportsOverflow && flagged && (loop_detail::isInf(out.re) || loop_detail::isInf(out.im)))
-        status = StatusOverflow;
     }
   } else {
     for (int i = 0; i < len;) {

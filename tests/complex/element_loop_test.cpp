@@ -164,6 +164,50 @@ TEST(ComplexElementLoop, SubnormalNarrowingRaisesUnderflow) {
   EXPECT_EQ(vekvm::read_mxcsr(), 0x1f80u);  // no subnormal, no signal
 }
 
+// Doubles at the edges of single precision's normal range; edgeRoutine returns (kEdges[k], 1)
+// for the input (1, k).
+const double kEdges[] = {
+    0x1.fffffcp-127,  // the largest subnormal float, exact
+    0x1.ffffffp-127,  // halfway between it and 2^-126
+    0x1.fffffffp-127, 0x1p-126, -0x1.fffffcp-127, -0x1.fffffffp-127, 0x1p-149, 0x1p-150, 0x1p-200,
+    0x1.fffffep127,   // FLT_MAX, exact
+    0x1.fffffe0000001p127, 0x1.ffffffp127, -0x1.fffffe0000001p127, 0x1p200, 1.5};
+double* edgeRoutine(double* out, const double* in) {
+  out[0] = kEdges[int(in[1])];
+  out[1] = in[0];
+  return out;
+}
+
+// The narrowing's outcome for each edge, rounding mode and flush-to-zero setting is the test's own
+// conversion of the double: the same bits, inexact set where it is inexact or the part is
+// subnormal (the underflow signal), StatusOverflow where the part becomes infinite.
+TEST(ComplexElementLoop, NarrowingAtTheEdgesOfTheFloatRange) {
+  FpScope fp;
+  const int n = int(std::size(kEdges));
+  std::vector<vek32fc> s(n), d(n);
+  for (int k = 0; k < n; ++k) s[k] = {1.0f, float(k)};
+  s[0].im = 0x1p-130f;  // index 0 from a subnormal part, which counts as nonzero
+  for (uint32_t mode : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+    for (uint32_t ftz : {0x0000u, 0x8000u}) {
+      const uint32_t csr = 0x1f80 | mode | ftz;
+      for (int k = 0; k < n; ++k) {
+        vekvm::write_mxcsr(csr);
+        volatile double v = kEdges[k];
+        volatile float want = float(v);
+        const bool inexact = vekvm::read_mxcsr() & 0x20;
+        const float w = want;
+        const bool sub = std::fpclassify(w) == FP_SUBNORMAL;
+        vekvm::write_mxcsr(csr);
+        const int st = vekvm::complexElementLoop<LoopShape::kUnary, edgeRoutine, true>(&s[k], nullptr, &d[k], 1);
+        const uint32_t after = vekvm::read_mxcsr();
+        EXPECT_EQ(std::bit_cast<uint32_t>(d[k].re), std::bit_cast<uint32_t>(w)) << k << " " << std::hex << csr;
+        EXPECT_EQ(bool(after & 0x20), inexact || sub) << k << " " << std::hex << csr;
+        EXPECT_EQ(st, std::isinf(w) ? StatusOverflow : StatusOk) << k << " " << std::hex << csr;
+      }
+    }
+  }
+}
+
 TEST(ComplexElementLoop, OverflowNeedsFiniteNonzeroInputs) {
   FpScope fp;
   const float big = 3e38f;
