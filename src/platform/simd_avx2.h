@@ -1546,24 +1546,6 @@ VEKVM_AVX2_INLINE i64x8 gather(const int64_t* base, i64x8 idx) {
           _mm256_i64gather_epi64(reinterpret_cast<const long long*>(base), idx.hi, 8)};
 }
 
-// Rows of two doubles: lo and hi hold, in lane l, table[2 idx[l]] and table[2 idx[l] + 1]. Per
-// four lanes two 128-bit loads, two inserts of one and two unpacks, in place of two gathers
-// (each about as costly here as eight scalar loads).
-VEKVM_AVX2_INLINE void gather_rows2(const double* table, i64x8 idx, f64x8& lo, f64x8& hi) {
-  alignas(32) int64_t ix[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx.lo);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(ix + 4), idx.hi);
-  auto pair = [](const double* a, const double* b) {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1);
-  };
-  for (int h = 0; h < 2; ++h) {
-    const __m256d a = pair(table + 2 * ix[4 * h], table + 2 * ix[4 * h + 2]);
-    const __m256d b = pair(table + 2 * ix[4 * h + 1], table + 2 * ix[4 * h + 3]);
-    (h ? lo.hi : lo.lo) = _mm256_unpacklo_pd(a, b);
-    (h ? hi.hi : hi.lo) = _mm256_unpackhi_pd(a, b);
-  }
-}
-
 // Whole rows of a row-major table of doubles: out[k] holds, in lane l, table[idx[l] * kStride + k]
 // for k < kCols (a multiple of 2, at most kStride). Per four lanes and four columns: four 128-bit
 // loads, four inserts of a 128-bit load and four unpacks, where a two-register permute costs
@@ -1597,6 +1579,16 @@ VEKVM_AVX2_INLINE void gather_rows(const double* table, i64x8 idx, f64x8 (&out)[
       (h ? out[j + 1].hi : out[j + 1].lo) = _mm256_unpackhi_pd(a, b);
     }
   }
+}
+
+// Rows of two doubles: lo and hi hold, in lane l, table[2 idx[l]] and table[2 idx[l] + 1] (two
+// 128-bit loads, two inserts and two unpacks per four lanes, in place of two gathers, each about
+// as costly here as eight scalar loads).
+VEKVM_AVX2_INLINE void gather_rows2(const double* table, i64x8 idx, f64x8& lo, f64x8& hi) {
+  f64x8 out[2];
+  gather_rows<2, 2>(table, idx, out);
+  lo = out[0];
+  hi = out[1];
 }
 
 // Lane l of out[c] is cols[c][idx[l]], c < K (idx[l] within every column): lookups in tables kept as
