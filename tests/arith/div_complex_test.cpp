@@ -170,8 +170,11 @@ void specialDivisorsBesideExactQuotients(const char* name) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(csr & 0x20, 0u) << name << " " << m.name << ": divisor (" << dv[0] << ", " << dv[1]
                                   << ") at " << at << " raised inexact";
-        for (int i = 0; i < len; ++i)
-          if (i != at) EXPECT_TRUE(r[i].re == T(-2) && r[i].im == T(-4)) << name << " element " << i;
+        for (int i = 0; i < len; ++i) {
+          if (i != at) {
+            EXPECT_TRUE(r[i].re == T(-2) && r[i].im == T(-4)) << name << " element " << i;
+          }
+        }
       }
 }
 
