@@ -2,12 +2,12 @@
 
 Usage: python3 bench/report.py docs/performance.json docs/performance.md
 
-Benchmark names are <Family>/<type>/<column>/<size> (see bench/vekvm_bench.cpp); the median of
-the repetitions is used. Figures are elements per nanosecond with nanoseconds per element beside
-them; the ratio is vekVM over the best
-peer of the nearest accuracy class: A24/A53 and the exact families beside SLEEF u10 and libm,
-A21/A50 beside SLEEF u35 and libmvec, Eigen beside either; A11/A26 stand alone; the plain AVX2
-loop, where a family has one, beside every class.
+Benchmark names are <Family>/<type>/<column>/<size> (see bench/vekvm_bench.cpp); the fastest
+repetition is used (the median for runs without that aggregate). Figures are elements per
+nanosecond with nanoseconds per element beside them; the ratio is vekVM over the best peer of
+the nearest accuracy class: A24/A53 and the exact families beside SLEEF u10 and libm, A21/A50
+beside SLEEF u35 and libmvec, Eigen beside either; A11/A26 stand alone; the plain AVX2 loop,
+where a family has one, beside every class.
 """
 import json
 import os
@@ -57,16 +57,26 @@ def main(src, dst):
     rate = {}    # (family, type, column, size) -> elements / ns
     bps = {}     # same key -> bytes / ns
     label = {}
+    # The fastest repetition ("min" aggregate) where the run has it, else the median. The
+    # aggregate's counters are the statistic of the per-repetition rates (the min of a rate is the
+    # slowest repetition), so the rate is taken from its time: size / time per iteration.
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    has_min = any(b.get("aggregate_name") == "min" for b in data["benchmarks"])
+    wanted = "min" if has_min else "median"
     for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != wanted:
             continue
         name = b.get("run_name", b["name"])
         parts = name.split("/")
         if len(parts) != 4:
             continue
         key = (parts[0], parts[1], parts[2], int(parts[3]))
-        rate[key] = b["items_per_second"] / 1e9
-        bps[key] = b.get("bytes_per_second", 0) / 1e9
+        per_item = b.get("bytes_per_second", 0) / b["items_per_second"]
+        if wanted == "min":
+            rate[key] = int(parts[3]) / (b["real_time"] * scale[b.get("time_unit", "ns")])
+        else:
+            rate[key] = b["items_per_second"] / 1e9
+        bps[key] = rate[key] * per_item
         label[key] = b.get("label", "")
 
     sizes = sorted({k[3] for k in rate})
@@ -87,7 +97,7 @@ def main(src, dst):
         out.append("Caches: " + ", ".join("L%d %s %d KiB" % (c["level"], c["type"], c["size"] // 1024)
                                            for c in caches) + ".\n")
     out.append("Figures are elements per nanosecond, with nanoseconds per element in brackets "
-               "(median of the repetitions, one thread, "
+               "(%s, one thread, "
                "pinned core). Sizes: %s elements (in cache) and %s elements (memory bound; the "
                "arrays are allocated once). Inputs are drawn from each function's contract "
                "interval (or its family's useful range). *ratio* is vekVM over the best peer of "
@@ -103,7 +113,9 @@ def main(src, dst):
                "loop column is the plain expression (real and imaginary parts written out) "
                "looped over the arrays and built with -O3 -mavx2 -mfma -fno-math-errno, run "
                "where the processor has AVX2 and FMA.\n"
-               % (", ".join(size_name(s) for s in sizes if s != big) or "–", size_name(big)))
+               % ("the fastest of the repetitions, which run in random order over the whole run"
+                  if has_min else "median of the repetitions",
+                  ", ".join(size_name(s) for s in sizes if s != big) or "–", size_name(big)))
     # Hand-written sections (docs/performance_notes.md) follow the header as they stand.
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "performance_notes.md")
     if os.path.exists(notes):

@@ -11,6 +11,7 @@
 #include <sleef.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,13 @@ void fillFor(const Function& f, long n) {
 std::size_t bytesPerElement(const Function& f) {
   return numSources(f.shape) * typeBytes(srcType(f.shape, f.type)) +
          numDests(f.shape) * typeBytes(dstType(f.shape, f.type));
+}
+
+// The fastest repetition: on a shared machine a repetition is only ever slowed down by others,
+// never sped up, so the minimum time is the estimate of the function's own cost (applied to
+// times; bench/report.py reads the times of this aggregate).
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
 std::vector<long> parseSizes(const std::string& s) {
@@ -141,7 +149,7 @@ int main(int argc, char** argv) {
         }
         st.SetItemsProcessed(st.iterations() * n);
         st.SetBytesProcessed(st.iterations() * int64_t(2 * bytes));
-      });
+      })->ComputeStatistics("min", fastest);
     }
   }
 
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
           st.SetBytesProcessed(st.iterations() * int64_t(n * perElem));
           st.SetLabel(c.symbol);
           st.counters["status"] = status;
-        });
+        })->ComputeStatistics("min", fastest);
         ++registered;
       }
     }
