@@ -60,24 +60,48 @@ struct UpperWordTest {  // (hi & 0x7fffffff) == 0x7ff00000: +-Inf or a NaN with 
   }
 };
 
-// Overflow-reporting complex kernels.
+// Overflow-reporting complex kernels. On AVX2 a block is one step of several vectors, its sums
+// kept in registers and its candidate test joined once (through the frame's array of step
+// results each vector pair was stored and reloaded: the sums took 3-4 times a copy's time);
+// elsewhere a step is one vector. The same sums and the same candidates either way.
 template <class C, class Op, class Test, int Block>
 struct Reporting {
   using Src = C;
   using Dst = C;
   using T = typename Parts<C>::T;
   using V = typename Parts<C>::V;
+  static constexpr int kPerVector = Parts<C>::kStep;
   static constexpr int kBlock = Block;
-  static constexpr int kStep = Parts<C>::kStep;
+#if defined(VEKVM_SIMD_AVX2)
+  static constexpr int kStep = Block;
+#else
+  static constexpr int kStep = kPerVector;
+#endif
+  static constexpr int kVectors = kStep / kPerVector;
   struct Out {
-    V r;
+    V r[kVectors];
   };
-  static uint32_t compute(const C* a, const C* b, int n, Out& o) {
+  static uint64_t compute(const C* a, const C* b, int n, Out& o) {
+    static_assert(Block <= 16, "two lanes per element of a block in one 32-bit lane mask");
     const V fill = splat(T(0));
-    o.r = Op::op(loadN(a, n, fill), loadN(b, n, fill));
-    return pairsToElements(Test::lanes(o.r));
+    uint32_t lanes = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      if (k > 0 && n <= k * kPerVector) break;
+      const int off = k * kPerVector;
+      o.r[k] = Op::op(loadN(a + off, n - off, fill), loadN(b + off, n - off, fill));
+      lanes |= uint32_t(Test::lanes(o.r[k])) << (2 * off);
+    }
+    return pairsToElements(lanes);
   }
-  static void store(C* d, int n, const Out& o) { storeN(d, n, o.r); }
+  static void store(C* d, int n, const Out& o) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      if (k > 0 && n <= k * kPerVector) break;
+      const int off = k * kPerVector;
+      storeN(d + off, n - off < kPerVector ? n - off : kPerVector, o.r[k]);
+    }
+  }
   // Re-check of one candidate: the same operations in scalar form (same mode, same values).
   static int special(const C* a, const C* b, C* out) {
     const T re = Op::op(a->re, b->re);
@@ -117,13 +141,13 @@ VEKVM_KERNEL(subKernel_32f, BINARY, 32f, runBinary<LanewiseSteps<RealLanes<float
 VEKVM_KERNEL(addKernel_64f, BINARY, 64f, runBinary<LanewiseSteps<RealLanes<double, Plus>>>)
 VEKVM_KERNEL(subKernel_64f, BINARY, 64f, runBinary<LanewiseSteps<RealLanes<double, Minus>>>)
 
-VEKVM_KERNEL(addKernel_32fc_A24, BINARY, 32fc,
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(addKernel_32fc_A24, BINARY, 32fc,
              runBinary<Reporting<vek32fc, Plus, ExactInfTest, 16>>)
-VEKVM_KERNEL(subKernel_32fc_A24, BINARY, 32fc,
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(subKernel_32fc_A24, BINARY, 32fc,
              runBinary<Reporting<vek32fc, Minus, ExactInfTest, 16>>)
-VEKVM_KERNEL(addKernel_64fc_A53, BINARY, 64fc,
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(addKernel_64fc_A53, BINARY, 64fc,
              runBinary<Reporting<vek64fc, Plus, AllOnesExponentTest, 16>>)
-VEKVM_KERNEL(subKernel_64fc_A53, BINARY, 64fc,
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(subKernel_64fc_A53, BINARY, 64fc,
              runBinary<Reporting<vek64fc, Minus, UpperWordTest, 8>>)
 
 VEKVM_KERNEL(addKernel_32fc_A11, BINARY, 32fc, runBinary<Flat<vek32fc, Plus>>)

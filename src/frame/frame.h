@@ -477,9 +477,14 @@ struct LanewiseBlock : P {
 #if defined(VEKVM_SIMD_AVX2)
 template <class P>
 using Lanewise = LanewiseBlock<P>;
+// A kernel whose block runner the compiler keeps out of line (for the size of its special-element
+// path) pays a call per block on AVX2, its pointers, constants and results passing through the
+// stack: such a kernel is flattened there, the same operations then running in its own loop.
+#define VEKVM_FLATTEN_ON_AVX2 [[gnu::flatten]]
 #else
 template <class P>
 using Lanewise = LanewiseSteps<P>;
+#define VEKVM_FLATTEN_ON_AVX2
 #endif
 
 }  // namespace vekvm
