@@ -181,23 +181,38 @@ struct Quotient32fc : Quotient32fcSteps {
   // (it lies in [2^-298, 2^257) for finite parts); a zero, infinite or NaN denominator belongs to
   // an element that is special (its quotient has an Inf or NaN part in either form), and
   // neither form raises inexact for it.
-  static f32x8 four(f64x8 xd, f64x8 yd) {
+  // The operations up to the two products by the reciprocal (front, the reciprocal first) and
+  // those after (back). A full block runs the fronts of its eight groups kAhead groups ahead of
+  // the backs, so that each division starts well before its quotient is needed and the
+  // conversions and interleaves of the neighbouring groups fill its latency: the same
+  // operations on the same values in another order (the flags are the same set), 4-12% faster
+  // than one group after another (two to four groups ahead measure alike).
+  static constexpr int kAhead = 3;
+  struct Front {
+    f64x4 nre, nim, inv;
+  };
+  static Front front(f64x8 xd, f64x8 yd) {
     const f64x4 a = unpack_lo(lo_half(xd), hi_half(xd)), b = unpack_hi(lo_half(xd), hi_half(xd));
     const f64x4 c = unpack_lo(lo_half(yd), hi_half(yd)), d = unpack_hi(lo_half(yd), hi_half(yd));
-    const f64x4 nre = fma(c, a, b * d);
-    const f64x4 nim = fms(b, c, a * d);
-    const f64x4 inv = f64x4c(0x3ff0000000000000ull) / fma(c, c, d * d);  // 1.0
-    const f64x4 re = nre * inv, im = nim * inv;
+    Front g;
+    g.inv = f64x4c(0x3ff0000000000000ull) / fma(c, c, d * d);  // 1.0
+    g.nre = fma(c, a, b * d);
+    g.nim = fms(b, c, a * d);
+    return g;
+  }
+  static f32x8 back(const Front& g) {
+    const f64x4 re = g.nre * g.inv, im = g.nim * g.inv;
     return cvt_f32(combine(unpack_lo(re, im), unpack_hi(re, im)));
+  }
+  static f32x8 four(f64x8 xd, f64x8 yd) { return back(front(xd, yd)); }
+  // Four elements read from memory four floats per widening conversion (group k of a block).
+  static Front frontAt(const float* x, const float* y, int k) {
+    return front(load_f64(x + 8 * k), load_f64(y + 8 * k));
   }
   // Sixteen elements as two vectors of pairs (from registers).
   static void sixteen(f32x16 x0, f32x16 x1, f32x16 y0, f32x16 y1, f32x16& v0, f32x16& v1) {
     v0 = combine(four(cvt_lo_f64(x0), cvt_lo_f64(y0)), four(cvt_hi_f64(x0), cvt_hi_f64(y0)));
     v1 = combine(four(cvt_lo_f64(x1), cvt_lo_f64(y1)), four(cvt_hi_f64(x1), cvt_hi_f64(y1)));
-  }
-  // Eight elements read from memory four floats per widening conversion.
-  static f32x16 eight(const float* x, const float* y) {
-    return combine(four(load_f64(x), load_f64(y)), four(load_f64(x + 8), load_f64(y + 8)));
   }
   static uint32_t specialPairs(f32x16 v0, f32x16 v1) {
     return pairsToElements(is_inf_or_nan(v0)) | (pairsToElements(is_inf_or_nan(v1)) << 8);
@@ -221,10 +236,19 @@ struct Quotient32fc : Quotient32fcSteps {
     if (n == kStep) [[likely]] {
       const float* xf = reinterpret_cast<const float*>(x);
       const float* yf = reinterpret_cast<const float*>(y);
-      o.v0 = eight(xf, yf);
-      o.v1 = eight(xf + 16, yf + 16);
-      o.v2 = eight(xf + 32, yf + 32);
-      o.v3 = eight(xf + 48, yf + 48);
+      Front g[8];
+      f32x8 r[8];
+#pragma GCC unroll 8
+      for (int j = 0; j < kAhead; ++j) g[j] = frontAt(xf, yf, j);
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        if (j + kAhead < 8) g[j + kAhead] = frontAt(xf, yf, j + kAhead);
+        r[j] = back(g[j]);
+      }
+      o.v0 = combine(r[0], r[1]);
+      o.v1 = combine(r[2], r[3]);
+      o.v2 = combine(r[4], r[5]);
+      o.v3 = combine(r[6], r[7]);
       if (!any_inf_or_nan(o.v0, o.v1) && !any_inf_or_nan(o.v2, o.v3)) [[likely]] return 0;
       return specialPairs(o.v0, o.v1) | (specialPairs(o.v2, o.v3) << 16);
     }
