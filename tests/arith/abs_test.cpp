@@ -219,6 +219,55 @@ TEST(AbsComplex, NearMidpointsKeepTheSchemeBits) {
   }
 }
 
+// The plain classes (A21, and A11, which differs only where s = 0) give s * rsqrt28(s) for every
+// element whose larger part lies in [2^-62, 2^63), s = fma(re, re, im^2) and rsqrt28(s) the float
+// nearest 1/sqrt(s) as the double quotient 1 / sqrt(s) rounds it. Full blocks of elements where
+// 1/sqrt(s) lies within 2^-38 of a midpoint between two floats, beside elements whose larger part
+// sits at the ends of the short route's range (s near 2^-122 and 2^78) and ordinary ones, in
+// round to nearest while the call has not raised inexact yet and after.
+TEST(AbsComplex, PlainClassesNearReciprocalRootMidpoints) {
+  vt::Rng rng(91);
+  auto part = [&](int e) { return std::ldexp(float(rng.uniform(1, 2)), e) * (rng.next() & 1 ? 1.0f : -1.0f); };
+  std::vector<vek32fc> v;
+  while (v.size() < 256) {
+    const float re = part(int(rng.next() % 60) - 30), im = part(int(rng.next() % 60) - 30);
+    const double t = 1.0 / std::sqrt(double(std::fma(re, re, im * im)));
+    const float f = float(t);
+    const double other = double(std::nextafter(f, t > double(f) ? INFINITY : 0.0f));
+    if (std::fabs(t - (double(f) + other) / 2) < std::ldexp(t, -38)) v.push_back({re, im});
+  }
+  const int ends[] = {-62, -61, -60, 37, 38, 39, 40, 62};
+  while (v.size() < 1024) {
+    const int e = ends[rng.next() % 8];
+    vek32fc z = {part(e), rng.next() % 4 == 0 ? 0.0f : part(e - int(rng.next() % 30))};
+    v.push_back(rng.next() & 1 ? z : vek32fc{z.im, z.re});
+  }
+  while (v.size() < 2048) v.push_back({part(int(rng.next() % 40) - 20), part(int(rng.next() % 40) - 20)});
+  for (size_t i = v.size() - 1; i > 0; --i) std::swap(v[i], v[rng.next() % (i + 1)]);
+  const int n = int(v.size());
+  vt::FpStateScope scope;
+  for (const char* name : {"veksAbs_32fc_A21", "veksAbs_32fc_A11"}) {
+    auto k = vt::fn<C2R32>(name);
+    ASSERT_TRUE(k) << name;
+    for (const uint32_t raised : {0u, 0x20u}) {
+      vt::setMxcsr(vt::kMxcsrDefault | raised);
+      vt::Guarded<vek32fc> src(v);
+      vt::Guarded<float> dst(n);
+      ASSERT_EQ(k(src.data(), dst.data(), n), 0);
+      vt::setMxcsr(vt::kMxcsrDefault);
+      int differ = 0;
+      for (int i = 0; i < n; ++i) {
+        const float s = std::fma(v[i].re, v[i].re, v[i].im * v[i].im);
+        const float want = s * float(1.0 / std::sqrt(double(s)));
+        if (!vt::sameBits(dst[i], want) && ++differ <= 5)
+          ADD_FAILURE() << name << " " << vt::hexOf(v[i].re) << " " << vt::hexOf(v[i].im) << ": "
+                        << vt::hexOf(dst[i]) << " instead of " << vt::hexOf(want) << ", inexact raised before: " << raised;
+      }
+      EXPECT_EQ(differ, 0) << name;
+    }
+  }
+}
+
 // ---- accuracy against MPFR ---------------------------------------------------------------------
 // Random parts and hard ones: both tiny or subnormal, both huge, one part far larger, nearly
 // equal parts, zeros beside numbers; placed in full blocks and in the tail.
