@@ -731,6 +731,7 @@ struct SinCosSinhCoshRaw {
 }
 
 inline double absBits(double v) { return std::bit_cast<double>(std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu); }
+template <bool kFactorsInDoubles = false>
 [[gnu::always_inline]] inline SinCosSinhCoshRaw sinCosSinhCoshRaw(double y, double x) {
   // |y| and |x| are read as eight-byte operands at each use (held as extended values, they would
   // be spilled in ten bytes on the reductions' chains).
@@ -749,8 +750,24 @@ inline double absBits(double v) { return std::bit_cast<double>(std::bit_cast<uin
   const LD nf = (ax() * real::kInvL + kShift63) - kShift63;
   const real::MidReduced m = {(ax() - nf * real::kL1) - nf * real::kL2, int(nf)};
   SinCosSinhCoshRaw o;
-  real::coshSinhMidFinish(m, &o.ch, &o.sh);
-  sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+  if constexpr (kFactorsInDoubles) {
+    // Each factor as the double nearest it and the rest (at most 11 bits, exact; both factors lie
+    // within 1/2 ... 2^37), held in memory across the sine-cosine in eight-byte slots rather than
+    // in ten-byte spills, and rebuilt exactly after it: the same values (measured 1.5-2% faster
+    // for Cos, Cosh, Sin and Sinh, slower for Tanh).
+    LD ch, sh;
+    real::coshSinhMidFinish(m, &ch, &sh);
+    double chh = double(ch);
+    double chl = double(ch - LD(reread(chh)));
+    double shh = double(sh);
+    double shl = double(sh - LD(reread(shh)));
+    sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+    o.ch = LD(reread(chh)) + LD(reread(chl));
+    o.sh = LD(reread(shh)) + LD(reread(shl));
+  } else {
+    real::coshSinhMidFinish(m, &o.ch, &o.sh);
+    sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+  }
   o.n = rd.n;
   return o;
 }
