@@ -85,7 +85,7 @@ template <bool kSinh>
 inline double* coshOrSinh(double* out, const double* z) {
   const double x = z[0], y = z[1];
   if (sinCosSinhCoshCommon(x, y)) {  // the general path below, its classification skipped
-    return coshSinhProducts<kSinh>(out, sinCosSinhCoshRaw(y, x), Part(x).neg(), Part(y).neg());
+    return coshSinhProducts<kSinh>(out, sinCosSinhCoshRaw<true>(y, x), Part(x).neg(), Part(y).neg());
   }
   const Part px(x), py(y);
   // The parts are widened where they are used (a signalling NaN becomes quiet in the x87

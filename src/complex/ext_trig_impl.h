@@ -238,11 +238,15 @@ static_assert(pairsMatch(kSinCosLowPairs, kSinCosLow, 4));
   double hv = double(hx), lv = double(r - hx);
   auto h = [&] { return LD(reread(hv)); };
   auto l = [&] { return LD(reread(lv)); };
-  double h2v = double(h() * h());
+  // h^2, h^3 and h^4 are exact products of doubles, so they are formed in the vector unit (the
+  // same values; an exact product raises no flag and reads no rounding mode), which leaves the
+  // x87 unit, whose throughput bounds these loops, three multiplications, loads and stores fewer.
+  const double hd = reread(hv);
+  double h2v = hd * hd;
   auto h2 = [&] { return LD(reread(h2v)); };
-  double h3v = double(h2() * h());
+  double h3v = h2v * hd;
   auto h3 = [&] { return LD(reread(h3v)); };
-  double h4v = double(h2() * h2());  // at most 48 bits
+  double h4v = h2v * h2v;  // at most 48 bits
   auto h4 = [&] { return LD(reread(h4v)); };
   LD r2 = r * r;
   LD d2 = l() * (r + h());  // r^2 - h^2 (without the tail rl)
@@ -697,7 +701,37 @@ struct SinCosSinhCoshRaw {
   LD sr, cr, ch, sh;
   int n;
 };
+// minusMultiple<3>(a, k, kPi4Three) for the multiples k <= 83444 of |y| < 2^16, with fewer
+// operations on the chain where the first difference r0 = a - k*piece[0] is at least 2^-31 in
+// magnitude. Then each partial sum is at least as large as the multiple of the next piece added
+// to it (k*piece[1] < 2^-32, so the sum after it is above 2^-32, beyond k*piece[2]): in each
+// two-sum s - bb is a and a - (s - bb) is +0 exactly, and its error term is b - bb alone. The
+// errors' sum then differs from the general form's only in the sign of a zero, which the
+// renormalisation turns into +0 in either case (the head is nonzero). The same values, bit for
+// bit; the rare r0 below 2^-31 (|y| next to a multiple of pi/4) takes the general form.
+[[gnu::always_inline]] inline Pair minusMultipleThree(LD a, LD k) {
+  constexpr LD k2m31 = X(0x3fe0, kIntBit);  // 2^-31
+  const LD r0 = a - k * LD(kPi4Three[0]);  // exact
+  if (__builtin_fabsl(r0) < k2m31) [[unlikely]] {
+    LD r = r0, lo = 0.0L;
+    for (int i = 1; i < 3; ++i) {
+      Pair s = twoSum(r, -(k * LD(kPi4Three[i])));
+      r = s.hi;
+      lo += s.lo;
+    }
+    return renorm(r, lo);
+  }
+  const LD b1 = -(k * LD(kPi4Three[1]));
+  const LD s1 = r0 + b1;
+  const LD e1 = b1 - (s1 - r0);
+  const LD b2 = -(k * LD(kPi4Three[2]));
+  const LD s2 = s1 + b2;
+  const LD e2 = b2 - (s2 - s1);
+  return renorm(s2, e1 + e2);
+}
+
 inline double absBits(double v) { return std::bit_cast<double>(std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu); }
+template <bool kFactorsInDoubles = false>
 [[gnu::always_inline]] inline SinCosSinhCoshRaw sinCosSinhCoshRaw(double y, double x) {
   // |y| and |x| are read as eight-byte operands at each use (held as extended values, they would
   // be spilled in ten bytes on the reductions' chains).
@@ -710,14 +744,30 @@ inline double absBits(double v) { return std::bit_cast<double>(std::bit_cast<uin
   // no sign), so no branch is taken on the size of y.
   const int q = int(ay() * LD(kFourOverPi));
   const int n = q + 1;
-  const Pair res = minusMultiple<3>(ay(), LD(n & ~1), kPi4Three);
+  const Pair res = minusMultipleThree(ay(), LD(n & ~1));
   const Reduced rd = {res.hi, res.lo, n};
   // coshSinhMidReduce of |x|.
   const LD nf = (ax() * real::kInvL + kShift63) - kShift63;
   const real::MidReduced m = {(ax() - nf * real::kL1) - nf * real::kL2, int(nf)};
   SinCosSinhCoshRaw o;
-  real::coshSinhMidFinish(m, &o.ch, &o.sh);
-  sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+  if constexpr (kFactorsInDoubles) {
+    // Each factor as the double nearest it and the rest (at most 11 bits, exact; both factors lie
+    // within 1/2 ... 2^37), held in memory across the sine-cosine in eight-byte slots rather than
+    // in ten-byte spills, and rebuilt exactly after it: the same values (measured 1.5-2% faster
+    // for Cos, Cosh, Sin and Sinh, slower for Tanh).
+    LD ch, sh;
+    real::coshSinhMidFinish(m, &ch, &sh);
+    double chh = double(ch);
+    double chl = double(ch - LD(reread(chh)));
+    double shh = double(sh);
+    double shl = double(sh - LD(reread(shh)));
+    sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+    o.ch = LD(reread(chh)) + LD(reread(chl));
+    o.sh = LD(reread(shh)) + LD(reread(shl));
+  } else {
+    real::coshSinhMidFinish(m, &o.ch, &o.sh);
+    sinCosReduced(rd.hi, rd.lo, &o.sr, &o.cr);
+  }
   o.n = rd.n;
   return o;
 }
