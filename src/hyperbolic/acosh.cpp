@@ -76,43 +76,58 @@ struct AcoshLanes {
   static constexpr T kFill = T(2);  // dead lanes compute an ordinary element
   static constexpr bool kSingle = sizeof(T) == 4;
 
-  static V apply(V x, M& special) {
-    const V one = splat(T(1)), half = splat(T(0.5)), zero = splat(T(0));
+  using C = decltype(hyperbolicLog::condLt(V{}, V{}));
+  // What one vector carries between the stages (StagedBlock): after `first` the lane tests and
+  // the radicand with its reciprocal root y; after `second` the square root's parts, the
+  // logarithm's argument zz + zlo and its rounded reciprocal r.
+  struct Lane {
+    V x, d, dlo, y, g, c, w, zz, zlo, r;
+    C large, near;
+  };
+
+  static void first(V x, M& special, Lane& l) {
+    const V one = splat(T(1)), zero = splat(T(0));
+    l.x = x;
     special = M(cmp_nle(x, maxFinite(x)) | cmp<_CMP_LE_OS>(x, one));  // +Inf, NaN, x <= 1
-    const auto large = hyperbolicLog::condNlt(x, largeBound(x));
+    l.large = hyperbolicLog::condNlt(x, largeBound(x));
 
     // d + dlo = x^2 - 1.
-    V d, dlo = zero;
+    l.dlo = zero;
     if constexpr (K == Form::kCompensated) {
       const V p = x * x;
       const V plo = fms(x, x, p);  // exact
       const V d0 = p - one;
       const V dlo0 = plo + ((p - d0) - one);
-      d = d0 + dlo0;
-      dlo = dlo0 - (d - d0);
+      l.d = d0 + dlo0;
+      l.dlo = dlo0 - (l.d - d0);
     } else {
-      d = fms(x, x, one);
+      l.d = fms(x, x, one);
     }
-    const auto near = hyperbolicLog::condLt(d, NearOne<T, K>::bound());
+    const V d = l.d;
+    l.near = hyperbolicLog::condLt(d, NearOne<T, K>::bound());
 
-    // sqrt(d) ~ g + c (A21, A24, A50, A53), w (A26) or g (A11); z + zlo = x + sqrt(d).
 #if defined(VEKVM_SIMD_AVX2)
     // The reciprocal square root of d 2^-64, times 2^-32: the same float as rsqrt28(d) (the
     // defining double steps scale exactly), for d from 2^-62 up to 2^126 inside the range of
     // the backend's refined form (up to 2^80), which the wide range of d here (to +Inf from
     // x = 2^64) would leave for the divided one in most vectors. Above 2^126 (large lanes
     // only, where y is not used) and for NaN, 2^126 stands in.
-    V y;
-    if constexpr (kSingle) y = rsqrt28(min(d, f32(0x7e800000u)) * f32(0x1f800000u)) * f32(0x2f800000u);  // 2^126, 2^-64, 2^-32
-    else y = rsqrt28(d);
+    if constexpr (kSingle) l.y = rsqrt28(min(d, f32(0x7e800000u)) * f32(0x1f800000u)) * f32(0x2f800000u);  // 2^126, 2^-64, 2^-32
+    else l.y = rsqrt28(d);
 #else
-    const V y = rsqrt28(d);
+    l.y = rsqrt28(d);
 #endif
+  }
+
+  // sqrt(d) ~ g + c (A21, A24, A50, A53), w (A26) or g (A11); z + zlo = x + sqrt(d).
+  static void second(Lane& l) {
+    const V one = splat(T(1)), half = splat(T(0.5)), zero = splat(T(0));
+    const V x = l.x, d = l.d, y = l.y;
     const V g = d * y;
     V z, zlo = zero, c = zero, w = g;
     if constexpr (K != Form::kShort) {
       const V gerr = fms(d, y, g);
-      const V glo = K == Form::kCompensated ? fma(y, dlo, gerr) : gerr;
+      const V glo = K == Form::kCompensated ? fma(y, l.dlo, gerr) : gerr;
       const V e = fnma(y, glo, fnma(y, g, one));
       const V ge = g * e;
       if constexpr (kSingle) c = fma(ge, half, glo);
@@ -128,21 +143,45 @@ struct AcoshLanes {
       w = fma(g * e, half, g);
       z = x + w;
     }
-    const V zz = hyperbolicLog::choose(large, x * splat(T(0.125)), z);
-    zlo = hyperbolicLog::choose(large, zero, zlo);
-    const V ln = hyperbolicLog::logStep<K>(zz, zlo, large);
+    l.g = g;
+    l.c = c;
+    l.w = w;
+    l.zz = hyperbolicLog::choose(l.large, x * splat(T(0.125)), z);
+    l.zlo = hyperbolicLog::choose(l.large, zero, zlo);
+    l.r = hyperbolicLog::logReciprocal(l.zz);
+  }
+
+  static V third(const Lane& l, bool finite) {
+    const V ln = hyperbolicLog::logFinish<K>(l.zz, l.zlo, l.r, l.large, finite);
 
     // Next to 1: asinh(sqrt d) by the Asinh series in d.
+    const V d = l.d, g = l.g, c = l.c, w = l.w;
     const V ds = d * hyperbolicLog::Series<T, K>::sigma(d);
     V series;
     if constexpr (K == Form::kCompensated) series = g + fma(ds, w, c);
     else if constexpr (K == Form::kShort && kSingle) series = fma(g, ds, g);
     else series = fma(ds, w, w);
-    return hyperbolicLog::choose(near, series, ln);
+    return hyperbolicLog::choose(l.near, series, ln);
+  }
+
+  static V apply(V x, M& special) {
+    Lane l;
+    first(x, special, l);
+    second(l);
+    return third(l, false);
   }
 
   static int special(const T* in, T* out) { return acoshSpecialLane<T>(in, out); }
 };
+
+// 64f on AVX2: the block in stages (StagedBlock), the same operations per lane.
+#if defined(VEKVM_SIMD_AVX2)
+template <Form K>
+using Acosh64 = hyperbolicLog::StagedBlock<AcoshLanes<double, K>>;
+#else
+template <Form K>
+using Acosh64 = LanewiseSteps<AcoshLanes<double, K>>;
+#endif
 
 }  // namespace
 
@@ -150,9 +189,8 @@ VEKVM_KERNEL(acoshKernel_32f_A21, UNARY, 32f, runUnary<LanewiseSteps<AcoshLanes<
 VEKVM_KERNEL(acoshKernel_32f_A24, UNARY, 32f,
              runUnary<LanewiseSteps<AcoshLanes<float, Form::kCompensated>>>)
 VEKVM_KERNEL(acoshKernel_32f_A11, UNARY, 32f, runUnary<LanewiseSteps<AcoshLanes<float, Form::kShort>>>)
-VEKVM_KERNEL(acoshKernel_64f_A50, UNARY, 64f, runUnary<LanewiseSteps<AcoshLanes<double, Form::kSplit>>>)
-VEKVM_KERNEL(acoshKernel_64f_A53, UNARY, 64f,
-             runUnary<LanewiseSteps<AcoshLanes<double, Form::kCompensated>>>)
-VEKVM_KERNEL(acoshKernel_64f_A26, UNARY, 64f, runUnary<LanewiseSteps<AcoshLanes<double, Form::kShort>>>)
+VEKVM_KERNEL(acoshKernel_64f_A50, UNARY, 64f, runUnary<Acosh64<Form::kSplit>>)
+VEKVM_KERNEL(acoshKernel_64f_A53, UNARY, 64f, runUnary<Acosh64<Form::kCompensated>>)
+VEKVM_KERNEL(acoshKernel_64f_A26, UNARY, 64f, runUnary<Acosh64<Form::kShort>>)
 
 }  // namespace vekvm

@@ -64,25 +64,40 @@ struct AsinhLanes {
   static constexpr int kBlock = 32;
   static constexpr bool kSingle = sizeof(T) == 4;
 
-  static V apply(V x, M& special) {
-    const V one = splat(T(1)), half = splat(T(0.5));
-    const V a = abs(x);
-    const V sgn = x ^ a;
-    special = cmp_nle(a, maxFinite(x));  // +-Inf, NaN
-    const auto large = hyperbolicLog::condNlt(a, largeBound(x));
-    const auto small = hyperbolicLog::condLt(a, hyperbolicLog::Series<T, K>::smallBound());
+  using C = decltype(hyperbolicLog::condLt(V{}, V{}));
+  // What one vector carries between the stages (StagedBlock): after `first` the lane tests, the
+  // square and 1 + x^2 with the reciprocal root y of t; after `second` the logarithm's argument
+  // zz + zlo and its rounded reciprocal r.
+  struct Lane {
+    V a, sgn, s, t, tlo, y, zz, zlo, r;
+    C large, small;
+  };
 
-    // sqrt(1 + x^2) ~ g + c and z = a + sqrt(1 + x^2) ~ z + zlo.
+  static void first(V x, M& special, Lane& l) {
+    const V one = splat(T(1));
+    l.a = abs(x);
+    l.sgn = x ^ l.a;
+    special = cmp_nle(l.a, maxFinite(x));  // +-Inf, NaN
+    l.large = hyperbolicLog::condNlt(l.a, largeBound(x));
+    l.small = hyperbolicLog::condLt(l.a, hyperbolicLog::Series<T, K>::smallBound());
     const V xs = squareOperand(x);
-    const V s = xs * xs;
+    l.s = xs * xs;
+    l.t = one + l.s;
+    if constexpr (K != Form::kShort) {
+      const V slo = fms(xs, xs, l.s);  // exact
+      l.tlo = slo + (min(one, l.s) - (l.t - max(one, l.s)));
+    }
+    l.y = rsqrt28(l.t);
+  }
+
+  // sqrt(1 + x^2) ~ g + c and z = a + sqrt(1 + x^2) ~ z + zlo.
+  static void second(Lane& l) {
+    const V one = splat(T(1)), half = splat(T(0.5));
+    const V a = l.a, t = l.t, y = l.y;
     V z, zlo;
     if constexpr (K != Form::kShort) {
-      const V slo = fms(xs, xs, s);  // exact
-      const V t = one + s;
-      const V tlo = slo + (min(one, s) - (t - max(one, s)));
-      const V y = rsqrt28(t);
       const V g = t * y;
-      const V glo = fma(y, tlo, fms(t, y, g));
+      const V glo = fma(y, l.tlo, fms(t, y, g));
       const V e = fnma(y, glo, fnma(y, g, one));  // (1 - y g) - y glo
       const V ge = g * e;
       V c;
@@ -92,8 +107,6 @@ struct AsinhLanes {
       z = h + c;
       zlo = (a - (h - g)) + (c - (z - h));  // the errors of both sums (g > a, h > |c|)
     } else {
-      const V t = one + s;
-      const V y = rsqrt28(t);
       const V g = t * y;
       if constexpr (kSingle) {
         z = a + g;
@@ -104,13 +117,24 @@ struct AsinhLanes {
       zlo = splat(T(0));
     }
     // Large lanes: ln(a/8) + 4 ln2; a/8 stays below 2^125 (2^1021), so rcp28 of it is normal.
-    const V zz = hyperbolicLog::choose(large, a * splat(T(0.125)), z);
-    zlo = hyperbolicLog::choose(large, splat(T(0)), tailOperand(zlo));
-    const V ln = hyperbolicLog::logStep<K>(zz, zlo, large);
-    const V series = fma(a, s * hyperbolicLog::Series<T, K>::sigma(s), a);
+    l.zz = hyperbolicLog::choose(l.large, a * splat(T(0.125)), z);
+    l.zlo = hyperbolicLog::choose(l.large, splat(T(0)), tailOperand(zlo));
+    l.r = hyperbolicLog::logReciprocal(l.zz);
+  }
+
+  static V third(const Lane& l, bool finite) {
+    const V ln = hyperbolicLog::logFinish<K>(l.zz, l.zlo, l.r, l.large, finite);
+    const V series = fma(l.a, l.s * hyperbolicLog::Series<T, K>::sigma(l.s), l.a);
     // Both results are non-negative; the sign bit is cleared before the sign of x is set, so
     // that a zero sum coming out as -0 (rounding toward -Inf) cannot flip the sign of +-0.
-    return abs(hyperbolicLog::choose(small, series, ln)) | sgn;
+    return abs(hyperbolicLog::choose(l.small, series, ln)) | l.sgn;
+  }
+
+  static V apply(V x, M& special) {
+    Lane l;
+    first(x, special, l);
+    second(l);
+    return third(l, false);
   }
 
   // +-Inf gives itself, a NaN x*x (quiet, its payload kept); no status.
@@ -123,15 +147,23 @@ struct AsinhLanes {
   }
 };
 
+// 64f on AVX2: the block in stages (StagedBlock), the same operations per lane.
+#if defined(VEKVM_SIMD_AVX2)
+template <Form K>
+using Asinh64 = hyperbolicLog::StagedBlock<AsinhLanes<double, K>>;
+#else
+template <Form K>
+using Asinh64 = LanewiseSteps<AsinhLanes<double, K>>;
+#endif
+
 }  // namespace
 
 VEKVM_KERNEL(asinhKernel_32f_A21, UNARY, 32f, runUnary<LanewiseSteps<AsinhLanes<float, Form::kSplit>>>)
 VEKVM_KERNEL(asinhKernel_32f_A24, UNARY, 32f,
              runUnary<LanewiseSteps<AsinhLanes<float, Form::kCompensated>>>)
 VEKVM_KERNEL(asinhKernel_32f_A11, UNARY, 32f, runUnary<LanewiseSteps<AsinhLanes<float, Form::kShort>>>)
-VEKVM_KERNEL(asinhKernel_64f_A50, UNARY, 64f, runUnary<LanewiseSteps<AsinhLanes<double, Form::kSplit>>>)
-VEKVM_KERNEL(asinhKernel_64f_A53, UNARY, 64f,
-             runUnary<LanewiseSteps<AsinhLanes<double, Form::kCompensated>>>)
-VEKVM_KERNEL(asinhKernel_64f_A26, UNARY, 64f, runUnary<LanewiseSteps<AsinhLanes<double, Form::kShort>>>)
+VEKVM_KERNEL(asinhKernel_64f_A50, UNARY, 64f, runUnary<Asinh64<Form::kSplit>>)
+VEKVM_KERNEL(asinhKernel_64f_A53, UNARY, 64f, runUnary<Asinh64<Form::kCompensated>>)
+VEKVM_KERNEL(asinhKernel_64f_A26, UNARY, 64f, runUnary<Asinh64<Form::kShort>>)
 
 }  // namespace vekvm

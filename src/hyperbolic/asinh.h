@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "frame/frame.h"
 #include "frame/kernels.h"
 #include "platform/simd.h"
 
@@ -111,17 +112,26 @@ template <class M, class V> inline V choose(M c, V a, V b) { return select(c, a,
 // ln(zz + zlo) for zz >= 1 (zlo = 0 in the short form), or ln(zz) + 4 ln2 in `large` lanes.
 // r = rcp28(zz) kept to K fraction bits by integer rounding (a carry gives the next power of
 // two), r = 2^n (1 + j/2^K), so ln zz = -n ln2 + T[j] + ln(1 + u) with u = zz r - 1, exact.
+// The reciprocal (logReciprocal) and the rest (logFinish) are apart so that a kernel can take the
+// reciprocals of several vectors before the rest of any; logStep is the two in a row. `finite`
+// tells logFinish that no lane holds an infinity or NaN argument: then every r is a positive
+// normal number (zz from 1 up to 2^1021).
+template <class V>
+inline V logReciprocal(V zz) {
+  using C = Consts<V>;
+  return from_bits((bits(rcp28(zz)) + C::addend()) & C::keep());
+}
 template <Form F, class V, class M>
-inline V logStep(V zz, V zlo, M large) {
+inline V logFinish(V zz, V zlo, V r, M large, bool finite = false) {
   using C = Consts<V>;
   const V one = splat(typename C::E(1));
-  const V r = from_bits((bits(rcp28(zz)) + C::addend()) & C::keep());
   const auto j = C::index(r);
 #if defined(VEKVM_SIMD_AVX2)
   // A positive normal r in every lane (the usual vector): its exponent field.
-  const V n = (all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
+  const V n = (finite || all_positive_normal(r) ? getexp_normal(r) : getexp(r)) -
               choose(large, splat(typename C::E(4)), splat(typename C::E(0)));
 #else
+  (void)finite;
   const V n = getexp(r) - choose(large, splat(typename C::E(4)), splat(typename C::E(0)));
 #endif
   const V u0 = fms(zz, r, one);  // exact
@@ -148,6 +158,71 @@ inline V logStep(V zz, V zlo, M large) {
     }
   }
 }
+template <Form F, class V, class M>
+inline V logStep(V zz, V zlo, M large) {
+  return logFinish<F>(zz, zlo, logReciprocal(zz), large);
+}
+
+#if defined(VEKVM_SIMD_AVX2)
+// A block of a lane-wise policy in stages, each stage taken for the block's vectors side by side:
+// P provides `Lane` (what one vector carries from stage to stage) and
+//   static void first(V x, M& special, Lane&)   the lane tests, up to a first reciprocal root
+//   static void second(Lane&)                   up to the logarithm's reciprocal
+//   static V third(const Lane&, bool finite)    the rest; `finite`: no special lane in the block
+// and `apply`, the three in a row, for a short step (the tail). The square root, the reciprocal
+// and the logarithm's polynomial are long chains of dependent operations; one vector at a time
+// the processor waited on them with far fewer operations in flight than it could hold. Every
+// lane sees the operations of `apply` on the same values, so the results are its results bit
+// for bit; the rounding windows of the reciprocals only suppress flags, so that their order
+// among the other operations changes no flag either.
+template <class P>
+struct StagedBlock : P {
+  using T = typename P::T;
+  using V = typename VecOf<T>::type;
+  using M = typename VecOf<T>::mask;
+  using Src = T;
+  using Dst = T;
+  static constexpr int kLanes = VecOf<T>::lanes;
+  static constexpr int kVectors = P::kBlock / kLanes;
+  static_assert(P::kBlock % kLanes == 0);
+  static constexpr int kStep = P::kBlock;
+  struct Out {
+    V y[kVectors];
+  };
+  static uint64_t compute(const T* s, int n, Out& o) {
+    const V fill = splat(fillOf<P>());
+    uint64_t sp = 0;
+    if (n < kStep) {
+      for (int k = 0; k < kVectors; ++k) {
+        if (k > 0 && n <= k * kLanes) break;
+        M m = 0;
+        o.y[k] = P::apply(loadN(s + k * kLanes, n - k * kLanes, fill), m);
+        sp |= uint64_t(m) << (k * kLanes);
+      }
+      return sp;
+    }
+    typename P::Lane l[kVectors];
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      M m = 0;
+      P::first(load(s + k * kLanes), m, l[k]);
+      sp |= uint64_t(m) << (k * kLanes);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) P::second(l[k]);
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) o.y[k] = P::third(l[k], sp == 0);
+    return sp;
+  }
+  static void store(T* d, int n, const Out& o) {
+#pragma GCC unroll 8
+    for (int k = 0; k < kVectors; ++k) {
+      if (k > 0 && n <= k * kLanes) break;
+      storeN(d + k * kLanes, n - k * kLanes < kLanes ? n - k * kLanes : kLanes, o.y[k]);
+    }
+  }
+};
+#endif
 
 template <class T, Form K>
 struct Series;

@@ -68,6 +68,20 @@ TEST(Acosh, StatusAcrossArray) {
   }
 }
 
+// Blocks with and without elements outside the domain, infinities and NaNs among ordinary
+// elements: each element as alone.
+TEST(Acosh, ArraysAsElements) {
+  const auto xf = ih::inputs<float>(5, 2000, 1.0f, f32(0x7f7fffff), false, {1.0001221f, 0x1p63f}, 20);
+  const auto xd = ih::inputs<double>(6, 2000, 1.0, f64(0x7fefffffffffffff), false,
+                                     {1 + 0x1p-12, 1 + 0x1p-17, 0x1p511}, 20);
+  const std::vector<float> sf = {INFINITY, -INFINITY, NAN, f32(0x7fa00001), 0.5f, -0.0f, 1.0f};
+  const std::vector<double> sd = {INFINITY, -INFINITY, NAN, f64(0x7ff4000000000001), 0.5, -0.0, 1.0};
+  for (int s = 0; s < 3; ++s) {
+    ih::expectArraysAsElements<float>(k32(s), kNames32[s], xf, sf);
+    ih::expectArraysAsElements<double>(k64(s), kNames64[s], xd, sd);
+  }
+}
+
 // The next number above 1 takes the series; the largest numbers give ln(2x), status 0.
 TEST(Acosh, EdgesOfTheRange) {
   mpfr_t mx, my;

@@ -137,6 +137,19 @@ TEST(Asinh, SignsAndModes) {
   }
 }
 
+// Blocks with and without infinities and NaNs among ordinary elements: each element as alone.
+TEST(Asinh, ArraysAsElements) {
+  const auto xf = ih::inputs<float>(5, 2000, 0x1p-149f, f32(0x7f7fffff), true, {0x1p-6f, 0x1p63f}, 20);
+  const auto xd = ih::inputs<double>(6, 2000, 0x1p-1074, f64(0x7fefffffffffffff), true,
+                                     {0x1p-8, 0.0220947265625, 0x1p511, 0x1p-27, 0x1p-511}, 20);
+  const std::vector<float> sf = {INFINITY, -INFINITY, NAN, f32(0x7fa00001), -0.0f};
+  const std::vector<double> sd = {INFINITY, -INFINITY, NAN, f64(0x7ff4000000000001), -0.0};
+  for (int s = 0; s < 3; ++s) {
+    ih::expectArraysAsElements<float>(k32(s), kNames32[s], xf, sf);
+    ih::expectArraysAsElements<double>(k64(s), kNames64[s], xd, sd);
+  }
+}
+
 // ---- accuracy -----------------------------------------------------------------------------------
 TEST(AsinhAccuracy, Float) {
   const auto xs = ih::inputs<float>(0x11, et::samples(12000), 0x1p-149f, f32(0x7f7fffff), true,

@@ -49,6 +49,35 @@ std::vector<T> inputs(uint64_t seed, int n, T lo, T hi, bool bothSigns, const st
   return xs;
 }
 
+// Whole arrays against one element at a time, in every rounding mode: every element of blocks
+// of varied magnitudes gives the bits it gives alone, whether its block holds only
+// ordinary elements or some of `specials` as well (the vectors of a block are computed side by
+// side; a special lane must leave the block's other lanes as they are).
+template <class T>
+void expectArraysAsElements(et::Kernel<T>* k, const char* name, const std::vector<T>& xs,
+                            const std::vector<T>& specials) {
+  vt::Rng rng(0x5eed);
+  constexpr int kLen = 101;  // three blocks and a tail
+  for (const auto& mode : vt::kRoundingModes) {
+    vt::FpStateScope scope;
+    vt::setMxcsr(vt::kMxcsrDefault | mode.rc);
+    for (int round = 0; round < 20; ++round) {
+      std::vector<T> x(kLen), y(kLen);
+      for (T& v : x) v = xs[rng.next() % xs.size()];
+      const int count = round % 4;  // special elements in the second block (none in the first)
+      for (int i = 0; i < count; ++i) x[32 + rng.next() % 32] = specials[rng.next() % specials.size()];
+      x[64 + rng.next() % 32] = specials[rng.next() % specials.size()];
+      k(x.data(), y.data(), kLen);
+      for (int i = 0; i < kLen; ++i) {
+        T r;
+        k(&x[i], &r, 1);
+        ASSERT_TRUE(vt::sameBits(r, y[i])) << name << " " << mode.name << " x=" << vt::hexOf(x[i]) << " at " << i
+                                           << ": " << vt::hexOf(y[i]) << " in the array, " << vt::hexOf(r) << " alone";
+      }
+    }
+  }
+}
+
 struct Result {
   double nearest = 0, directed = 0;
 };
