@@ -436,7 +436,8 @@ struct EllipseLanes {
       ellipseMid(a, a + 1.0L, a - 1.0L, b * b, root[2 * l], root[2 * l + 1], kAsinForm, e[l]);
     }
     VEKVM_LANES for (int l = 0; l < N; ++l) {
-      rad[2 * l] = e[l].form == ThetaForm::kSeries ? 1.0L : e[l].thetaRadicand;  // 1: a root not used
+      // 1.25: a root not used (not a power of two, whose seed index would take the image of x)
+      rad[2 * l] = e[l].form == ThetaForm::kSeries ? 1.25L : e[l].thetaRadicand;
       rad[2 * l + 1] = e[l].etaRadicand;
     }
     extSqrtNormalN<2 * N>(root, rad);
