@@ -84,6 +84,51 @@ inline LD atan2X(LD y, LD x) {
   return r;
 }
 
+// The lanes' angle, atan2(a, t) for asinForm, else atan2(t, a), for a normal double a between
+// 2^-500 and 2^500 and an extended t > 0 within 2^-8000 ... 2^8000, so that extAtan2 neither
+// rescales them nor meets a special case. Where its exponents are at most 12 apart extAtan2
+// takes the table step; that test compares t with powers of two formed from a's bits (2^Ea <= a <
+// 2^(Ea + 1), and t's exponent is at most Ea + 12 exactly when t < 2^(Ea + 13), at least Ea - 12
+// exactly when t >= 2^(Ea - 12)), so that neither part is stored in ten bytes for its fields, and
+// a is passed as the double it is. The angle is positive and finite, and extAtan2's product of it
+// by +1 is left out (the same value). Elsewhere, ellipseAtan2.
+template <bool kAsinForm>
+[[gnu::flatten, gnu::noinline]] inline LD lanesAngle(double a, LD t) {
+  if constexpr (kAsinForm) {
+    Atan2Half h;
+    if (atan2Half(a, t, false, &h)) return atan2HalfEnd(h, atan2HalfStep(h, a, t));
+    return ellipseAtan2(LD(a), t);
+  } else {
+    const uint64_t e = std::bit_cast<uint64_t>(a) & 0x7ff0000000000000u;
+    const LD al = a;
+    if (al <= t) {  // extAtan2's |x| <= |y|: the step's operands (a, t), the angle pi/2 - its angle
+      if (t < LD(std::bit_cast<double>(e + (uint64_t{13} << 52)))) {
+        const trig::TableStep ts = trig::tableStep(al, t);
+        return trig::thetaPlus(trig::theta(256 - ts.i), trig::negate(ts.t));
+      }
+    } else if (t >= LD(std::bit_cast<double>(e - (uint64_t{12} << 52)))) {
+      const trig::TableStep ts = trig::tableStep(t, al);
+      return trig::thetaPlus(trig::theta(ts.i), ts.t);
+    }
+    return ellipseAtan2(t, LD(a));
+  }
+}
+
+// ln x for a finite x > 1.5 (the lanes' eta): extLn's table step, which is its path for such an
+// x, with x's fields read from x rounded to double (an eight-byte store instead of the ten-byte
+// image) where that double is normal and its top 8 fraction bits are x's: the rounding to 53 bits
+// carries into them only where the double's lower 44 fraction bits come out zero. Elsewhere extLn.
+[[gnu::always_inline]] inline LD lnAboveOneHalf(LD x) {
+  const uint64_t u = std::bit_cast<uint64_t>(double(x));
+  const unsigned fe = unsigned(u >> 52) & 0x7ff;
+  const uint64_t f = u & ((uint64_t{1} << 52) - 1);
+  if (fe - 1u < 0x7feu && (f & ((uint64_t{1} << 44) - 1)) != 0) {
+    const Bits b{kIntBit | (f << 11), fe + (16383 - 1023)};
+    return real::lnOfPair(x, b, 0.0L, 0, real::LnTable::kLn);
+  }
+  return call1(extLn, x);
+}
+
 // Two square roots of positive, normal, finite arguments side by side (extSqrt's values).
 [[gnu::always_inline]] inline void sqrtPair(LD u, LD v, LD* su, LD* sv) {
   const LD in[2] = {u, v};
@@ -136,20 +181,24 @@ struct EllipseMid {
   }
 }
 
-// theta and eta from the square roots of their radicands (thetaRoot unused for kSeries).
+// theta from the square root of its radicand (thetaRoot unused for kSeries).
+[[gnu::always_inline]] inline LD ellipseTheta(LD a, LD b, bool asinForm, const EllipseMid& e, LD thetaRoot) {
+  const Inverse which = asinForm ? Inverse::kAsin : Inverse::kAcos;
+  if (e.form == ThetaForm::kHalf) return asinAcosFromRoot(e.thetaRadicand, thetaRoot, which, false);
+  // 0 < x < 0.5: from 2^-7 on, the series without asinAcos's classification of x.
+  if (e.form == ThetaForm::kSeries) return e.x >= kAsinSeriesLow ? asinAcosSeries(e.x, which) : asinAcos(e.x, which);
+  const LD t = a > 1.0L ? b * thetaRoot : thetaRoot;
+  return asinForm ? ellipseAtan2(a, t) : ellipseAtan2(t, a);
+}
+// eta from the square root of its radicand.
+[[gnu::always_inline]] inline LD ellipseEta(const EllipseMid& e, LD etaRoot) {
+  return e.lnForm ? call1(extLn, e.A + etaRoot) : call1(extLog1p, e.am1 + etaRoot);
+}
+// theta and eta from the square roots of their radicands.
 [[gnu::always_inline]] inline void ellipseEnd(LD a, LD b, bool asinForm, const EllipseMid& e, LD thetaRoot,
                                               LD etaRoot, LD* theta, LD* eta) {
-  const Inverse which = asinForm ? Inverse::kAsin : Inverse::kAcos;
-  if (e.form == ThetaForm::kHalf) {
-    *theta = asinAcosFromRoot(e.thetaRadicand, thetaRoot, which, false);
-  } else if (e.form == ThetaForm::kSeries) {
-    // 0 < x < 0.5: from 2^-7 on, the series without asinAcos's classification of x.
-    *theta = e.x >= kAsinSeriesLow ? asinAcosSeries(e.x, which) : asinAcos(e.x, which);
-  } else {
-    const LD t = a > 1.0L ? b * thetaRoot : thetaRoot;
-    *theta = asinForm ? ellipseAtan2(a, t) : ellipseAtan2(t, a);
-  }
-  *eta = e.lnForm ? call1(extLn, e.A + etaRoot) : call1(extLog1p, e.am1 + etaRoot);
+  *theta = ellipseTheta(a, b, asinForm, e, thetaRoot);
+  *eta = ellipseEta(e, etaRoot);
 }
 
 inline void ellipseScheme(LD a, LD b, bool asinForm, LD* theta, LD* eta) {
@@ -387,13 +436,22 @@ struct EllipseLanes {
       ellipseMid(a, a + 1.0L, a - 1.0L, b * b, root[2 * l], root[2 * l + 1], kAsinForm, e[l]);
     }
     VEKVM_LANES for (int l = 0; l < N; ++l) {
-      rad[2 * l] = e[l].form == ThetaForm::kSeries ? 1.0L : e[l].thetaRadicand;  // 1: a root not used
+      // 1.25: a root not used (not a power of two, whose seed index would take the image of x)
+      rad[2 * l] = e[l].form == ThetaForm::kSeries ? 1.25L : e[l].thetaRadicand;
       rad[2 * l + 1] = e[l].etaRadicand;
     }
     extSqrtNormalN<2 * N>(root, rad);
     for (int l = 0; l < N; ++l) {
+      // ellipseEnd's steps, with the angle and the logarithm in the forms above
       LD theta, eta;
-      ellipseEnd(opaque(ad[l]), opaque(bd[l]), kAsinForm, e[l], root[2 * l], root[2 * l + 1], &theta, &eta);
+      const LD thetaRoot = root[2 * l];
+      if (e[l].form == ThetaForm::kAtan2) {
+        const LD t = opaque(ad[l]) > 1.0L ? opaque(bd[l]) * thetaRoot : thetaRoot;
+        theta = lanesAngle<kAsinForm>(ad[l], t);
+      } else {
+        theta = ellipseTheta(opaque(ad[l]), opaque(bd[l]), kAsinForm, e[l], thetaRoot);
+      }
+      eta = e[l].lnForm ? lnAboveOneHalf(e[l].A + root[2 * l + 1]) : ellipseEta(e[l], root[2 * l + 1]);
       const Part px(w[l][0]), py(w[l][1]);
       if (kR == EllipseRoutine::kAcos) {
         acosFromEllipse(out[l], px, py, theta, eta);

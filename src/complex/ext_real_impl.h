@@ -448,12 +448,28 @@ template <int N>
   bool near = true;
   VEKVM_LANES for (int l = 0; l < N; ++l) {
     LD x = opaque_x87(in[l]);
-    Bits b = bits(x);
-    e[l] = int(b.e()) - 16383;
+    // The exponent and the seed's index from x rounded to double (an eight-byte store and load
+    // instead of x's ten-byte image): where that double is normal, not a power of two and not
+    // halfway between two nodes, its exponent is x's (x then lies strictly inside the binade), and
+    // its top bits round to the node that x's round to (rounding to 53 bits is monotonic and keeps
+    // the halfway points between the nodes, which are multiples of its last place, so the two lie
+    // on the same side of each of them); elsewhere the image of x, as in extSqrt.
+    const uint64_t u = std::bit_cast<uint64_t>(double(x));
+    const unsigned fe = unsigned(u >> 52) & 0x7ff;
+    const uint64_t f = u & ((uint64_t{1} << 52) - 1);
+    unsigned t;
+    if (fe - 1u < 0x7feu && f != 0 && (f & ((uint64_t{1} << 44) - 1)) != (uint64_t{1} << 43)) {
+      e[l] = int(fe) - 1023;
+      t = unsigned((f + (uint64_t{1} << 43)) >> 44);  // 0 ... 256: 256 (m - 1) rounded
+    } else {
+      Bits b = bits(x);
+      e[l] = int(b.e()) - 16383;
+      uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
+      q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
+      t = unsigned(q + 256) & 0x1ff;
+    }
     int p = e[l] & 1;
-    uint64_t q = b.m >> 55, rem = b.m & ((uint64_t{1} << 55) - 1);  // as in extSqrt
-    q += (rem + ((uint64_t{1} << 54) - 1) + (q & 1)) >> 55;
-    idx[l] = (unsigned(q + 256) & 0x1ff) + 256 * p;
+    idx[l] = t + 256 * p;
     near = near && unsigned(e[l] + 2000) <= 4000u;
     sc[l] = std::bit_cast<double>(std::bit_cast<uint64_t>(invSqrtSeedTable[idx[l]]) -
                                   (uint64_t(int64_t(e[l] >> 1)) << 52));

@@ -444,4 +444,45 @@ TEST(InvTrigLoops, StatusAndFloatingPointState) {
   }
 }
 
+
+// The ellipse routines' loops take two elements side by side where both have moderate parts;
+// those pairs give the routine's results bit for bit. The cases reach the pairs' own forms where
+// they leave them: parts of few bits (radicands whose roots' seed index or the logarithm's
+// fields come from an exact double image, halfway between two seed nodes or on a power of two),
+// and angles whose two parts' exponents lie 11 to 14 apart (the table step's border), for the
+// arc cosine's order of the parts and the arc sine's.
+TEST(InvTrigLoops, PairsEqualTheRoutine) {
+  std::mt19937_64 rng(20261228);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<vek64fc> in;
+  for (int i = 0; i < 400; ++i)
+    in.push_back({double(int(rng() % 81) - 40) / 16, double(int(rng() % 81) - 40) / 16});
+  for (double a : {0.75, 1.25, 2.0, 3.0, 10.0, 1e6}) {
+    for (int e = -16; e <= -8; ++e) {
+      for (int k = 0; k < 16; ++k) {
+        const double m = 1.0 + (k < 4 ? std::ldexp(double(k), -50) : unit(rng));
+        const double b = std::ldexp(m, e) * std::sqrt(a * a + 1);
+        in.push_back({a, b});
+        in.push_back({b, a});
+      }
+    }
+  }
+  for (int i = 0; i < 400; ++i) in.push_back({8 * unit(rng) - 4, 8 * unit(rng) - 4});
+  for (vek64fc& z : in) z.re = (z.re == 0) ? 0.5 : z.re, z.im = (z.im == 0) ? -0.25 : z.im;
+  const char* names[] = {"Acos", "Acosh", "Asin", "Asinh"};
+  vt::FpStateScope fp;
+  for (int k = 0; k < 4; ++k) {
+    std::string n64 = std::string("veks") + names[k] + "_64fc_A53";
+    auto* f64 = vt::fn<vt::Unary64fc>(n64.c_str());
+    ASSERT_TRUE(f64) << names[k];
+    std::vector<vek64fc> out(in.size());
+    EXPECT_EQ(f64(in.data(), out.data(), int(in.size())), 0) << n64;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const vek64fc w = call(kCases[k].f, in[i].re, in[i].im);
+      EXPECT_TRUE(same(out[i].re, w.re) && same(out[i].im, w.im))
+          << n64 << show(in[i]) << " = " << show(out[i]) << ", want " << show(w);
+    }
+  }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // extSqrt, bit for bit: lanes whose exponents all lie within +-2000 take the form on x itself
 // with the seed's scale folded in, any other group the form on the scaled significand. Both
 // are sampled, with the exponents at the border of the two, at the ends of the extended range,
-// and the significands where the seed index rounds up to the last node (m*2^p near 4).
+// and the significands where the seed index rounds up to the last node (m*2^p near 4) or lies
+// halfway between two nodes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,9 +22,23 @@ LD extended(int E, uint64_t m) { return vekvm::ext80(uint16_t(16383 + E), m | (u
 
 TEST(ExtSqrtLanes, EqualTheScalarRootInBothForms) {
   std::mt19937_64 rng(20261228);
-  const uint64_t edgeM[] = {0, ~uint64_t{0}, 0x7f80000000000000u, 0x7fc0000000000000u, 0x0040000000000000u,
-                            0x0080000000000000u, 0x00bfffffffffffffu};
-  auto significand = [&]() { return (rng() % 4 == 0) ? edgeM[rng() % 7] : rng(); };
+  // The seed index read from x rounded to double (near groups) meets a halfway point between two
+  // nodes or a power of two where x lies just beside one: 0x003fff...f and 0x00400...0400 round
+  // onto the halfway point above node 0, 0xfff...fc00 up to 2^64.
+  const uint64_t edgeM[] = {0,
+                            ~uint64_t{0},
+                            0x7f80000000000000u,
+                            0x7fc0000000000000u,
+                            0x0040000000000000u,
+                            0x0080000000000000u,
+                            0x00bfffffffffffffu,
+                            0x003fffffffffffffu,
+                            0x0040000000000400u,
+                            0x0040000000000401u,
+                            0x7ffffffffffffc00u,
+                            0x00c0000000000000u};
+  constexpr int kEdges = sizeof edgeM / sizeof edgeM[0];
+  auto significand = [&]() { return (rng() % 4 == 0) ? edgeM[rng() % kEdges] : rng(); };
   auto exponent = [&](bool nearOnly) {
     static const int edgeE[] = {-2000, 2000, -1999, 1999, 0, 1, -1, -2001, 2001, -16382, 16383, -16381, 16382};
     if (rng() % 4 == 0) {
