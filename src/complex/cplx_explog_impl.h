@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "complex/cplx_pow_impl.h"
 #include "complex/ext_real_impl.h"
 #include "complex/ext_trig_impl.h"
 #include "complex/prelude.h"
@@ -240,6 +241,28 @@ inline trig::Pair lnModulusPair(double x, double y) {
   }
   return {0.5L * l.hi, 0.5L * l.lo};
 }
+
+// lnModulusPair for parts that are both normal doubles: the squares' exact errors in the shorter
+// form of squareOfDouble (the same values), the larger part by the order of the magnitudes' bits.
+// *tableStep tells whether the table step was taken (|x^2 + y^2 - 1| above 0.03, so the result's
+// magnitude lies within 0.0147 ... 710).
+inline trig::Pair lnModulusPairOfNormals(double x, double y, bool* tableStep) {
+  const uint64_t ux = std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffu;
+  const uint64_t uy = std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffu;
+  const double Md = std::bit_cast<double>(ux > uy ? ux : uy), md = std::bit_cast<double>(ux > uy ? uy : ux);
+  const trig::Pair M2 = powform::squareOfDouble(Md), m2 = powform::squareOfDouble(md);
+  const trig::Pair hs = trig::twoSum(M2.hi, m2.hi);
+  const trig::Pair h = trig::renorm(hs.hi, hs.lo + (M2.lo + m2.lo));
+  trig::Pair l;
+  const LD d = h.hi - 1.0L;
+  *tableStep = !((d < 0 ? -d : d) <= kNearUnit);
+  if (!*tableStep) {
+    l = lnNearUnitPair(Md, md);
+  } else {
+    l = lnPair(h.hi, h.lo);
+  }
+  return {0.5L * l.hi, 0.5L * l.lo};
+}
 }  // namespace
 
 inline double* cplxExp_64fc(double* out, const double* z) {
@@ -425,14 +448,26 @@ inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
   const Part pa0(a[0]), pa1(a[1]), pb0(b[0]), pb1(b[1]);
   if (!(pa0.finite() && pa1.finite() && pb0.finite() && pb1.finite()) || (pa0.zero() && pa1.zero()))
     return cplxPowDoubleExponent_64fc(out, a, b);
-  const trig::Pair re = lnModulusPair(a[0], a[1]);
-  const trig::Pair im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
+  // For a base with normal parts, ln|a| and arg a in the shorter forms for double operands (the
+  // same values), which tell whether their table steps were taken: then the parts of ln a are
+  // known to lie in 2^-15 ... 710 in magnitude.
+  trig::Pair re, im;
+  bool known = false;
+  if (powform::normalField(pa0.field()) && powform::normalField(pa1.field())) {
+    bool reStep, imStep;
+    re = lnModulusPairOfNormals(a[0], a[1], &reStep);
+    im = powform::atan2PairOfDoubles(a[1], a[0], &imStep);
+    known = reStep && imStep;
+  } else {
+    re = lnModulusPair(a[0], a[1]);
+    im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
+  }
   // The halves of the splits are exact doubles for the exponent's parts below 2^1023 (the head
   // of a larger part may round up to 2^1024) and for parts of ln a of at least 2^-1011 in
   // magnitude, or zero (the tail is a multiple of 2^-63 |v|): held as doubles, they are
   // reloaded in eight bytes rather than ten.
   trig::Pair wr, wi;
-  if (pb0.field() < 0x7fe && pb1.field() < 0x7fe && doubleSplits(re.hi) && doubleSplits(im.hi)) {
+  if (pb0.field() < 0x7fe && pb1.field() < 0x7fe && (known || (doubleSplits(re.hi) && doubleSplits(im.hi)))) {
     productW<SplitD>(b, re, im, wr, wi);
   } else {
     productWExtended(b, re, im, wr, wi);
