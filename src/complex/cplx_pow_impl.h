@@ -57,6 +57,15 @@ inline trig::TableStep tableStepOfDoubles(double numD, double denD) {
   return {n.i, trig::renorm(q0, rem * y)};
 }
 
+// atanTail's operations, inlined where the angle is finished: the call would pass t in a ten-byte
+// store.
+[[gnu::always_inline]] inline LD atanTailInline(LD t) {
+  const double (*k)[2] = opaque(trig::kAtanPairs);
+  LD t2 = t * t;
+  return (t2 * t) *
+         (pairSum(k[0]) + t2 * (pairSum(k[1]) + t2 * (pairSum(k[2]) + t2 * pairSum(k[3]))));
+}
+
 // atan2 of the general form, out of the way of the common case.
 [[gnu::noinline]] inline Pair atan2PairApart(double y, double x) {
   return trig::atan2Pair(opaque_x87(LD(y)), opaque_x87(LD(x)));
@@ -76,7 +85,7 @@ inline Pair atan2PairOfDoubles(double y, double x, bool* tableStep) {
   const double ax = std::bit_cast<double>(bx & 0x7fffffffffffffffu);
   // base + sign*(t + atan tail of t), renormalised, as atan2Pair forms it.
   auto plus = [&](Pair th, Pair t, bool minus) {
-    const LD tail = trig::atanTail(t.hi);
+    const LD tail = atanTailInline(t.hi);
     const LD thi = minus ? -t.hi : t.hi, tl = minus ? -t.lo : t.lo, tt = minus ? -tail : tail;
     const Pair s = trig::twoSum(th.hi, thi);
     const Pair r = trig::renorm(s.hi, s.lo + (th.lo + (tl + tt)));
