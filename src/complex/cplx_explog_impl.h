@@ -251,7 +251,10 @@ inline trig::Pair lnModulusPairOfNormals(double x, double y, bool* tableStep) {
   const uint64_t uy = std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffu;
   const double Md = std::bit_cast<double>(ux > uy ? ux : uy), md = std::bit_cast<double>(ux > uy ? uy : ux);
   const trig::Pair M2 = powform::squareOfDouble(Md), m2 = powform::squareOfDouble(md);
-  const trig::Pair hs = trig::twoSum(M2.hi, m2.hi);
+  // M2.hi >= m2.hi > 0, so the error of their sum is exact in the shorter form too (+0 where the
+  // sum is exact, as twoSum's).
+  const LD hsHi = M2.hi + m2.hi;
+  const trig::Pair hs = {hsHi, m2.hi - (hsHi - M2.hi)};
   const trig::Pair h = trig::renorm(hs.hi, hs.lo + (M2.lo + m2.lo));
   trig::Pair l;
   const LD d = h.hi - 1.0L;
