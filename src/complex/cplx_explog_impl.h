@@ -215,6 +215,37 @@ inline trig::Pair lnPair(LD hh, LD hl) {
   return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
 }
 
+// log1pSmallPair and lnPair with the sums whose order of magnitude is known by the fast two-sum
+// (powform::fastTwoSum, the same exact errors): vh and -vh^2/2 (|vh| < 2^-8.8); k ln2hi (0 or at
+// least ln 2 in magnitude) and the table's -ln r (below 0.7); and, for the callers whose
+// hh + hl lies outside 0.97 ... 1.03, the head of k ln 2 - ln r (then at least 0.027 in
+// magnitude) and the series' head (below 2^-8.7).
+inline trig::Pair log1pSmallPairFast(LD vh, LD vl) {
+  const trig::Pair sq = trig::twoProd(vh, vh);
+  const LD v3 = sq.hi * vh;
+  const LD rest = v3 * (kThird + vh * (-0.25L + vh * (kFifth + vh * (-kSixth + vh * (kSeventh +
+                                                                          vh * (-0.125L + vh * kNinth))))));
+  const trig::Pair h = powform::fastTwoSum(vh, -0.5L * sq.hi);
+  return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
+}
+inline trig::Pair lnPairAwayFromOne(LD hh, LD hl) {
+  const X87Image im = x87_image(hh);
+  const unsigned e = im.se & 0x7fff;
+  const int k = int(e) - 16383;
+  const LD m = real::unitScale(hh, e), ml = hl == 0 ? 0.0L : real::mulPow2(hl, -k);
+  const unsigned j = unsigned(im.m >> 55) & 0xff;
+  const LD r = extLnRcpTable[j];
+  const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
+  const trig::Pair v = trig::twoSum(r * sh - 1.0L, r * sl);  // r*sh - 1 exact
+  const trig::Pair l = log1pSmallPairFast(v.hi, v.lo);
+  const LD kf = LD(k);
+  const LD kl = kf * kLn2Hi, lt = LD(extLnTable[j][0]);
+  const LD tHi = kl + lt;
+  const trig::Pair t = {tHi, lt - (tHi - kl)};  // both exact; lt > 0, so no -0 error
+  const trig::Pair u = powform::fastTwoSum(t.hi, l.hi);
+  return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
+}
+
 // ln(M^2 + m^2) near the unit circle, out of the way of the common case.
 [[gnu::noinline]] inline trig::Pair lnNearUnitPair(LD M, LD m) {
   const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
@@ -262,7 +293,7 @@ inline trig::Pair lnModulusPairOfNormals(double x, double y, bool* tableStep) {
   if (!*tableStep) {
     l = lnNearUnitPair(Md, md);
   } else {
-    l = lnPair(h.hi, h.lo);
+    l = lnPairAwayFromOne(h.hi, h.lo);
   }
   return {0.5L * l.hi, 0.5L * l.lo};
 }

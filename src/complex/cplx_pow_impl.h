@@ -19,6 +19,14 @@ namespace powform {
 
 using trig::Pair;
 
+// a + b = s + e exactly where a = 0 or the exponent of a is at least that of b (Fast2Sum): the
+// exact error of the sum, as twoSum's, and +0 where it is zero (twoSum's error is never -0 in
+// round to nearest; this one would be for b = -0, so +0 is added).
+inline Pair fastTwoSum(LD a, LD b) {
+  const LD s = a + b;
+  return {s, (b - (s - a)) + 0.0L};
+}
+
 // Both parts of v normal (neither zero, subnormal, infinite nor NaN).
 inline bool normalField(unsigned field) { return field - 1u < 0x7feu; }
 
@@ -87,7 +95,8 @@ inline Pair atan2PairOfDoubles(double y, double x, bool* tableStep) {
   auto plus = [&](Pair th, Pair t, bool minus) {
     const LD tail = atanTailInline(t.hi);
     const LD thi = minus ? -t.hi : t.hi, tl = minus ? -t.lo : t.lo, tt = minus ? -tail : tail;
-    const Pair s = trig::twoSum(th.hi, thi);
+    // The table angle th.hi is 0 or at least 0.0078 (exponent -8), |t.hi| at most about 2^-8.
+    const Pair s = fastTwoSum(th.hi, thi);
     const Pair r = trig::renorm(s.hi, s.lo + (th.lo + (tl + tt)));
     return yneg ? Pair{-r.hi, -r.lo} : r;
   };
