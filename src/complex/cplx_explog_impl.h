@@ -228,11 +228,14 @@ inline trig::Pair log1pSmallPairFast(LD vh, LD vl) {
   const trig::Pair h = powform::fastTwoSum(vh, -0.5L * sq.hi);
   return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
 }
+// The tail's scaling without the test for a zero tail: hl*2^-k is exact (hl is a sum of the
+// squares' exact errors, a multiple of 2^-2148, and 2^-k at least 2^-2049), and a -0 from a -0
+// tail meets m - sh in a sum where +0 would give the same (m - sh is +0 or nonzero).
 inline trig::Pair lnPairAwayFromOne(LD hh, LD hl) {
   const X87Image im = x87_image(hh);
   const unsigned e = im.se & 0x7fff;
   const int k = int(e) - 16383;
-  const LD m = real::unitScale(hh, e), ml = hl == 0 ? 0.0L : real::mulPow2(hl, -k);
+  const LD m = real::unitScale(hh, e), ml = real::mulPow2(hl, -k);
   const unsigned j = unsigned(im.m >> 55) & 0xff;
   const LD r = extLnRcpTable[j];
   const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
