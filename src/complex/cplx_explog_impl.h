@@ -480,8 +480,9 @@ inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const do
 // ulp. ln a is therefore formed as two pairs (about 80 bits each), the products with b exactly,
 // and the exponential of the pair w = wh + wl is e^wh (cos wh, sin wh) corrected to first order
 // in wl (|wl| <= ulp(wh) / 2). A zero base and infinite or NaN parts keep the special values of
-// cplxPowDoubleExponent_64fc.
-inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
+// cplxPowDoubleExponent_64fc. Inlined into the element loops (the loop's one call site): the call
+// and its register saves per element cost more than the larger loop.
+[[gnu::always_inline]] inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
   const Part pa0(a[0]), pa1(a[1]), pb0(b[0]), pb1(b[1]);
   if (!(pa0.finite() && pa1.finite() && pb0.finite() && pb1.finite()) || (pa0.zero() && pa1.zero()))
     return cplxPowDoubleExponent_64fc(out, a, b);
