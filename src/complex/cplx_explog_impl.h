@@ -458,12 +458,36 @@ struct Log10Lanes {
   }
 };
 
+// cplxLn_64fc(L, z) for a z whose parts are both normal, by the steps that Log10Lanes takes for
+// one element: where x^2 + y^2 lies outside about 0.969 ... 1.063 and the parts' exponents are at
+// most 12 apart, extLn's and extAtan2's table steps, the angle's step beside the logarithm's
+// (then true); else nothing stored (false). No step touches MXCSR.
+inline bool lnOfNormalParts(double* L, const double* z) {
+  const LD a = absScalar_64f(z[0]), b = absScalar_64f(z[1]);
+  const LD M = a > b ? a : b, m = a > b ? b : a;
+  const LD h = M * M + m * m;
+  const LD d = h - 1.0L;
+  const Bits bh = bits(h);
+  const uint32_t K = bh.key();
+  Atan2Half pl;
+  // 1.9919434, 1.9963379 (the keys as extLn writes them)
+  if ((d < 0 ? -d : d) <= kNearUnit || !(K < 0x3ffef800 || K > 0x3fff8800) || !atan2HalfOfDoubles(z[1], z[0], &pl))
+    return false;
+  const TableStep ts = atan2HalfStep(pl, z[1], absScalar_64f(z[0]));
+  const LD ln = real::lnOfPair(h, bh, 0.0L, 0, real::LnTable::kLn);
+  const LD lim = atan2HalfEnd(pl, ts);
+  L[0] = double(0.5L * ln);
+  L[1] = double(lim);
+  return true;
+}
+
 // a^b with b*ln a formed in double, each product rounded: the power of the 32fc loops, whose
 // results are rounded to single precision, and of the special values (a zero base, a part
 // infinite or NaN) of the 64fc power below.
 inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b) {
   double L[2];
-  cplxLn_64fc(L, a);
+  if (!(Part(a[0]).field() - 1u < 0x7feu && Part(a[1]).field() - 1u < 0x7feu && lnOfNormalParts(L, a)))
+    cplxLn_64fc(L, a);
   // b * ln a in double arithmetic: four products, a difference and a sum, each rounded. The
   // barriers keep the products apart: GCC 12's vectoriser otherwise fuses them into an
   // fmaddsub despite -ffp-contract=off. A NaN exponent part meets a NaN ln a part (a NaN base
