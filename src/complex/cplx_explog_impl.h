@@ -318,9 +318,12 @@ inline double* cplxExp_64fc(double* out, const double* z) {
       return store(out, double(c), double(s));
     }
     if (px.field() < 0x40a) {  // |x| < 2^11
+      // extExp and extSinCos with the widened parts classified from the doubles' bits (the
+      // exponential reads only the sign and the exponent field of x: x is finite), so neither is
+      // stored in ten bytes for its fields.
       LD e, s, c;
-      extExp(&e, &xl);
-      extSinCos(&yl, &s, &c);
+      e = real::expOf(opaque_x87(xl), Bits{kIntBit, (unsigned(px.neg()) << 15) | extField(x)});
+      sinCosWidened(yl, y, &s, &c);
       return store(out, double(e * c), double(e * s));
     }
     // |x| >= 2^11: e^x is beyond every double; its infinity or zero is forced with the flag.
