@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "complex/cplx_pow_impl.h"
 #include "complex/ext_real_impl.h"
 #include "complex/ext_trig_impl.h"
 #include "complex/prelude.h"
@@ -214,6 +215,40 @@ inline trig::Pair lnPair(LD hh, LD hl) {
   return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
 }
 
+// log1pSmallPair and lnPair with the sums whose order of magnitude is known by the fast two-sum
+// (powform::fastTwoSum, the same exact errors): vh and -vh^2/2 (|vh| < 2^-8.8); k ln2hi (0 or at
+// least ln 2 in magnitude) and the table's -ln r (below 0.7); and, for the callers whose
+// hh + hl lies outside 0.97 ... 1.03, the head of k ln 2 - ln r (then at least 0.027 in
+// magnitude) and the series' head (below 2^-8.7).
+inline trig::Pair log1pSmallPairFast(LD vh, LD vl) {
+  const trig::Pair sq = trig::twoProd(vh, vh);
+  const LD v3 = sq.hi * vh;
+  const LD rest = v3 * (kThird + vh * (-0.25L + vh * (kFifth + vh * (-kSixth + vh * (kSeventh +
+                                                                          vh * (-0.125L + vh * kNinth))))));
+  const trig::Pair h = powform::fastTwoSum(vh, -0.5L * sq.hi);
+  return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
+}
+// The tail's scaling without the test for a zero tail: hl*2^-k is exact (hl is a sum of the
+// squares' exact errors, a multiple of 2^-2148, and 2^-k at least 2^-2049), and a -0 from a -0
+// tail meets m - sh in a sum where +0 would give the same (m - sh is +0 or nonzero).
+inline trig::Pair lnPairAwayFromOne(LD hh, LD hl) {
+  const X87Image im = x87_image(hh);
+  const unsigned e = im.se & 0x7fff;
+  const int k = int(e) - 16383;
+  const LD m = real::unitScale(hh, e), ml = real::mulPow2(hl, -k);
+  const unsigned j = unsigned(im.m >> 55) & 0xff;
+  const LD r = extLnRcpTable[j];
+  const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
+  const trig::Pair v = trig::twoSum(r * sh - 1.0L, r * sl);  // r*sh - 1 exact
+  const trig::Pair l = log1pSmallPairFast(v.hi, v.lo);
+  const LD kf = LD(k);
+  const LD kl = kf * kLn2Hi, lt = LD(extLnTable[j][0]);
+  const LD tHi = kl + lt;
+  const trig::Pair t = {tHi, lt - (tHi - kl)};  // both exact; lt > 0, so no -0 error
+  const trig::Pair u = powform::fastTwoSum(t.hi, l.hi);
+  return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
+}
+
 // ln(M^2 + m^2) near the unit circle, out of the way of the common case.
 [[gnu::noinline]] inline trig::Pair lnNearUnitPair(LD M, LD m) {
   const trig::Pair t = nearUnitModulusMinusOnePair(M, m);
@@ -240,6 +275,31 @@ inline trig::Pair lnModulusPair(double x, double y) {
   }
   return {0.5L * l.hi, 0.5L * l.lo};
 }
+
+// lnModulusPair for parts that are both normal doubles: the squares' exact errors in the shorter
+// form of squareOfDouble (the same values), the larger part by the order of the magnitudes' bits.
+// *tableStep tells whether the table step was taken (|x^2 + y^2 - 1| above 0.03, so the result's
+// magnitude lies within 0.0147 ... 710).
+inline trig::Pair lnModulusPairOfNormals(double x, double y, bool* tableStep) {
+  const uint64_t ux = std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffu;
+  const uint64_t uy = std::bit_cast<uint64_t>(y) & 0x7fffffffffffffffu;
+  const double Md = std::bit_cast<double>(ux > uy ? ux : uy), md = std::bit_cast<double>(ux > uy ? uy : ux);
+  const trig::Pair M2 = powform::squareOfDouble(Md), m2 = powform::squareOfDouble(md);
+  // M2.hi >= m2.hi > 0, so the error of their sum is exact in the shorter form too (+0 where the
+  // sum is exact, as twoSum's).
+  const LD hsHi = M2.hi + m2.hi;
+  const trig::Pair hs = {hsHi, m2.hi - (hsHi - M2.hi)};
+  const trig::Pair h = trig::renorm(hs.hi, hs.lo + (M2.lo + m2.lo));
+  trig::Pair l;
+  const LD d = h.hi - 1.0L;
+  *tableStep = !((d < 0 ? -d : d) <= kNearUnit);
+  if (!*tableStep) {
+    l = lnNearUnitPair(Md, md);
+  } else {
+    l = lnPairAwayFromOne(h.hi, h.lo);
+  }
+  return {0.5L * l.hi, 0.5L * l.lo};
+}
 }  // namespace
 
 inline double* cplxExp_64fc(double* out, const double* z) {
@@ -258,9 +318,12 @@ inline double* cplxExp_64fc(double* out, const double* z) {
       return store(out, double(c), double(s));
     }
     if (px.field() < 0x40a) {  // |x| < 2^11
+      // extExp and extSinCos with the widened parts classified from the doubles' bits (the
+      // exponential reads only the sign and the exponent field of x: x is finite), so neither is
+      // stored in ten bytes for its fields.
       LD e, s, c;
-      extExp(&e, &xl);
-      extSinCos(&yl, &s, &c);
+      e = real::expOf(opaque_x87(xl), Bits{kIntBit, (unsigned(px.neg()) << 15) | extField(x)});
+      sinCosWidened(yl, y, &s, &c);
       return store(out, double(e * c), double(e * s));
     }
     // |x| >= 2^11: e^x is beyond every double; its infinity or zero is forced with the flag.
@@ -398,12 +461,36 @@ struct Log10Lanes {
   }
 };
 
+// cplxLn_64fc(L, z) for a z whose parts are both normal, by the steps that Log10Lanes takes for
+// one element: where x^2 + y^2 lies outside about 0.969 ... 1.063 and the parts' exponents are at
+// most 12 apart, extLn's and extAtan2's table steps, the angle's step beside the logarithm's
+// (then true); else nothing stored (false). No step touches MXCSR.
+inline bool lnOfNormalParts(double* L, const double* z) {
+  const LD a = absScalar_64f(z[0]), b = absScalar_64f(z[1]);
+  const LD M = a > b ? a : b, m = a > b ? b : a;
+  const LD h = M * M + m * m;
+  const LD d = h - 1.0L;
+  const Bits bh = bits(h);
+  const uint32_t K = bh.key();
+  Atan2Half pl;
+  // 1.9919434, 1.9963379 (the keys as extLn writes them)
+  if ((d < 0 ? -d : d) <= kNearUnit || !(K < 0x3ffef800 || K > 0x3fff8800) || !atan2HalfOfDoubles(z[1], z[0], &pl))
+    return false;
+  const TableStep ts = atan2HalfStep(pl, z[1], absScalar_64f(z[0]));
+  const LD ln = real::lnOfPair(h, bh, 0.0L, 0, real::LnTable::kLn);
+  const LD lim = atan2HalfEnd(pl, ts);
+  L[0] = double(0.5L * ln);
+  L[1] = double(lim);
+  return true;
+}
+
 // a^b with b*ln a formed in double, each product rounded: the power of the 32fc loops, whose
 // results are rounded to single precision, and of the special values (a zero base, a part
 // infinite or NaN) of the 64fc power below.
 inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const double* b) {
   double L[2];
-  cplxLn_64fc(L, a);
+  if (!(Part(a[0]).field() - 1u < 0x7feu && Part(a[1]).field() - 1u < 0x7feu && lnOfNormalParts(L, a)))
+    cplxLn_64fc(L, a);
   // b * ln a in double arithmetic: four products, a difference and a sum, each rounded. The
   // barriers keep the products apart: GCC 12's vectoriser otherwise fuses them into an
   // fmaddsub despite -ffp-contract=off. A NaN exponent part meets a NaN ln a part (a NaN base
@@ -420,19 +507,32 @@ inline double* cplxPowDoubleExponent_64fc(double* out, const double* a, const do
 // ulp. ln a is therefore formed as two pairs (about 80 bits each), the products with b exactly,
 // and the exponential of the pair w = wh + wl is e^wh (cos wh, sin wh) corrected to first order
 // in wl (|wl| <= ulp(wh) / 2). A zero base and infinite or NaN parts keep the special values of
-// cplxPowDoubleExponent_64fc.
-inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
+// cplxPowDoubleExponent_64fc. Inlined into the element loops (the loop's one call site): the call
+// and its register saves per element cost more than the larger loop.
+[[gnu::always_inline]] inline double* cplxPow_64fc(double* out, const double* a, const double* b) {
   const Part pa0(a[0]), pa1(a[1]), pb0(b[0]), pb1(b[1]);
   if (!(pa0.finite() && pa1.finite() && pb0.finite() && pb1.finite()) || (pa0.zero() && pa1.zero()))
     return cplxPowDoubleExponent_64fc(out, a, b);
-  const trig::Pair re = lnModulusPair(a[0], a[1]);
-  const trig::Pair im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
+  // For a base with normal parts, ln|a| and arg a in the shorter forms for double operands (the
+  // same values), which tell whether their table steps were taken: then the parts of ln a are
+  // known to lie in 2^-15 ... 710 in magnitude.
+  trig::Pair re, im;
+  bool known = false;
+  if (powform::normalField(pa0.field()) && powform::normalField(pa1.field())) {
+    bool reStep, imStep;
+    re = lnModulusPairOfNormals(a[0], a[1], &reStep);
+    im = powform::atan2PairOfDoubles(a[1], a[0], &imStep);
+    known = reStep && imStep;
+  } else {
+    re = lnModulusPair(a[0], a[1]);
+    im = atan2Pair(opaque_x87(LD(a[1])), opaque_x87(LD(a[0])));
+  }
   // The halves of the splits are exact doubles for the exponent's parts below 2^1023 (the head
   // of a larger part may round up to 2^1024) and for parts of ln a of at least 2^-1011 in
   // magnitude, or zero (the tail is a multiple of 2^-63 |v|): held as doubles, they are
   // reloaded in eight bytes rather than ten.
   trig::Pair wr, wi;
-  if (pb0.field() < 0x7fe && pb1.field() < 0x7fe && doubleSplits(re.hi) && doubleSplits(im.hi)) {
+  if (pb0.field() < 0x7fe && pb1.field() < 0x7fe && (known || (doubleSplits(re.hi) && doubleSplits(im.hi)))) {
     productW<SplitD>(b, re, im, wr, wi);
   } else {
     productWExtended(b, re, im, wr, wi);
