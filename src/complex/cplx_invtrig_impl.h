@@ -470,7 +470,7 @@ struct EllipseLanes {
 };
 
 // Four elements of cplxAtanh_64fc, or of cplxAtan_64fc (kRotated), side by side: the steps of
-// the general path for all four, the real parts' quotients first; where all take extAtan2's
+// the general path for all four, the angles' quantities first; where all take extAtan2's
 // table step, two elements' table steps one after the other, then each one's logarithm and
 // angle's end, so that the chains overlap (the angle's chain is the long one, and a logarithm
 // taken after all the angles ran 15% slower). Parts from 2^-250 to 2^250 in magnitude take the
@@ -493,13 +493,7 @@ struct AtanhLanes {
       xd[l] = kRotated ? negateUnlessNan(z[l][1]) : z[l][0];
       yd[l] = kRotated ? z[l][0] : z[l][1];
     }
-    // The real parts' quotients first (atanhReal's steps), so that their divisions start beside
-    // the angles' steps.
-    AtanhRealArg ra[N];
-    VEKVM_LANES for (int l = 0; l < N; ++l) {
-      const LD x = opaque(xd[l]), y = opaque(yd[l]);
-      ra[l] = atanhRealArg(x, x * x, y * y);
-    }
+    // The angles' quantities first (their chain is the long one), then the real parts'.
     LD ad[N];
     Atan2Half ah[N];
     bool plain = true;
@@ -510,14 +504,25 @@ struct AtanhLanes {
       // 2y is a double (|y| < 2^250); |d| >= 0.03 and below 2^502 is in extAtan2's plain range
       plain = plain && ad[l] >= kNearUnit && atan2Half(yd[l] + yd[l], ad[l], d < 0, &ah[l]);
     }
+    // The real parts' arguments, and for the logarithm of P/Q (2^-1001 < P/Q < 2^1001) its fields
+    // now, off the logarithm's chain; extLn's table step from them where extLn takes it.
+    AtanhRealArg ra[N];
+    real::LnFields lf[N];
+    VEKVM_LANES for (int l = 0; l < N; ++l) {
+      const LD x = opaque(xd[l]), y = opaque(yd[l]);
+      ra[l] = atanhRealArg(x, x * x, y * y);
+      lf[l] = real::lnFields(ra[l].v);
+    }
     double im[N], re[N];
     if (plain) {
       TableStep ts[N];
       for (int k = 0; k < N; k += 2) {
-        ts[k] = atan2HalfStep(ah[k], yd[k] + yd[k], ad[k]);
-        ts[k + 1] = atan2HalfStep(ah[k + 1], yd[k + 1] + yd[k + 1], ad[k + 1]);
+        ts[k] = atan2HalfStepShort(ah[k], yd[k] + yd[k], ad[k]);
+        ts[k + 1] = atan2HalfStepShort(ah[k + 1], yd[k + 1] + yd[k + 1], ad[k + 1]);
         for (int l = k; l < k + 2; ++l) {
-          re[l] = double(atanhRealOf(ra[l]));
+          re[l] = double(!ra[l].ln     ? 0.5L * call1(extAtanh, ra[l].v)
+                         : lf[l].table ? 0.25L * real::lnOfFields(ra[l].v, lf[l])
+                                       : 0.25L * call1(extLn, ra[l].v));
           im[l] = double(0.5L * atan2HalfEnd(ah[l], ts[l]));
         }
       }

@@ -112,6 +112,32 @@ inline LD lnOfPair(LD h, LD l, int kExtra, LnTable tab, LnOrder order = LnOrder:
   return lnOfPair(h, bits(h), l, kExtra, tab, order);
 }
 
+// extLn's table step (lnOfPair(x, bits(x), 0, 0, LnTable::kLn)) in two parts, for a positive
+// normal x with 2^-1022 <= x < 2^1023: x's fields and the power of two that brings it to [1, 2)
+// read first (lnFields), off the chain of whatever uses the logarithm, and the step itself later
+// (lnOfFields): the same operations on the same values. extLn takes that step where x lies
+// outside its series' range (keys 0x3ffef800 ... 0x3fff8800, 0.96875 ... 1.0625), which `table`
+// tells; inside it extLn itself is the logarithm.
+struct LnFields {
+  double scale;  // 2^-k as unitScale takes it
+  int k;
+  unsigned j;
+  bool table;
+};
+inline LnFields lnFields(LD x) {
+  Bits b = bits(x);
+  int k = int(b.e()) - 16383;
+  uint32_t K = b.key();
+  // 1.9919434, 1.9963379 (the keys as extLn writes them)
+  return {pow2d(-k), k, unsigned(b.m >> 55) & 0xff, K < 0x3ffef800 || K > 0x3fff8800};
+}
+[[gnu::always_inline]] inline LD lnOfFields(LD x, const LnFields& f) {
+  LD m = x * f.scale;
+  LD sh = cutAbs(m, kCut32);
+  LD sl = (m - sh) + 0.0L;
+  return tableStep(sh, sl, f.k, f.j, LnTable::kLn, LnOrder::kLn);
+}
+
 // ln(1 + u) = u + u*S(u) for small u, with the u^2/2 and c3h*u^3 terms exact (u split into 11-12
 // leading bits and the rest), the remaining terms as an even and an odd polynomial in u^2.
 // c[0] = c2 + 1/2, c[1] = c3 - c3h, c[2...13] = c4 ... c15.

@@ -480,6 +480,64 @@ inline TableStep tableStep(LD num, LD den) {
   return {i, divPair(nm.hi, nm.lo, dn.hi, dn.lo)};
 }
 
+// tableStep in a shorter form, the same values, for num and den between 2^-900 and 2^900: for
+// callers that take several steps side by side, where the x87 stack holds one step's values at a
+// time and every value beyond eight is spilled and reloaded in ten bytes.
+// - The halves of the splits of num, den and the reduced denominator (at most 33 significant
+//   bits each, and in that range normal doubles exactly: the low half of v is zero or above
+//   |v|*2^-66) are kept as doubles in memory and read as eight-byte operands of the products that
+//   take them; they are off the chain. The split of the quotient head q0 is on the chain and stays
+//   on the x87 stack (through memory it adds a store and reload to the chain). The factors
+//   2^32 + 1 and 2^32 are eight-byte operands read through a hidden pointer.
+// - The index is read from c = i/128 (at most 8 bits, so exact as a float) in the vector unit,
+//   128*float(c) exact: no ten-byte store of the shifted sum for its significand.
+// - divPair's renormalisation of the numerator is left out: nm is the exact two-sum of
+//   num - cd.hi and -cd.lo (|num - cd.hi| >= |cd.lo| unless num - cd.hi is 0, as c*den lies
+//   within a factor 2 of num), so its head is the rounded sum of the pair and its tail never -0;
+//   renormalised again, the head stays and (hi - hi) + lo is +0 + lo = lo.
+// - Independent operations come in the order that keeps the fewest values alive (n - q0*d2
+//   before the split product's sum); each operation has the operands and rounding it had.
+constexpr double kSplitFactors[2] = {D(0x41f0000000100000), D(0x41f0000000000000)};  // 2^32 + 1, 2^32
+[[gnu::always_inline]] inline LD splitHi(LD v, const double* k) { return LD(k[0]) * v - LD(k[1]) * v; }
+// v's split halves stored as doubles in h[0], h[1].
+[[gnu::always_inline]] inline void splitTo(LD v, const double* k, double* h) {
+  LD hi = splitHi(v, k);
+  h[0] = double(hi);
+  h[1] = double(v - hi);
+}
+[[gnu::always_inline]] inline LD half(double& h) { return reread(h); }
+[[gnu::always_inline]] inline TableStep tableStepShort(LD num, LD den) {
+  constexpr LD kShift56 = X(0x4037, 0xc000000000000000u);  // 1.5*2^56
+  const double* k = opaque(kSplitFactors);
+  double dh[2], nh[2], eh[2];
+  splitTo(den, k, dh);
+  splitTo(num, k, nh);
+  LD c = (num / den + kShift56) - kShift56;
+  const int i = int(float(c) * 128.0f);
+  // twoProdShortHead(c, den), then nm = renorm(num - cd.hi, -cd.lo)
+  LD cdh = c * den;
+  LD b = -((c * half(dh[0]) - cdh) + c * half(dh[1]));
+  LD a = num - cdh;
+  LD n1 = a + b, n2 = (a - n1) + b;
+  // twoProdShortHead(c, num), then den + cn.hi as a pair (see tableStep)
+  LD cnh = c * num;
+  LD cnl = (c * half(nh[0]) - cnh) + c * half(nh[1]);
+  LD s = den + cnh;
+  LD dlo = (cnh - (s - den)) + cnl;
+  // divPair(n1, n2, s, dlo), its numerator already renormalised
+  LD d1 = s + dlo, d2 = (s - d1) + dlo;
+  splitTo(d1, k, eh);
+  LD y = 1.0L / d1;
+  LD q0 = n1 * y;
+  LD p = q0 * d1;
+  LD e2 = n2 - q0 * d2;
+  LD qhi = splitHi(q0, k), qlo = q0 - qhi;  // on the chain: kept on the stack
+  LD pl = (((qhi * half(eh[0]) - p) + qhi * half(eh[1])) + qlo * half(eh[0])) + qlo * half(eh[1]);
+  LD r = (((n1 - p) - pl) + e2) * y;
+  LD h = q0 + r;
+  return {i, {h, (q0 - h) + r}};
+}
+
 // ---- Arc sine series S(v) = v + v^3 P(v^2) ----
 
 constexpr LD kAsin3h = X(0x3ffc, 0xaaa0000000000000u);         // 0.1666259765625
@@ -928,6 +986,11 @@ inline bool atan2HalfOfDoubles(double y, double x, Atan2Half* p) {
 inline TableStep atan2HalfStep(const Atan2Half& p, double y, LD ax) {
   LD ay = absOf(LD(y));
   return p.yDen ? tableStep(ax, ay) : tableStep(ay, ax);
+}
+// The same step through tableStepShort, for |y| and ax between 2^-900 and 2^900.
+inline TableStep atan2HalfStepShort(const Atan2Half& p, double y, LD ax) {
+  LD ay = absOf(LD(y));
+  return p.yDen ? tableStepShort(ax, ay) : tableStepShort(ay, ax);
 }
 // extAtan2 multiplies the angle r by +-1; r is positive and finite, so the sign flip gives its
 // value without the product on the chain.
