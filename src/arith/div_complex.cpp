@@ -455,16 +455,8 @@ int divSpecial_64fc(const double* x, const double* y, double* result) {
   return finiteQuotient64fc(a, b, c, d, result[0], result[1]);
 }
 
-// On AVX2 the 64fc kernel is flattened: the compiler keeps the frame's block runner out of line
-// for the size of its special-element path, and the call per block (pointers through the stack,
-// saved registers, constants built again) costs about 5%.
-#if defined(VEKVM_SIMD_AVX2)
-#define VEKVM_DIV_FLATTEN [[gnu::flatten]]
-#else
-#define VEKVM_DIV_FLATTEN
-#endif
 VEKVM_KERNEL(divKernel_32fc_A21, BINARY, 32fc, runBinary<Quotient32fc>)
-VEKVM_DIV_FLATTEN VEKVM_KERNEL(divKernel_64fc_A50, BINARY, 64fc, runBinary<Quotient64fc>)
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(divKernel_64fc_A50, BINARY, 64fc, runBinary<Quotient64fc>)
 VEKVM_KERNEL(divKernel_32fc_A11, BINARY, 32fc, runBinary<PlainQuotient32fc>)
 VEKVM_KERNEL(divKernel_64fc_A26, BINARY, 64fc, runBinary<PlainQuotient64fc>)
 

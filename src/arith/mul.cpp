@@ -36,8 +36,8 @@ int mulSpecial_64fc(const double* x, const double* y, double* result) {
   return mul_detail::product64fc<false>(x, y, result);
 }
 
-VEKVM_MUL_FLATTEN VEKVM_KERNEL(mulKernel_32fc_A21, BINARY, 32fc, runBinary<mul_detail::Product32fc<false>>)
-VEKVM_MUL_FLATTEN VEKVM_KERNEL(mulKernel_64fc_A50, BINARY, 64fc, runBinary<mul_detail::Product64fc<false>>)
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(mulKernel_32fc_A21, BINARY, 32fc, runBinary<mul_detail::Product32fc<false>>)
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(mulKernel_64fc_A50, BINARY, 64fc, runBinary<mul_detail::Product64fc<false>>)
 
 // Single precision, no special elements. When dst is 8-byte aligned, a head of up to 7
 // elements (one masked group) brings it to a 64-byte boundary so that every block stores

@@ -40,8 +40,8 @@ int mulByConjSpecial_64fc(const double* x, const double* y, double* result) {
   return mul_detail::product64fc<true>(x, y, result);
 }
 
-VEKVM_MUL_FLATTEN VEKVM_KERNEL(mulByConjKernel_32fc_A21, BINARY, 32fc, runBinary<mul_detail::Product32fc<true>>)
-VEKVM_MUL_FLATTEN VEKVM_KERNEL(mulByConjKernel_64fc_A50, BINARY, 64fc, runBinary<mul_detail::Product64fc<true>>)
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(mulByConjKernel_32fc_A21, BINARY, 32fc, runBinary<mul_detail::Product32fc<true>>)
+VEKVM_FLATTEN_ON_AVX2 VEKVM_KERNEL(mulByConjKernel_64fc_A50, BINARY, 64fc, runBinary<mul_detail::Product64fc<true>>)
 VEKVM_KERNEL(mulByConjKernel_32fc_A11, BINARY, 32fc,
              runBinary<FusedConjProduct<float, vek32fc, 32>>)
 VEKVM_KERNEL(mulByConjKernel_64fc_A26, BINARY, 64fc,

@@ -24,16 +24,6 @@ int mulByConjSpecial_64fc(const double* x, const double* y, double* result);
 
 namespace mul_detail {
 
-// The A21/A50 kernels on AVX2 are flattened: the compiler keeps the frame's block runner out of
-// line for the size of its special-element path, and a call per block then costs more than a
-// block's arithmetic (the pointers, constants and results pass through the stack). Inlined, the
-// same operations run in the kernel's own loop.
-#if defined(VEKVM_SIMD_AVX2)
-#define VEKVM_MUL_FLATTEN [[gnu::flatten]]
-#else
-#define VEKVM_MUL_FLATTEN
-#endif
-
 // ---- special-case routines ------------------------------------------------------------------
 template <bool kConj>
 inline int product32fc(const float* x, const float* y, float* result) {
