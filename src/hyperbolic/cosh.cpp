@@ -41,15 +41,27 @@ struct Cosh32Exp2 {
       const f32x16 a = abs(x);
       // 87.336525
       special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344; NaN and Inf included
-      if (special == 0) {
+      // The lanes from the vector limit to the overflow threshold stay in the vector as the
+      // general road keeps them under round to nearest (e^a/2 rounded once).
+      if (special == 0 || cmp_gt(bits(a), i32(0x42b2d4fc)) == 0) {  // 89.41598510742188: Inf, NaN above
         const f32x16 y = f32(kLog2e32) * a;
         const f32x16 up = y + splat(-1.0f), down = splat(-1.0f) - y;
+        const f32x16 from = f32(0x42f9fffdu);  // 124.99997711181641
         f32x16 eu, ew, ed;
         if constexpr (!kA11) {
           const f32x16 w = fma(a, f32(kLog2eLo32), fms(f32(kLog2e32), a, y));
-          if (exp2_23_cosh_fast<true>(up, down, w, eu, ew, ed)) return max(fma(eu, ew, ed), splat(1.0f));
+          if (special == 0 ? exp2_23_cosh_fast<true>(up, down, w, eu, ew, ed)
+                           : exp2_23_cosh_fast_from<true>(up, down, w, from, eu, ew, ed)) {
+            special = 0;
+            return max(fma(eu, ew, ed), splat(1.0f));
+          }
         } else {
-          if (exp2_23_cosh_fast<false>(up, down, up, eu, ew, ed)) return max(ed + eu, splat(1.0f));
+          if (special == 0 ? exp2_23_cosh_fast<false>(up, down, up, eu, ew, ed)
+                           : exp2_23_cosh_fast_from<false>(up, down, fma(a, f32(kLog2eLo32), fms(f32(kLog2e32), a, y)),
+                                                           from, eu, ew, ed)) {
+            special = 0;
+            return max(ed + eu, splat(1.0f));
+          }
         }
       }
     }

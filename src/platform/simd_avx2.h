@@ -1382,13 +1382,16 @@ VEKVM_AVX2_INLINE __m256i testK(__m256i a) {  // (a + (2^15 - 2^28)) & (2^29 - 1
 // N groups of four lanes side by side, stage by stage (the chain of one group is long; its
 // neighbours fill the gaps): 2^up and 2^down rounded to float; `near` keeps the least distance
 // (plus 2^15) of a double's low 29 bits from their halfway point.
-template <int N>
-VEKVM_AVX2_INLINE void coshPairQuarters(const __m128* up4, const __m128* down4, __m128* eu, __m128* ed, __m256i& near) {
+// kX: the reduction takes up + xl (xl zero but in the lanes from the vector limit on).
+template <int N, bool kX>
+VEKVM_AVX2_INLINE void coshPairQuarters(const __m128* up4, const __m128* down4, const __m128* xl4, __m128* eu, __m128* ed,
+                                        __m256i& near) {
   __m256d u[N], t[N], r[N], r2[N], r4[N], qe[N], qo[N], x[N];
 #define VEKVM_EACH _Pragma("GCC unroll 8") for (int k = 0; k < N; ++k)
   VEKVM_EACH u[k] = _mm256_cvtps_pd(up4[k]);
-  VEKVM_EACH t[k] = addK(u[k], 0);
-  VEKVM_EACH r[k] = _mm256_sub_pd(u[k], _mm256_round_pd(u[k], _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));  // exact
+  VEKVM_EACH x[k] = kX ? _mm256_add_pd(u[k], _mm256_cvtps_pd(xl4[k])) : u[k];
+  VEKVM_EACH t[k] = addK(x[k], 0);
+  VEKVM_EACH r[k] = _mm256_sub_pd(x[k], _mm256_round_pd(x[k], _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));  // exact
   VEKVM_EACH r2[k] = _mm256_mul_pd(r[k], r[k]);
   VEKVM_EACH r4[k] = _mm256_mul_pd(r2[k], r2[k]);
   // q's even and odd parts, each as (c0 + c2 r^2) + r^4 (c4 + c6 r^2)
@@ -1417,11 +1420,14 @@ VEKVM_AVX2_INLINE void coshPairQuarters(const __m128* up4, const __m128* down4, 
 #undef VEKVM_EACH
 }
 // Eight lanes.
-VEKVM_AVX2_INLINE void coshPairFastHalf(__m256 up, __m256 down, __m256& eu, __m256& ed, __m256i& near) {
+template <bool kX = false>
+VEKVM_AVX2_INLINE void coshPairFastHalf(__m256 up, __m256 down, __m256& eu, __m256& ed, __m256i& near, __m256 xl = __m256()) {
   const __m128 u4[2] = {_mm256_castps256_ps128(up), _mm256_extractf128_ps(up, 1)};
   const __m128 d4[2] = {_mm256_castps256_ps128(down), _mm256_extractf128_ps(down, 1)};
+  __m128 x4[2];
+  if constexpr (kX) x4[0] = _mm256_castps256_ps128(xl), x4[1] = _mm256_extractf128_ps(xl, 1);
   __m128 eu4[2], ed4[2];
-  coshPairQuarters<2>(u4, d4, eu4, ed4, near);
+  coshPairQuarters<2, kX>(u4, d4, x4, eu4, ed4, near);
   eu = _mm256_insertf128_ps(_mm256_castps128_ps256(eu4[0]), eu4[1], 1);
   // down below -126: +0 as the full form gives
   const __m256 low = _mm256_cmp_ps(down, _mm256_castsi256_ps(_mm256_set1_epi32(int(0xc2fc0000u))), _CMP_LT_OQ);  // -126.0
@@ -1444,6 +1450,29 @@ VEKVM_AVX2_INLINE bool exp2_23_cosh_fast(f32x16 up, f32x16 down, f32x16 w, f32x1
     ew.hi = exp2SmallSingle(w.hi, unsureW);
     // the rare vector with a lane that the single-precision 2^w leaves unsure: exp2SmallHalf
     if (__builtin_expect(!_mm256_testz_ps(unsureW, unsureW), 0)) ew = {exp2SmallHalf(w.lo), exp2SmallHalf(w.hi)};
+  }
+  const __m256i bad = _mm256_cmpgt_epi32(_mm256_set1_epi32(1 << 16), near);
+  return _mm256_testz_si256(bad, bad);
+}
+
+// The same for a vector with lanes from the vector limit on (up >= from, 124.99997711181641: a
+// from 87.33653259277344) up to the overflow threshold, no NaN: there the reduction takes up + w
+// (2^(up + w) rounded once, e^a/2 as the special routine rounds it), 2^w is 1 and 2^down +0, as
+// exp2_23_cosh_quick<true> gives them; kW as above (without, w serves those lanes only).
+template <bool kW>
+VEKVM_AVX2_INLINE bool exp2_23_cosh_fast_from(f32x16 up, f32x16 down, f32x16 w, f32x16 from, f32x16& eu, f32x16& ew,
+                                              f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i near = _mm256_set1_epi32(int(kLow29));
+  __m256 unsureW = _mm256_setzero_ps();
+  const __m256 tl = _mm256_cmp_ps(up.lo, from.lo, _CMP_GE_OQ), th = _mm256_cmp_ps(up.hi, from.hi, _CMP_GE_OQ);
+  coshPairFastHalf<true>(up.lo, down.lo, eu.lo, ed.lo, near, _mm256_and_ps(tl, w.lo));
+  coshPairFastHalf<true>(up.hi, down.hi, eu.hi, ed.hi, near, _mm256_and_ps(th, w.hi));
+  if constexpr (kW) {
+    const f32x16 rest = {_mm256_andnot_ps(tl, w.lo), _mm256_andnot_ps(th, w.hi)};
+    ew.lo = exp2SmallSingle(rest.lo, unsureW);
+    ew.hi = exp2SmallSingle(rest.hi, unsureW);
+    if (__builtin_expect(!_mm256_testz_ps(unsureW, unsureW), 0)) ew = {exp2SmallHalf(rest.lo), exp2SmallHalf(rest.hi)};
   }
   const __m256i bad = _mm256_cmpgt_epi32(_mm256_set1_epi32(1 << 16), near);
   return _mm256_testz_si256(bad, bad);
