@@ -33,10 +33,45 @@ struct Cosh32Exp2 {
   static constexpr int kBlock = 32;
   static constexpr float kFill = 0.0f;
 #if defined(VEKVM_SIMD_AVX2)
-  // inlined into the block loop: called, the vectors of this backend pass through memory
-  [[gnu::always_inline]]
-#endif
+  // The common vector, rounding to nearest with the flags unseen and no special lane, takes the
+  // shortest road from x alone (its values live only here); every other vector, and one that
+  // road leaves unsure, the general one.
+  [[gnu::always_inline]] static f32x16 apply(f32x16 x, mask16& special) {
+    if (call_rounds_to_nearest_unseen()) {
+      const f32x16 a = abs(x);
+      // 87.336525
+      special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344; NaN and Inf included
+      // The lanes from the vector limit to the overflow threshold stay in the vector as the
+      // general road keeps them under round to nearest (e^a/2 rounded once).
+      if (special == 0 || cmp_gt(bits(a), i32(0x42b2d4fc)) == 0) {  // 89.41598510742188: Inf, NaN above
+        const f32x16 y = f32(kLog2e32) * a;
+        const f32x16 up = y + splat(-1.0f), down = splat(-1.0f) - y;
+        const f32x16 from = f32(0x42f9fffdu);  // 124.99997711181641
+        f32x16 eu, ew, ed;
+        if constexpr (!kA11) {
+          const f32x16 w = fma(a, f32(kLog2eLo32), fms(f32(kLog2e32), a, y));
+          if (special == 0 ? exp2_23_cosh_fast<true>(up, down, w, eu, ew, ed)
+                           : exp2_23_cosh_fast_from<true>(up, down, w, from, eu, ew, ed)) {
+            special = 0;
+            return max(fma(eu, ew, ed), splat(1.0f));
+          }
+        } else {
+          if (special == 0 ? exp2_23_cosh_fast<false>(up, down, up, eu, ew, ed)
+                           : exp2_23_cosh_fast_from<false>(up, down, fma(a, f32(kLog2eLo32), fms(f32(kLog2e32), a, y)),
+                                                           from, eu, ew, ed)) {
+            special = 0;
+            return max(ed + eu, splat(1.0f));
+          }
+        }
+      }
+    }
+    return applyGeneral(x, special);
+  }
+  // called, the vectors of this backend pass through memory
+  [[gnu::noinline]] static f32x16 applyGeneral(f32x16 x, mask16& special) {
+#else
   static f32x16 apply(f32x16 x, mask16& special) {
+#endif
     const f32x16 a = abs(x);
     // 87.336525
     special = cmp_gt(bits(a), i32(0x42aeac4d));  // a >= 87.33653259277344; NaN and Inf included

@@ -1357,6 +1357,163 @@ VEKVM_AVX2_INLINE bool exp2_23_pair_quick_from(f32x16 a, f32x16 y, f32x16 up, f3
   return _mm256_testz_si256(bad, bad);
 }
 
+// exp2_23_cosh_quick<false>'s eu, ew and ed (and exp2_23_pair_quick's eu and ed without w) in
+// fewer operations and shorter chains, for vectors whose lanes all lie below the vector limit (y
+// below 126, no NaN, so up below 125), by the same road: x = up = n + r (n the nearest integer,
+// ties to even, as the shifter's sum rounds it), 2^up = 2^n P(r), 2^down = 2^(-n) P(-r) 2^d / 4
+// with the same P, its even and odd parts each as (c0 + c2 r^2) + r^4 (c4 + c6 r^2) and P(r),
+// P(-r) one fused step each from the even part; 2^d / 4 is a quadratic in s = up + down = d - 2
+// (exact): (1 + d ln2 + (d ln2)^2/2) / 4 rewritten in s, within 2^-50 of 2^d / 4 for |d| <= 2^-15
+// (the cubic term's neglect, the cancellation of its terms near s = -2 and the coefficients'
+// roundings together). The doubles so formed lie within 2^-39.6 of 2^up and 2^down, and the same
+// 2^15-unit test of their low 29 bits applies; the least such distance of all lanes is kept (one
+// minimum per four lanes) and tested once. Constants are read from memory as whole vectors.
+namespace avx2_detail {
+alignas(32) inline constexpr double kCoshPairK[][4] = {
+#define VEKVM_Q(b) {__builtin_bit_cast(double, b), __builtin_bit_cast(double, b), __builtin_bit_cast(double, b), __builtin_bit_cast(double, b)}
+    VEKVM_Q(0x4338000000000000ull),  // 6755399441055744.0 = 2^52 + 2^51 (0)
+    VEKVM_Q(0x3ef00ee071c7c030ull),  // 1.5314209223349525e-05 (1; q's even part, c6 first)
+    VEKVM_Q(0x3f55d872975c4ed2ull),  // 0.0013333434157560176 (2)
+    VEKVM_Q(0x3fac6b08defc25fdull),  // 0.05550410959228811 (3)
+    VEKVM_Q(0x3fe62e42fef7a78bull),  // 0.6931471805412327 (4)
+    VEKVM_Q(0x3eb663487d8abc81ull),  // 1.3344183484134179e-06 (5; q's odd part, c7 first)
+    VEKVM_Q(0x3f24306c1165a375ull),  // 0.0001540309828656179 (6)
+    VEKVM_Q(0x3f83b2ab7f3b3217ull),  // 0.009618129558838935 (7)
+    VEKVM_Q(0x3fcebfbdff7c5a79ull),  // 0.2402265069474259 (8)
+    VEKVM_Q(0x3ff0000000000000ull),  // 1.0 (9)
+    VEKVM_Q(0x3faebfbdff82c58full),  // 0.06005662673977518 = ln2^2/8 (10)
+    VEKVM_Q(0x3fda77007f3e7fbfull),  // 0.41351330209908704 = (ln2 + 2 ln2^2)/4 (11)
+    VEKVM_Q(0x3feac710ff5dce5bull),  // 0.8368000972390733 = (1 + 2 ln2 + 2 ln2^2)/4 (12)
+#undef VEKVM_Q
+};
+// The test's integers: 2^15 - 2^28 (wrapping) and the mask of the low 29 bits, in each word.
+inline constexpr uint32_t kNearShift = (1u << 15) - (1u << 28), kLow29 = (1u << 29) - 1;
+alignas(32) inline constexpr uint32_t kCoshPairTest[][8] = {
+    {kNearShift, kNearShift, kNearShift, kNearShift, kNearShift, kNearShift, kNearShift, kNearShift},
+    {kLow29, kLow29, kLow29, kLow29, kLow29, kLow29, kLow29, kLow29},
+};
+// Operations with a constant read from memory as their last operand (the compiler, knowing the
+// values, would broadcast each into a register of its own and spill them).
+template <class T> VEKVM_AVX2_INLINE const T& coshK(int i) { return *reinterpret_cast<const T*>(kCoshPairK[i]); }
+VEKVM_AVX2_INLINE __m256d fmaddK(__m256d a, __m256d b, int i) {  // a b + K[i]
+  asm("vfmadd213pd %2, %1, %0" : "+x"(a) : "x"(b), "m"(coshK<__m256d>(i)));
+  return a;
+}
+VEKVM_AVX2_INLINE __m256d loadK(int i) {  // a load of its own at each use
+  __m256d r;
+  asm volatile("vmovapd %1, %0" : "=x"(r) : "m"(coshK<__m256d>(i)));
+  return r;
+}
+VEKVM_AVX2_INLINE __m256d addK(__m256d a, int i) {
+  __m256d r;
+  asm("vaddpd %2, %1, %0" : "=x"(r) : "x"(a), "m"(coshK<__m256d>(i)));
+  return r;
+}
+VEKVM_AVX2_INLINE __m256i testK(__m256i a) {  // (a + (2^15 - 2^28)) & (2^29 - 1)
+  __m256i r;
+  asm("vpaddd %2, %1, %0\n\tvpand %3, %0, %0" : "=&x"(r) : "x"(a), "m"(*reinterpret_cast<const __m256i*>(kCoshPairTest[0])),
+      "m"(*reinterpret_cast<const __m256i*>(kCoshPairTest[1])));
+  return r;
+}
+// N groups of four lanes side by side, stage by stage (the chain of one group is long; its
+// neighbours fill the gaps): 2^up and 2^down rounded to float; `near` keeps the least distance
+// (plus 2^15) of a double's low 29 bits from their halfway point.
+// kX: the reduction takes up + xl (xl zero but in the lanes from the vector limit on).
+template <int N, bool kX>
+VEKVM_AVX2_INLINE void coshPairQuarters(const __m128* up4, const __m128* down4, const __m128* xl4, __m128* eu, __m128* ed,
+                                        __m256i& near) {
+  __m256d u[N], t[N], r[N], r2[N], r4[N], qe[N], qo[N], x[N];
+#define VEKVM_EACH _Pragma("GCC unroll 8") for (int k = 0; k < N; ++k)
+  VEKVM_EACH u[k] = _mm256_cvtps_pd(up4[k]);
+  VEKVM_EACH x[k] = kX ? _mm256_add_pd(u[k], _mm256_cvtps_pd(xl4[k])) : u[k];
+  VEKVM_EACH t[k] = addK(x[k], 0);
+  VEKVM_EACH r[k] = _mm256_sub_pd(x[k], _mm256_round_pd(x[k], _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));  // exact
+  VEKVM_EACH r2[k] = _mm256_mul_pd(r[k], r[k]);
+  VEKVM_EACH r4[k] = _mm256_mul_pd(r2[k], r2[k]);
+  // q's even and odd parts, each as (c0 + c2 r^2) + r^4 (c4 + c6 r^2)
+  VEKVM_EACH qe[k] = fmaddK(loadK(1), r2[k], 2);
+  VEKVM_EACH x[k] = fmaddK(loadK(3), r2[k], 4);
+  VEKVM_EACH qe[k] = _mm256_fmadd_pd(qe[k], r4[k], x[k]);
+  VEKVM_EACH qo[k] = fmaddK(loadK(5), r2[k], 6);
+  VEKVM_EACH x[k] = fmaddK(loadK(7), r2[k], 8);
+  VEKVM_EACH qo[k] = _mm256_fmadd_pd(qo[k], r4[k], x[k]);
+  VEKVM_EACH qo[k] = fmaddK(qo[k], r2[k], 9);  // the even part of P
+  // 2^d / 4 from s = up + down
+  VEKVM_EACH x[k] = _mm256_add_pd(u[k], _mm256_cvtps_pd(down4[k]));
+  VEKVM_EACH x[k] = fmaddK(fmaddK(loadK(10), x[k], 11), x[k], 12);
+  VEKVM_EACH {
+    const __m256d pu = _mm256_fmadd_pd(r[k], qe[k], qo[k]), pm = _mm256_fnmadd_pd(r[k], qe[k], qo[k]);  // P(r), P(-r)
+    const __m256d pd = _mm256_mul_pd(pm, x[k]);
+    // 2^n and 2^(-n) on the exponent field: t holds n in its low bits
+    const __m256i nb = _mm256_slli_epi64(_mm256_castpd_si256(t[k]), 52);
+    const __m256i vu = _mm256_add_epi64(_mm256_castpd_si256(pu), nb);
+    const __m256i vd = _mm256_sub_epi64(_mm256_castpd_si256(pd), nb);
+    const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(vu), _mm256_castsi256_ps(vd), 0x88));
+    near = _mm256_min_epi32(near, testK(low));
+    eu[k] = _mm256_cvtpd_ps(_mm256_castsi256_pd(vu));
+    ed[k] = _mm256_cvtpd_ps(_mm256_castsi256_pd(vd));
+  }
+#undef VEKVM_EACH
+}
+// Eight lanes.
+template <bool kX = false>
+VEKVM_AVX2_INLINE void coshPairFastHalf(__m256 up, __m256 down, __m256& eu, __m256& ed, __m256i& near, __m256 xl = __m256()) {
+  const __m128 u4[2] = {_mm256_castps256_ps128(up), _mm256_extractf128_ps(up, 1)};
+  const __m128 d4[2] = {_mm256_castps256_ps128(down), _mm256_extractf128_ps(down, 1)};
+  __m128 x4[2];
+  if constexpr (kX) x4[0] = _mm256_castps256_ps128(xl), x4[1] = _mm256_extractf128_ps(xl, 1);
+  __m128 eu4[2], ed4[2];
+  coshPairQuarters<2, kX>(u4, d4, x4, eu4, ed4, near);
+  eu = _mm256_insertf128_ps(_mm256_castps128_ps256(eu4[0]), eu4[1], 1);
+  // down below -126: +0 as the full form gives
+  const __m256 low = _mm256_cmp_ps(down, _mm256_castsi256_ps(_mm256_set1_epi32(int(0xc2fc0000u))), _CMP_LT_OQ);  // -126.0
+  ed = _mm256_andnot_ps(low, _mm256_insertf128_ps(_mm256_castps128_ps256(ed4[0]), ed4[1], 1));
+}
+}  // namespace avx2_detail
+// kW: ew = 2^w as well (exp2SmallSingle); without, ew is left as it is. Only where the call
+// rounds to nearest with its flags unseen (call_rounds_to_nearest_unseen): no window is opened.
+// false where a lane of eu or ed is left unsure (about one vector in 250): the caller then
+// takes the general road.
+template <bool kW>
+VEKVM_AVX2_INLINE bool exp2_23_cosh_fast(f32x16 up, f32x16 down, f32x16 w, f32x16& eu, f32x16& ew, f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i near = _mm256_set1_epi32(int(kLow29));
+  __m256 unsureW = _mm256_setzero_ps();
+  coshPairFastHalf(up.lo, down.lo, eu.lo, ed.lo, near);
+  coshPairFastHalf(up.hi, down.hi, eu.hi, ed.hi, near);
+  if constexpr (kW) {
+    ew.lo = exp2SmallSingle(w.lo, unsureW);
+    ew.hi = exp2SmallSingle(w.hi, unsureW);
+    // the rare vector with a lane that the single-precision 2^w leaves unsure: exp2SmallHalf
+    if (__builtin_expect(!_mm256_testz_ps(unsureW, unsureW), 0)) ew = {exp2SmallHalf(w.lo), exp2SmallHalf(w.hi)};
+  }
+  const __m256i bad = _mm256_cmpgt_epi32(_mm256_set1_epi32(1 << 16), near);
+  return _mm256_testz_si256(bad, bad);
+}
+
+// The same for a vector with lanes from the vector limit on (up >= from, 124.99997711181641: a
+// from 87.33653259277344) up to the overflow threshold, no NaN: there the reduction takes up + w
+// (2^(up + w) rounded once, e^a/2 as the special routine rounds it), 2^w is 1 and 2^down +0, as
+// exp2_23_cosh_quick<true> gives them; kW as above (without, w serves those lanes only).
+template <bool kW>
+VEKVM_AVX2_INLINE bool exp2_23_cosh_fast_from(f32x16 up, f32x16 down, f32x16 w, f32x16 from, f32x16& eu, f32x16& ew,
+                                              f32x16& ed) {
+  using namespace avx2_detail;
+  __m256i near = _mm256_set1_epi32(int(kLow29));
+  __m256 unsureW = _mm256_setzero_ps();
+  const __m256 tl = _mm256_cmp_ps(up.lo, from.lo, _CMP_GE_OQ), th = _mm256_cmp_ps(up.hi, from.hi, _CMP_GE_OQ);
+  coshPairFastHalf<true>(up.lo, down.lo, eu.lo, ed.lo, near, _mm256_and_ps(tl, w.lo));
+  coshPairFastHalf<true>(up.hi, down.hi, eu.hi, ed.hi, near, _mm256_and_ps(th, w.hi));
+  if constexpr (kW) {
+    const f32x16 rest = {_mm256_andnot_ps(tl, w.lo), _mm256_andnot_ps(th, w.hi)};
+    ew.lo = exp2SmallSingle(rest.lo, unsureW);
+    ew.hi = exp2SmallSingle(rest.hi, unsureW);
+    if (__builtin_expect(!_mm256_testz_ps(unsureW, unsureW), 0)) ew = {exp2SmallHalf(rest.lo), exp2SmallHalf(rest.hi)};
+  }
+  const __m256i bad = _mm256_cmpgt_epi32(_mm256_set1_epi32(1 << 16), near);
+  return _mm256_testz_si256(bad, bad);
+}
+
 // Whether the caller's rounding (the one of the plain operations) is to nearest.
 VEKVM_AVX2_INLINE bool rounds_to_nearest() {
   using namespace avx2_detail;

@@ -188,7 +188,8 @@ TEST(Cosh, ExponentialClassesNearOverflowAsTheRoutine) {
 // 32f A21 and A11 below the vector limit: the bits of their defining sums, fma(X(y-1), X(w),
 // X(-1-y)) and X(-1-y) + X(y-1) kept at 1 or above, with X the base-2 exponential approximation
 // written out (2^n times the degree-10 series of 2^r, |r| <= 1/2, in double, rounded to float),
-// in every mode with FTZ and DAZ off and on. The rows hold arguments whose 2^(y-1), 2^(-1-y) or
+// in every mode with FTZ and DAZ off and on, and with inexact raised on entry (where the flags a
+// kernel raises can no longer be seen, and round to nearest takes its shortest road). The rows hold arguments whose 2^(y-1), 2^(-1-y) or
 // 2^w lie so near a float rounding boundary that a value within 2^-40 of it rounds the other
 // way (a short road must hand them over), each alone among ordinary lanes and all together,
 // and random arguments.
@@ -218,7 +219,7 @@ TEST(Cosh, ExponentialClassesAsTheirSums) {
   for (int i = 0; i < 4000; ++i) xs.push_back(float(rng.uniform(-87.3, 87.3)));
   const float log2e = f32(0x3fb8aa3bu), log2eLo = f32(0x32a57060u);
   for (const auto& mode : vt::kRoundingModes) {
-    for (const uint32_t env : {0x0000u, 0x8040u}) {
+    for (const uint32_t env : {0x0000u, 0x8040u, 0x0020u, 0x8060u}) {
       vt::FpStateScope scope;
       std::vector<float> want21(xs.size()), want11(xs.size()), got(xs.size());
       for (size_t i = 0; i < xs.size(); ++i) {
