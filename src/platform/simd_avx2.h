@@ -830,27 +830,33 @@ VEKVM_AVX2_INLINE __m256 rsqrtDivided(__m256 x) {
 }
 // The same value for eight lanes from 2^-126 up to 2^80, in single precision and without the
 // divider. From the processor's estimate y0 (relative error below 1.5 2^-12 by the instruction's
-// definition) one Newton step gives y1 within about 2^-21 of t = 1/sqrt(x). Its residual
-// rho = 1 - x y1^2 is formed with y1^2 = p + q split exactly, as (1 - x p) - x q, each step one
-// rounding of a number below 2^-18; then t = y1 + d, d = y1 rho (1/2 + 3 rho/8) (the next term
-// is below 2^-58 relative), the computed d -+ m within about 2^-42 t of the true ones, the
+// definition) one Newton step gives y1 within 4.9 2^-24 of t = 1/sqrt(x) (relative). Its
+// residual rho = 1 - x y1^2 (below 2^-20.7) is formed with y1^2 = p + q split exactly, as
+// (1 - x p) - x q, each step one rounding of a number below 2^-18 (together below 2^-44); then
+// t = y1 (1 + rho/2 + 3 rho^2/8 + ...) = y1 + d, d = (y1/2) rho within 2^-42.7 t (the dropped
+// terms below 2^-42.8, the error of rho halved), d -+ m rounded within 2^-45 t more, the
 // defining form's double within 2^-52 t. So when y1 + (d - m) and y1 + (d + m), m = 2^-40 y1,
 // round to the same float, every number between them does, t and the defining form's double
 // among them. `unsure` gets all ones in the lanes where they differ; the caller takes the
 // defining form then. Up to 2^80 the split of y1^2 stays exact in normal numbers.
+// The halvings and the scaling by 2^-40 subtract from the exponent field: y0 and y1 lie in
+// (2^-41, 2^64) where x is in range, so the scaled values stay normal and are exactly the
+// products (elsewhere the lanes are unsure and their values and flags unused); the subtraction
+// leaves the multiplier ports to the refinement.
+VEKVM_AVX2_INLINE __m256 scaledDown(__m256 v, int k) {
+  return _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_castps_si256(v), _mm256_set1_epi32(k << 23)));
+}
 VEKVM_AVX2_INLINE __m256 rsqrtRefined(__m256 x, __m256i& unsure) {
   const __m256 one = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f800000));   // 1.0
-  const __m256 half = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f000000));  // 0.5
   const __m256 y0 = _mm256_rsqrt_ps(x);
-  const __m256 y1 = _mm256_fmadd_ps(_mm256_mul_ps(half, y0), _mm256_fnmadd_ps(x, _mm256_mul_ps(y0, y0), one), y0);
+  const __m256 y1 = _mm256_fmadd_ps(scaledDown(y0, 1), _mm256_fnmadd_ps(x, _mm256_mul_ps(y0, y0), one), y0);
   const __m256 p = _mm256_mul_ps(y1, y1);
   const __m256 q = _mm256_fmsub_ps(y1, y1, p);
   const __m256 rho = _mm256_fnmadd_ps(x, q, _mm256_fnmadd_ps(x, p, one));
-  const __m256 g = _mm256_fmadd_ps(rho, _mm256_castsi256_ps(_mm256_set1_epi32(0x3ec00000)), half);  // 0.375
-  const __m256 h = _mm256_mul_ps(y1, rho);
-  const __m256 m = _mm256_mul_ps(y1, _mm256_castsi256_ps(_mm256_set1_epi32(0x2b800000)));  // 9.094947e-13: 2^-40
-  const __m256 z = _mm256_add_ps(y1, _mm256_fmadd_ps(h, g, m));
-  const __m256 zm = _mm256_add_ps(y1, _mm256_fmsub_ps(h, g, m));
+  const __m256 h = scaledDown(y1, 1);   // y1/2
+  const __m256 m = scaledDown(y1, 40);  // 2^-40 y1
+  const __m256 z = _mm256_add_ps(y1, _mm256_fmadd_ps(h, rho, m));
+  const __m256 zm = _mm256_add_ps(y1, _mm256_fmsub_ps(h, rho, m));
   unsure = _mm256_or_si256(unsure, _mm256_castps_si256(_mm256_cmp_ps(z, zm, _CMP_NEQ_UQ)));
   return z;
 }
