@@ -878,37 +878,12 @@ VEKVM_AVX2_INLINE f32x16 rsqrt28(f32x16 a) {
       },
       a);
 }
-namespace avx2_detail {
-// rsqrtRefined's scheme in fewer products, for x in [2^-126, 2^80) (every scaling below gives a
-// normal number and is done on the exponent field by the integer unit): y1 from the estimate by
-// one Newton step (within about 2^-21.6 of t = 1/sqrt(x)), rho = 1 - x y1^2 with y1^2 = p + q
-// split exactly (|rho| below about 2^-20.6, to about 2^-43.6), and t = y1 + d, d = y1 rho / 2:
-// the dropped term 3 rho^2 / 8 and the roundings of rho and d leave y1 + d within about 2^-42 t
-// of t. So where y1 + (d - m) and y1 + (d + m), m = 2^-40 y1, round to the same float, t and the
-// defining form's double round to it as well; `unsure` gets all ones in the other lanes.
-VEKVM_AVX2_INLINE __m256 rsqrtRefinedInRange(__m256 x, __m256i& unsure) {
-  const __m256 one = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f800000));  // 1.0
-  auto scaled = [](__m256 v, int k) {  // v 2^-k
-    return _mm256_castsi256_ps(_mm256_sub_epi32(_mm256_castps_si256(v), _mm256_set1_epi32(k << 23)));
-  };
-  const __m256 y0 = _mm256_rsqrt_ps(x);
-  const __m256 y1 = _mm256_fmadd_ps(scaled(y0, 1), _mm256_fnmadd_ps(x, _mm256_mul_ps(y0, y0), one), y0);
-  const __m256 p = _mm256_mul_ps(y1, y1);
-  const __m256 q = _mm256_fmsub_ps(y1, y1, p);
-  const __m256 rho = _mm256_fnmadd_ps(x, q, _mm256_fnmadd_ps(x, p, one));
-  const __m256 d = _mm256_mul_ps(scaled(y1, 1), rho);
-  const __m256 m = scaled(y1, 40);
-  const __m256 z = _mm256_add_ps(y1, _mm256_add_ps(d, m));
-  const __m256 zm = _mm256_add_ps(y1, _mm256_sub_ps(d, m));
-  unsure = _mm256_or_si256(unsure, _mm256_castps_si256(_mm256_cmp_ps(z, zm, _CMP_NEQ_UQ)));
-  return z;
-}
-}  // namespace avx2_detail
 // rsqrt28(x) for x in [2^-126, 2^80) in a call that rounds to nearest with its flags unseen
-// (call_rounds_to_nearest_unseen): the same floats, except in the rare lanes this form cannot
-// settle, where `unsure` gets all ones (the caller then takes rsqrt28 itself).
+// (call_rounds_to_nearest_unseen): rsqrt28's refined form without its window and range test,
+// the same floats except in the rare lanes it cannot settle, where `unsure` gets all ones (the
+// caller then takes rsqrt28 itself).
 VEKVM_AVX2_INLINE f32x16 rsqrt28_in_range(f32x16 x, i32x16& unsure) {
-  return {avx2_detail::rsqrtRefinedInRange(x.lo, unsure.lo), avx2_detail::rsqrtRefinedInRange(x.hi, unsure.hi)};
+  return {avx2_detail::rsqrtRefined(x.lo, unsure.lo), avx2_detail::rsqrtRefined(x.hi, unsure.hi)};
 }
 // The processor's reciprocal square root estimate (relative error below 1.5 2^-12 on every
 // processor with this instruction set, its last bits differing between processors): only for
