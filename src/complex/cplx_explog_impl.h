@@ -186,66 +186,52 @@ constexpr LD kSixth = X(0x3ffc, 0xaaaaaaaaaaaaaaabu), kSeventh = X(0x3ffc, 0x924
 constexpr LD kNinth = X(0x3ffb, 0xe38e38e38e38e38eu);  // 0.11111111111111111111
 
 // ln(1 + v) for v = vh + vl, |v| < 2^-8.8, as a pair to about 2^-82 |v|: the v^2/2 term from
-// the exact square of vh, the terms v^3/3 ... v^9/9 (v^10/10 < 2^-90) in extended.
+// the exact square of vh, the terms v^3/3 ... v^9/9 (v^10/10 < 2^-90) in extended. kFast: the
+// sum of vh and -vh^2/2 (|vh| < 2^-8.8, so the first is the larger) by the fast two-sum
+// (powform::fastTwoSum, the same exact error).
+template <bool kFast = false>
 inline trig::Pair log1pSmallPair(LD vh, LD vl) {
   const trig::Pair sq = trig::twoProd(vh, vh);
   const LD v3 = sq.hi * vh;
   const LD rest = v3 * (kThird + vh * (-0.25L + vh * (kFifth + vh * (-kSixth + vh * (kSeventh +
                                                                           vh * (-0.125L + vh * kNinth))))));
-  const trig::Pair h = trig::twoSum(vh, -0.5L * sq.hi);
+  const trig::Pair h = kFast ? powform::fastTwoSum(vh, -0.5L * sq.hi) : trig::twoSum(vh, -0.5L * sq.hi);
   return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
 }
 
 // ln(hh + hl) for a positive normal hh and |hl| <= ulp(hh): the table step of the extended
 // logarithm (an 11-bit reciprocal r of the leading significand bits, -ln r from its hi + lo
 // table, r*m - 1 exact on a 32-bit head) with every sum kept as a pair.
+// kAwayFromOne, for the callers whose hh + hl lies outside 0.97 ... 1.03: the sums whose order
+// of magnitude is known by the fast two-sum (the same exact errors): k ln2hi (0 or at least ln 2
+// in magnitude) and the table's -ln r (below 0.7, positive, so its error is never -0), the head
+// of k ln 2 - ln r (then at least 0.027 in magnitude) and the series' head (below 2^-8.7); and
+// the tail scaled without the test for a zero tail: hl*2^-k is exact (hl is a sum of the
+// squares' exact errors, a multiple of 2^-2148, and 2^-k at least 2^-2049), and a -0 from a -0
+// tail meets m - sh in a sum where +0 would give the same (m - sh is +0 or nonzero).
+template <bool kAwayFromOne = false>
 inline trig::Pair lnPair(LD hh, LD hl) {
   const X87Image im = x87_image(hh);
   const unsigned e = im.se & 0x7fff;
   const int k = int(e) - 16383;
-  const LD m = real::unitScale(hh, e), ml = hl == 0 ? 0.0L : real::mulPow2(hl, -k);
+  const LD m = real::unitScale(hh, e);
+  const LD ml = kAwayFromOne ? real::mulPow2(hl, -k) : hl == 0 ? 0.0L : real::mulPow2(hl, -k);
   const unsigned j = unsigned(im.m >> 55) & 0xff;
   const LD r = extLnRcpTable[j];
   const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
   const trig::Pair v = trig::twoSum(r * sh - 1.0L, r * sl);  // r*sh - 1 exact
-  const trig::Pair l = log1pSmallPair(v.hi, v.lo);
+  const trig::Pair l = log1pSmallPair<kAwayFromOne>(v.hi, v.lo);
   const LD kf = LD(k);
-  const trig::Pair t = trig::twoSum(kf * kLn2Hi, LD(extLnTable[j][0]));  // both exact
-  const trig::Pair u = trig::twoSum(t.hi, l.hi);
-  return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
-}
-
-// log1pSmallPair and lnPair with the sums whose order of magnitude is known by the fast two-sum
-// (powform::fastTwoSum, the same exact errors): vh and -vh^2/2 (|vh| < 2^-8.8); k ln2hi (0 or at
-// least ln 2 in magnitude) and the table's -ln r (below 0.7); and, for the callers whose
-// hh + hl lies outside 0.97 ... 1.03, the head of k ln 2 - ln r (then at least 0.027 in
-// magnitude) and the series' head (below 2^-8.7).
-inline trig::Pair log1pSmallPairFast(LD vh, LD vl) {
-  const trig::Pair sq = trig::twoProd(vh, vh);
-  const LD v3 = sq.hi * vh;
-  const LD rest = v3 * (kThird + vh * (-0.25L + vh * (kFifth + vh * (-kSixth + vh * (kSeventh +
-                                                                          vh * (-0.125L + vh * kNinth))))));
-  const trig::Pair h = powform::fastTwoSum(vh, -0.5L * sq.hi);
-  return trig::renorm(h.hi, h.lo + (((vl - vh * vl) - 0.5L * sq.lo) + rest));
-}
-// The tail's scaling without the test for a zero tail: hl*2^-k is exact (hl is a sum of the
-// squares' exact errors, a multiple of 2^-2148, and 2^-k at least 2^-2049), and a -0 from a -0
-// tail meets m - sh in a sum where +0 would give the same (m - sh is +0 or nonzero).
-inline trig::Pair lnPairAwayFromOne(LD hh, LD hl) {
-  const X87Image im = x87_image(hh);
-  const unsigned e = im.se & 0x7fff;
-  const int k = int(e) - 16383;
-  const LD m = real::unitScale(hh, e), ml = real::mulPow2(hl, -k);
-  const unsigned j = unsigned(im.m >> 55) & 0xff;
-  const LD r = extLnRcpTable[j];
-  const LD sh = (m + real::kCut32) - real::kCut32, sl = (m - sh) + ml;
-  const trig::Pair v = trig::twoSum(r * sh - 1.0L, r * sl);  // r*sh - 1 exact
-  const trig::Pair l = log1pSmallPairFast(v.hi, v.lo);
-  const LD kf = LD(k);
-  const LD kl = kf * kLn2Hi, lt = LD(extLnTable[j][0]);
-  const LD tHi = kl + lt;
-  const trig::Pair t = {tHi, lt - (tHi - kl)};  // both exact; lt > 0, so no -0 error
-  const trig::Pair u = powform::fastTwoSum(t.hi, l.hi);
+  trig::Pair t, u;
+  if constexpr (kAwayFromOne) {
+    const LD kl = kf * kLn2Hi, lt = LD(extLnTable[j][0]);
+    const LD tHi = kl + lt;
+    t = {tHi, lt - (tHi - kl)};  // both exact
+    u = powform::fastTwoSum(t.hi, l.hi);
+  } else {
+    t = trig::twoSum(kf * kLn2Hi, LD(extLnTable[j][0]));  // both exact
+    u = trig::twoSum(t.hi, l.hi);
+  }
   return trig::renorm(u.hi, u.lo + (t.lo + ((kf * kLn2Lo + LD(extLnTable[j][1])) + l.lo)));
 }
 
@@ -296,7 +282,7 @@ inline trig::Pair lnModulusPairOfNormals(double x, double y, bool* tableStep) {
   if (!*tableStep) {
     l = lnNearUnitPair(Md, md);
   } else {
-    l = lnPairAwayFromOne(h.hi, h.lo);
+    l = lnPair<true>(h.hi, h.lo);
   }
   return {0.5L * l.hi, 0.5L * l.lo};
 }

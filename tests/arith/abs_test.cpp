@@ -176,14 +176,35 @@ TEST(AbsComplex, SpecialLaneRule) {
   }
 }
 
+// The kernel's results for v against want, bit for bit, in round to nearest while the call has
+// not raised inexact yet and after (where the short routes of round to nearest are taken).
+void expectMagnitudes(const char* name, const std::vector<vek32fc>& v, const std::vector<float>& want) {
+  auto k = vt::fn<C2R32>(name);
+  ASSERT_TRUE(k) << name;
+  const int n = int(v.size());
+  vt::FpStateScope scope;
+  for (const uint32_t raised : {0u, 0x20u}) {
+    vt::setMxcsr(vt::kMxcsrDefault | raised);
+    vt::Guarded<vek32fc> src(v);
+    vt::Guarded<float> dst(n);
+    ASSERT_EQ(k(src.data(), dst.data(), n), 0);
+    vt::setMxcsr(vt::kMxcsrDefault);
+    int differ = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!vt::sameBits(dst[i], want[i]) && ++differ <= 5)
+        ADD_FAILURE() << name << " " << vt::hexOf(v[i].re) << " " << vt::hexOf(v[i].im) << ": "
+                      << vt::hexOf(dst[i]) << " instead of " << vt::hexOf(want[i]) << ", inexact raised before: " << raised;
+    }
+    EXPECT_EQ(differ, 0) << name << ", inexact raised before: " << raised;
+  }
+}
+
 // Magnitudes within about 2^-46 of a midpoint between two floats (re the float at or just below
 // a float F, im^2 the rest of a midpoint's square), where the compensated scheme and the correctly
 // rounded magnitude part: A24 gives the scheme's bits, computed here by the scheme itself, both
 // while its call has not raised inexact yet and after (where round to nearest takes a short route
 // that must hand such elements back).
 TEST(AbsComplex, NearMidpointsKeepTheSchemeBits) {
-  auto k = vt::fn<C2R32>("veksAbs_32fc_A24");
-  ASSERT_TRUE(k);
   vt::Rng rng(77);
   const int n = 4096;
   std::vector<vek32fc> v(n);
@@ -197,26 +218,13 @@ TEST(AbsComplex, NearMidpointsKeepTheSchemeBits) {
     z = {rng.next() & 1 ? re : -re, rng.next() & 1 ? im : -im};
     if (rng.next() & 1) std::swap(z.re, z.im);
   }
-  vt::FpStateScope scope;
-  for (const uint32_t raised : {0u, 0x20u}) {
-    vt::setMxcsr(vt::kMxcsrDefault | raised);
-    vt::Guarded<vek32fc> src(v);
-    vt::Guarded<float> dst(n);
-    ASSERT_EQ(k(src.data(), dst.data(), n), 0);
-    vt::setMxcsr(vt::kMxcsrDefault);
-    int differ = 0;
-    for (int i = 0; i < n; i += 16) {
-      alignas(64) float re[16], im[16], want[16];
-      for (int j = 0; j < 16; ++j) re[j] = v[i + j].re, im[j] = v[i + j].im;
-      vekvm::store(want, vekvm::magnitude<vekvm::MagnitudeScheme::kCompensated>(vekvm::load(re), vekvm::load(im)));
-      for (int j = 0; j < 16; ++j) {
-        if (!vt::sameBits(dst[i + j], want[j]) && ++differ <= 5)
-          ADD_FAILURE() << vt::hexOf(v[i + j].re) << " " << vt::hexOf(v[i + j].im) << ": " << vt::hexOf(dst[i + j])
-                        << " instead of " << vt::hexOf(want[j]);
-      }
-    }
-    EXPECT_EQ(differ, 0) << "inexact raised before the call: " << raised;
+  std::vector<float> want(n);
+  for (int i = 0; i < n; i += 16) {
+    alignas(64) float re[16], im[16];
+    for (int j = 0; j < 16; ++j) re[j] = v[i + j].re, im[j] = v[i + j].im;
+    vekvm::store(want.data() + i, vekvm::magnitude<vekvm::MagnitudeScheme::kCompensated>(vekvm::load(re), vekvm::load(im)));
   }
+  expectMagnitudes("veksAbs_32fc_A24", v, want);
 }
 
 // The plain classes (A21, and A11, which differs only where s = 0) give s * rsqrt28(s) for every
@@ -244,28 +252,12 @@ TEST(AbsComplex, PlainClassesNearReciprocalRootMidpoints) {
   }
   while (v.size() < 2048) v.push_back({part(int(rng.next() % 40) - 20), part(int(rng.next() % 40) - 20)});
   for (size_t i = v.size() - 1; i > 0; --i) std::swap(v[i], v[rng.next() % (i + 1)]);
-  const int n = int(v.size());
-  vt::FpStateScope scope;
-  for (const char* name : {"veksAbs_32fc_A21", "veksAbs_32fc_A11"}) {
-    auto k = vt::fn<C2R32>(name);
-    ASSERT_TRUE(k) << name;
-    for (const uint32_t raised : {0u, 0x20u}) {
-      vt::setMxcsr(vt::kMxcsrDefault | raised);
-      vt::Guarded<vek32fc> src(v);
-      vt::Guarded<float> dst(n);
-      ASSERT_EQ(k(src.data(), dst.data(), n), 0);
-      vt::setMxcsr(vt::kMxcsrDefault);
-      int differ = 0;
-      for (int i = 0; i < n; ++i) {
-        const float s = std::fma(v[i].re, v[i].re, v[i].im * v[i].im);
-        const float want = s * float(1.0 / std::sqrt(double(s)));
-        if (!vt::sameBits(dst[i], want) && ++differ <= 5)
-          ADD_FAILURE() << name << " " << vt::hexOf(v[i].re) << " " << vt::hexOf(v[i].im) << ": "
-                        << vt::hexOf(dst[i]) << " instead of " << vt::hexOf(want) << ", inexact raised before: " << raised;
-      }
-      EXPECT_EQ(differ, 0) << name;
-    }
+  std::vector<float> want;
+  for (const vek32fc& z : v) {
+    const float s = std::fma(z.re, z.re, z.im * z.im);
+    want.push_back(s * float(1.0 / std::sqrt(double(s))));
   }
+  for (const char* name : {"veksAbs_32fc_A21", "veksAbs_32fc_A11"}) expectMagnitudes(name, v, want);
 }
 
 // ---- accuracy against MPFR ---------------------------------------------------------------------
